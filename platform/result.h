@@ -1,0 +1,46 @@
+// A value or an IoError. I/O failures travel up to the entry as values, never as exceptions.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "platform/io_error.h"
+
+namespace golden::platform {
+
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Result(IoError error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(state_); }
+    const T& value() const& { return std::get<0>(state_); }
+    T&& value() && { return std::get<0>(std::move(state_)); }
+    const IoError& error() const { return std::get<1>(state_); }
+
+private:
+    std::variant<T, IoError> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(IoError error) : error_(std::move(error)) {}
+
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const IoError& error() const { return *error_; }
+
+private:
+    std::optional<IoError> error_;
+};
+
+using Status = Result<void>;
+
+}  // namespace golden::platform

@@ -1,0 +1,31 @@
+// A fresh, empty directory inside the system's temporary directory, removed with its contents
+// when released (errors during removal are ignored).
+#pragma once
+
+#include <filesystem>
+
+#include "platform/result.h"
+
+namespace golden::platform {
+
+class TempDir {
+public:
+    // Makes ".tmp" followed by random letters and digits under the temporary directory (TMPDIR
+    // honoured on POSIX), retrying with a new name while one is taken; when fresh names run out,
+    // the error text is "too many temporary files exist".
+    static Result<TempDir> create();
+
+    TempDir(TempDir&&) noexcept;
+    TempDir& operator=(TempDir&&) noexcept;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;  // empty once moved from
+};
+
+}  // namespace golden::platform

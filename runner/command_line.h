@@ -1,0 +1,29 @@
+// Turns the process arguments and the runner's environment variables into RunOptions.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/env.h"
+#include "runner/options.h"
+
+namespace golden {
+
+// The help text has been written to standard output.
+struct HelpPrinted {};
+// The command line is bad; the entry prints "error: {message}" and exits with 101.
+struct Invalid {
+    std::string message;
+};
+struct Parsed {
+    RunOptions options;
+};
+using ParseOutcome = std::variant<HelpPrinted, Invalid, Parsed>;
+
+// `arguments` holds the invocation name first. Writes the help (and the --logfile deprecation
+// warning) to standard output; a bad shuffle-seed or threshold variable is a fatal stop.
+ParseOutcome parse_command_line(const std::vector<std::string>& arguments,
+                                const platform::EnvLookup& env = platform::process_environment());
+
+}  // namespace golden

@@ -1,0 +1,23 @@
+// Threads started by the runner or by test bodies: named, with the configured stack size, and
+// inheriting the starter's capture target.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/thread.h"
+
+namespace golden {
+
+inline constexpr std::size_t kDefaultMinStack = 2 * 1024 * 1024;
+
+// The stack size from GOLDEN_MIN_STACK, or 2 MiB when it is unset, not text or not a number.
+std::size_t parse_min_stack(const std::optional<std::string>& value);
+// Read once per process, on first use.
+std::size_t min_stack_size();
+
+platform::Result<platform::Thread> start_thread(std::string name, std::function<void()> body);
+
+}  // namespace golden
