@@ -1,2 +1,134 @@
+// The engine's own cost per test against the floor that any runner with a named 2 MiB thread per
+// test pays: create and join the thread and print one line. Ten thousand trivial tests per run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/thread.h"
+#include "runner/engine.h"
+
+namespace golden {
+namespace {
+
+constexpr std::size_t kTests = 10'000;
+constexpr std::size_t kStackSize = 2 * 1024 * 1024;
+
+std::vector<TestEntry> trivial_registry() {
+    std::vector<TestEntry> entries;
+    entries.reserve(kTests);
+    for (std::size_t i = 0; i < kTests; ++i) {
+        TestEntry entry;
+        entry.name = "bench_case_" + std::to_string(100'000 + i);
+        entry.source_file = "bench/engine_bench.cpp";
+        entry.body = [] { return std::optional<std::string>{}; };
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// Where the result lines go: written, one write per line, and thrown away by the system.
+class NullDevice {
+public:
+    NullDevice() : descriptor_(::open("/dev/null", O_WRONLY)) {}
+    ~NullDevice() { ::close(descriptor_); }
+    NullDevice(const NullDevice&) = delete;
+    NullDevice& operator=(const NullDevice&) = delete;
+
+    void write_line(std::string_view name, std::string_view word) {
+        line_.assign("test ").append(name).append(" ... ").append(word).append("\n");
+        benchmark::DoNotOptimize(::write(descriptor_, line_.data(), line_.size()));
+    }
+
+private:
+    int descriptor_;
+    std::string line_;
+};
+
+// Formats and writes one line per finished test, as the console reports do.
+class LineReport final : public RunReport {
+public:
+    platform::Status listing_started() override { return {}; }
+    platform::Status test_listed(const TestEntry&, std::string_view) override { return {}; }
+    platform::Status listing_finished(const ListingCounts&) override { return {}; }
+    platform::Status run_started(std::size_t, std::optional<std::uint64_t>) override { return {}; }
+    platform::Status test_started(const TestEntry&) override { return {}; }
+    platform::Status test_long_running(const TestEntry&) override { return {}; }
+    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome, const std::optional<Duration>&,
+                                   std::string_view, const RunSummary&) override {
+        output_.write_line(entry.name, outcome.kind == TestOutcome::Kind::Ok ? "ok" : "FAILED");
+        return {};
+    }
+    platform::Result<bool> run_finished(const RunSummary& summary) override { return summary.verdict(); }
+
+private:
+    NullDevice output_;
+};
+
+void record_peak_memory(benchmark::State& state) {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void engine_run(benchmark::State& state) {
+    const std::size_t workers = static_cast<std::size_t>(state.range(0));
+    const std::vector<TestEntry> entries = trivial_registry();
+    LineReport report;
+    for (auto _ : state) {
+        auto verdict = execute_run_with_report(RunOptions{}, entries, report, workers);
+        if (!verdict.ok() || !verdict.value()) {
+            state.SkipWithError("the run did not pass");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTests));
+    record_peak_memory(state);
+}
+
+platform::Thread spawn_named(std::size_t index) {
+    auto thread = platform::spawn_thread("bench_case_" + std::to_string(100'000 + index), kStackSize, [] {});
+    if (!thread.ok()) {
+        std::abort();
+    }
+    return std::move(thread).value();
+}
+
+// The floor: one named thread per test, at most `in_flight` at a time, joined oldest first, and
+// one printed line per joined thread.
+void floor_run(benchmark::State& state) {
+    const std::size_t in_flight = static_cast<std::size_t>(state.range(0));
+    NullDevice output;
+    for (auto _ : state) {
+        std::deque<platform::Thread> running;
+        for (std::size_t i = 0; i < kTests; ++i) {
+            if (running.size() == in_flight) {
+                running.front().join();
+                running.pop_front();
+                output.write_line("bench_case_100000", "ok");
+            }
+            running.push_back(spawn_named(i));
+        }
+        while (!running.empty()) {
+            running.front().join();
+            running.pop_front();
+            output.write_line("bench_case_100000", "ok");
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTests));
+    record_peak_memory(state);
+}
+
+BENCHMARK(engine_run)->Name("engine/sequential")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floor_run)->Name("floor/one_in_flight")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(engine_run)->Name("engine/two_workers")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(floor_run)->Name("floor/two_in_flight")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace golden
+
 BENCHMARK_MAIN();

@@ -1,1 +1,155 @@
-// placeholder: not written yet
+#include "e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace golden::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_behaviour_variable(std::string_view name) {
+    return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_");
+}
+
+// `env -u NAME ...` for every inherited variable that would change what the child does.
+std::vector<std::string> unset_behaviour_variables() {
+    std::vector<std::string> arguments;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view assignment(*entry);
+        const std::string_view name = assignment.substr(0, assignment.find('='));
+        if (is_behaviour_variable(name)) {
+            arguments.push_back("-u");
+            arguments.emplace_back(name);
+        }
+    }
+    return arguments;
+}
+
+}  // namespace
+
+Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
+                         const Environment& extra) {
+    platform::ProcessCommand command{"env", unset_behaviour_variables(), extra};
+    command.arguments.push_back(program);
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    platform::Result<platform::ProcessOutput> output = platform::run_process(command);
+    if (!output) {
+        ADD_FAILURE() << "cannot run " << program << ": " << output.error().diagnostic();
+        return {};
+    }
+    platform::ProcessOutput& finished = output.value();
+    return {finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.flush()) << "cannot write " << path;
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Replaces every `before{digits}after` (digits may include one '.') with `before{word}after`.
+std::string mask_number(std::string_view text, std::string_view before, std::string_view after,
+                        std::string_view word) {
+    std::string masked;
+    std::size_t done = 0;
+    for (std::size_t at = text.find(before); at != std::string_view::npos; at = text.find(before, at + 1)) {
+        std::size_t end = at + before.size();
+        while (end < text.size() && (is_digit(text[end]) || text[end] == '.')) {
+            ++end;
+        }
+        if (end == at + before.size() || text.substr(end, after.size()) != after) {
+            continue;
+        }
+        masked.append(text.substr(done, at - done)).append(before).append(word);
+        done = end;
+    }
+    return masked.append(text.substr(done));
+}
+
+}  // namespace
+
+std::string mask_run_details(std::string_view text) {
+    const std::string masked = mask_number(text, "' (", ") panicked at ", "TID");
+    return mask_number(masked, "finished in ", "s", "T");
+}
+
+std::string suite_position(std::string_view line_text, std::string_view anchor) {
+    std::ifstream source(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden_vell.cpp");
+    std::string found;
+    std::size_t line_number = 0;
+    std::size_t matches = 0;
+    std::size_t number = 0;
+    for (std::string line; std::getline(source, line);) {
+        ++number;
+        if (line.find(line_text) != std::string::npos) {
+            ++matches;
+            found = line;
+            line_number = number;
+        }
+    }
+    EXPECT_EQ(matches, 1u) << "lines holding: " << line_text;
+    const std::size_t text_at = found.find(line_text);
+    const std::size_t anchor_at = found.find(anchor, text_at == std::string::npos ? 0 : text_at);
+    EXPECT_NE(anchor_at, std::string::npos) << "anchor " << anchor << " in " << found;
+    return "tests/golden_vell.cpp:" + std::to_string(line_number) + ":" + std::to_string(anchor_at + 1);
+}
+
+E2eRoot::E2eRoot() {
+    fs::create_directories(golden_dir());
+    fs::create_directories(default_tool().parent_path());
+    // flock is released by the system if a test process dies while holding it.
+    lock_descriptor_ = ::open((path() / ".e2e.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_descriptor_ < 0 || ::flock(lock_descriptor_, LOCK_EX) != 0) {
+        ADD_FAILURE() << "cannot lock the end-to-end project root " << path();
+    }
+    fs::remove_all(golden_dir());
+    fs::copy(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden" / "vell", golden_dir(), fs::copy_options::recursive);
+    install_tool(FAKE_VELL_PATH);
+}
+
+E2eRoot::~E2eRoot() {
+    if (lock_descriptor_ >= 0) {
+        ::close(lock_descriptor_);  // releases the lock
+    }
+}
+
+fs::path E2eRoot::path() { return GOLDEN_E2E_ROOT; }
+fs::path E2eRoot::golden_dir() { return path() / "tests" / "golden" / "vell"; }
+fs::path E2eRoot::default_tool() { return path() / "target" / "debug" / "vell"; }
+
+void E2eRoot::write_golden(std::string_view file_name, std::string_view bytes) const {
+    write_bytes(golden_dir() / file_name, bytes);
+}
+
+void E2eRoot::remove_golden(std::string_view file_name) const { fs::remove(golden_dir() / file_name); }
+
+void E2eRoot::install_tool(const fs::path& program) const {
+    remove_tool();
+    fs::create_symlink(program, default_tool());
+}
+
+void E2eRoot::remove_tool() const { fs::remove(default_tool()); }
+
+}  // namespace golden::e2e

@@ -1,1 +1,142 @@
-int main() { return 0; }  // placeholder
+// fake_vell: a tool whose behaviour the end-to-end tests script through environment variables, so
+// that every way a real tool can misbehave is easy to provoke.
+//
+//   FAKE_VELL_ECHO_STDIN  "stdout" or "stderr": copy standard input there first
+//   FAKE_VELL_BIG_BYTES   this many bytes to each stream, alternating in 64 KiB chunks
+//   FAKE_VELL_STDOUT      then this text to standard output; FAKE_VELL_STDERR likewise to standard
+//                         error (escapes: \n \r \t \\ \xHH)
+//   FAKE_VELL_MARKER      "file" or "dir": make $TUK_HOME/vellery/{second argument}/ready as that
+//   FAKE_VELL_LOG         append one line to this file: the command line and the sandbox variables,
+//                         tab-separated, then the settings file and the home's entries
+//   FAKE_VELL_SIGNAL      end by SIGKILL instead of exiting
+//   FAKE_VELL_EXIT        the exit code (default 0)
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string unescape(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char code = text[++i];
+        if (code == 'n') {
+            bytes += '\n';
+        } else if (code == 'r') {
+            bytes += '\r';
+        } else if (code == 't') {
+            bytes += '\t';
+        } else if (code == 'x' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += code;
+        }
+    }
+    return bytes;
+}
+
+std::string read_standard_input() {
+    std::string input;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+        input.append(buffer, n);
+    }
+    return input;
+}
+
+void write(std::FILE* stream, std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+void write_big(std::size_t count) {
+    const std::string chunk(64 * 1024, 'x');
+    for (std::size_t left = count; left > 0;) {
+        const std::string_view piece(chunk.data(), std::min(left, chunk.size()));
+        write(stdout, piece);
+        write(stderr, piece);
+        left -= piece.size();
+    }
+}
+
+void make_marker(const std::string& kind, const std::string& id) {
+    const fs::path ready = fs::path(env("TUK_HOME")) / "vellery" / id / "ready";
+    fs::create_directories(ready.parent_path());
+    if (kind == "dir") {
+        fs::create_directory(ready);
+    } else {
+        std::ofstream(ready) << "ready\n";
+    }
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void log_invocation(const std::string& log_path, int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        line += (i > 0 ? " " : "") + std::string(argv[i]);
+    }
+    for (const char* name : {"HOME", "USERPROFILE", "TUK_HOME", "VELL", "LIVE"}) {
+        line += "\t" + env(name);
+    }
+    const fs::path home = env("HOME");
+    line += "\t" + file_text(home / ".claude" / "settings.json") + "\t";
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
+        line += fs::relative(it->path(), home).generic_string() + " ";
+    }
+    std::ofstream(log_path, std::ios::app) << line << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const std::string log = env("FAKE_VELL_LOG"); !log.empty()) {
+        log_invocation(log, argc, argv);
+    }
+    if (const std::string target = env("FAKE_VELL_ECHO_STDIN"); !target.empty()) {
+        write(target == "stderr" ? stderr : stdout, read_standard_input());
+    }
+    if (const std::string big = env("FAKE_VELL_BIG_BYTES"); !big.empty()) {
+        write_big(std::stoull(big));
+    }
+    write(stdout, unescape(env("FAKE_VELL_STDOUT")));
+    write(stderr, unescape(env("FAKE_VELL_STDERR")));
+    if (const std::string marker = env("FAKE_VELL_MARKER"); !marker.empty() && argc > 2) {
+        make_marker(marker, argv[2]);
+    }
+    if (!env("FAKE_VELL_SIGNAL").empty()) {
+        std::raise(SIGKILL);
+    }
+    const std::string code = env("FAKE_VELL_EXIT");
+    return code.empty() ? 0 : std::atoi(code.c_str());
+}

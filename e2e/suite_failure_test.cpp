@@ -1,1 +1,419 @@
-// placeholder: not written yet
+// The suite's cases against a scripted tool: byte-exact failure reports for every way the tool or
+// the golden files can be wrong, the cases' tolerances, and the sandbox homes the tool is given.
+//
+// These tests run golden_vell_e2e, whose project root they rewrite, so each holds E2eRoot while it
+// runs; the suite's temporary homes go into a fresh TMPDIR that must be empty afterwards.
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "platform/temp_dir.h"
+
+namespace golden::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool_text = (E2eRoot::path() / "target/debug/vell").string();
+const std::string golden_text = (E2eRoot::path() / "tests/golden/vell").string();
+constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
+constexpr std::string_view note =
+    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
+constexpr std::string_view not_found = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+constexpr std::size_t eight_mib = 8u << 20;
+
+// The tables say "{8 MiB of x}" where a test needs that much data; it is made only when the test runs.
+constexpr std::string_view big_token = "{8 MiB of x}";
+
+std::string expand(std::string text) {
+    if (const std::size_t at = text.find(big_token); at != std::string::npos) {
+        text.replace(at, big_token.size(), std::string(eight_mib, 'x'));
+    }
+    return text;
+}
+
+std::string passed_run(std::string_view name) {
+    return "\nrunning 1 test\ntest " + std::string(name) +
+           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
+std::string failed_run(std::string_view name, std::string_view position, std::string_view message) {
+    const std::string n(name);
+    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
+           "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
+           "\n" + std::string(note) + "\n\nfailures:\n    " + n +
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
+platform::TempDir fresh_dir() {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    if (!dir) {
+        throw std::runtime_error("no temporary directory: " + dir.error().diagnostic());
+    }
+    return std::move(dir).value();
+}
+
+class SuiteCase : public ::testing::Test {
+protected:
+    // Runs one case on one worker; the suite's homes go into homes_.
+    Execution run_case(std::string_view name, Environment environment) {
+        return run_suite({"--exact", std::string(name), "--test-threads", "1"}, std::move(environment));
+    }
+
+    Execution run_suite(std::vector<std::string> arguments, Environment environment) {
+        const bool own_tmpdir = std::none_of(environment.begin(), environment.end(),
+                                             [](const auto& variable) { return variable.first == "TMPDIR"; });
+        if (own_tmpdir) {
+            environment.emplace_back("TMPDIR", homes_.path().string());
+        }
+        return run_executable(GOLDEN_VELL_E2E_PATH, arguments, environment);
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case";
+    }
+
+    E2eRoot root_;
+    platform::TempDir homes_ = fresh_dir();
+};
+
+// ---- Failure reports ----------------------------------------------------------------------------
+
+struct Position {
+    std::string_view line_text;
+    std::string_view anchor = "(";
+};
+
+struct FailureScript {
+    std::string label;
+    std::string case_name;
+    Environment environment;
+    std::map<std::string, std::string> golden;  // replaced golden files
+    std::vector<std::string> missing_golden;
+    Position position;
+    std::string message;
+};
+
+const Position run_setup{R"(run(tool_command(home).arg("setup").arg("testid"))"};
+const Position exit_setup{R"(check_exit(set_up, "setup"))"};
+const Position exit_list{R"(check_exit(listed, "list_empty"))"};
+const Position stderr_setup{R"(check_stderr_contains(set_up, "READY:testid")"};
+const Position marker_file{"GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"};
+const Position list_output{"GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ"};
+const Position read_exit_code{"read_golden_text(golden_dir()"};
+const Position parse_exit_code{"return exit_code_from_text(text)"};
+const Position read_stdout{"return read_golden(golden_dir()"};
+const Position make_home{"succeeded(platform::TempDir::create())"};
+const Position stderr_unknown{R"(check_stderr_contains(refused, "foobar")"};
+const Position stderr_no_target{R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")"};
+
+const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+
+std::string parse_failure(std::string_view kind) {
+    return "an operation expected to succeed returned an error: ParseIntError { kind: " + std::string(kind) + " }";
+}
+
+std::string exit_mismatch(std::string_view key, std::string_view left, std::string_view right) {
+    return "assertion `left == right` failed: exit code mismatch for " + std::string(key) + "\n  left: " +
+           std::string(left) + "\n right: " + std::string(right);
+}
+
+std::vector<FailureScript> failure_scripts() {
+    return {
+        {"ExitCodeMismatchStopsBeforeStderrCheck", "golden_setup", {{"FAKE_VELL_EXIT", "1"}}, {}, {}, exit_setup,
+         exit_mismatch("setup", "1", "0")},
+        {"ExitCodeMismatchLeavesStdoutFileUnread", "golden_list_empty", {{"FAKE_VELL_EXIT", "3"}}, {},
+         {"list_empty.stdout"}, exit_list, exit_mismatch("list_empty", "3", "0")},
+        {"SignalReadsAsMinusOne", "golden_setup", {{"FAKE_VELL_SIGNAL", "1"}}, {}, {}, exit_setup,
+         exit_mismatch("setup", "-1", "0")},
+        {"StderrWithoutMarker", "golden_setup", {{"FAKE_VELL_STDERR", "READY:other\\n"}}, {}, {}, stderr_setup,
+         "setup stderr should contain 'READY:testid', got: READY:other\n"},
+        {"StderrMarkerInOtherCase", "golden_setup", {{"FAKE_VELL_STDERR", "ready:testid"}}, {}, {}, stderr_setup,
+         "setup stderr should contain 'READY:testid', got: ready:testid"},
+        {"EmptyStderrEndsMessageInColonBlank", "golden_setup", {}, {}, {}, stderr_setup,
+         "setup stderr should contain 'READY:testid', got: "},
+        {"MarkerFileMissing", "golden_setup", {{"FAKE_VELL_STDERR", "READY:testid\\n"}}, {}, {}, marker_file,
+         R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"},
+        {"StdoutDiffersOnlyInLineEnds", "golden_list_empty",
+         {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\n"}, {"FAKE_VELL_STDERR", std::string(list_hint)}}, {}, {},
+         list_output,
+         "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10]\n"
+         " right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]"},
+        {"EmptyStdoutPrintsEmptyBrackets", "golden_list_empty", {}, {{"list_empty.stdout", "OK\n"}}, {},
+         list_output, "assertion `left == right` failed\n  left: []\n right: [79, 75, 10]"},
+        {"InvalidUtf8InStderrShownAsReplacement", "golden_unknown_cmd",
+         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_STDERR", "bad \\xff\\xfe byte\\n"}}, {}, {}, stderr_unknown,
+         "unknown_cmd stderr should mention 'foobar', got: bad \xEF\xBF\xBD\xEF\xBF\xBD byte\n"},
+        {"LongStderrReportWrittenWhole", "golden_unknown_cmd",
+         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_BIG_BYTES", std::to_string(eight_mib)}}, {}, {}, stderr_unknown,
+         "unknown_cmd stderr should mention 'foobar', got: " + std::string(big_token)},
+        {"ToolNotFound", "golden_setup", {{"VELL_BINARY", tool_text + ".missing"}}, {}, {}, run_setup,
+         "failed to run vell.sh setup testid: " + std::string(not_found)},
+        {"EmptyOverrideIsUsedAsGiven", "golden_setup", {{"VELL_BINARY", ""}}, {}, {}, run_setup,
+         "failed to run vell.sh setup testid: " + std::string(not_found)},
+        {"GoldenExitCodeMissing", "golden_setup", ready_setup, {}, {"setup.exitcode"}, read_exit_code,
+         "Failed to read " + golden_text + "/setup.exitcode: No such file or directory (os error 2)"},
+        {"GoldenExitCodeNotUtf8", "golden_setup", ready_setup, {{"setup.exitcode", "0\xff\n"}}, {}, read_exit_code,
+         "Failed to read " + golden_text + "/setup.exitcode: stream did not contain valid UTF-8"},
+        {"GoldenExitCodeWord", "golden_setup", ready_setup, {{"setup.exitcode", "two\n"}}, {}, parse_exit_code,
+         parse_failure("InvalidDigit")},
+        {"GoldenExitCodeBlank", "golden_setup", ready_setup, {{"setup.exitcode", " \t\n"}}, {}, parse_exit_code,
+         parse_failure("Empty")},
+        {"GoldenExitCodeSignAlone", "golden_setup", ready_setup, {{"setup.exitcode", "-"}}, {}, parse_exit_code,
+         parse_failure("InvalidDigit")},
+        {"GoldenExitCodeTooLarge", "golden_setup", ready_setup, {{"setup.exitcode", "2147483648"}}, {},
+         parse_exit_code, parse_failure("PosOverflow")},
+        {"GoldenExitCodeTooSmall", "golden_setup", ready_setup, {{"setup.exitcode", "-2147483649"}}, {},
+         parse_exit_code, parse_failure("NegOverflow")},
+        {"GoldenStdoutMissing", "golden_list_empty", {{"FAKE_VELL_STDERR", std::string(list_hint)}}, {},
+         {"list_empty.stdout"}, read_stdout,
+         "Failed to read " + golden_text + "/list_empty.stdout: No such file or directory (os error 2)"},
+        {"ShellFormPipesTheEchoedLine", "golden_deliver_no_target",
+         {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_ECHO_STDIN", "stderr"}}, {}, {}, stderr_no_target,
+         "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: msg\n"},
+        {"NoTemporaryDirectory", "golden_setup", {{"TMPDIR", tool_text + ".missing"}}, {}, {}, make_home,
+         "an operation expected to succeed returned an error: " + std::string(not_found)},
+    };
+}
+
+// Names the script in test output instead of dumping its bytes.
+void PrintTo(const FailureScript& script, std::ostream* out) { *out << script.label; }
+
+class SuiteFailure : public SuiteCase, public ::testing::WithParamInterface<FailureScript> {};
+
+TEST_P(SuiteFailure, ReportsExactly) {
+    const FailureScript& script = GetParam();
+    for (const auto& [file, bytes] : script.golden) {
+        root_.write_golden(file, expand(bytes));
+    }
+    for (const std::string& file : script.missing_golden) {
+        root_.remove_golden(file);
+    }
+    const Execution run = run_case(script.case_name, script.environment);
+    const std::string position = suite_position(script.position.line_text, script.position.anchor);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(mask_run_details(run.standard_output), failed_run(script.case_name, position, expand(script.message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SuiteFailure, ::testing::ValuesIn(failure_scripts()),
+                         [](const auto& info) { return info.param.label; });
+
+// ---- Runs that pass -----------------------------------------------------------------------------
+
+struct PassScript {
+    std::string label;
+    std::string case_name;
+    Environment environment;
+    std::map<std::string, std::string> golden;
+};
+
+std::vector<PassScript> pass_scripts() {
+    const Environment list_big = {{"FAKE_VELL_BIG_BYTES", std::to_string(eight_mib)},
+                                  {"FAKE_VELL_STDERR", std::string(list_hint)}};
+    return {
+        {"ExitCodeWithPlusSign", "golden_unknown_cmd",
+         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_STDERR", "vell: unknown command 'foobar'\\nUsage: vell\\n"}},
+         {{"unknown_cmd.exitcode", "+2"}}},
+        {"ExitCodeWithBlanksAround", "golden_setup", ready_setup, {{"setup.exitcode", " 0\n"}}},
+        {"ExitCodeWithUnicodeWhiteSpace", "golden_setup", ready_setup,
+         {{"setup.exitcode", "\xE3\x80\x80\t0\xC2\xA0\r\n"}}},
+        {"OverrideThatIsNotTextIsIgnored", "golden_setup",
+         {{"VELL_BINARY", "\xff"}, {"FAKE_VELL_STDERR", "READY:testid"}, {"FAKE_VELL_MARKER", "file"}}, {}},
+        {"MarkerInTheMiddleOfALine", "golden_setup",
+         {{"FAKE_VELL_STDERR", "xxREADY:testidyy"}, {"FAKE_VELL_MARKER", "file"}}, {}},
+        {"DirectoryNamedReady", "golden_setup",
+         {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "dir"}}, {}},
+        {"FailedListenerSetupIsNotChecked", "golden_deliver",
+         {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_STDERR", "SENT:recvr"}}, {{"deliver.exitcode", "1"}}},
+        {"DirectFormSeesEndOfInput", "golden_list_empty",
+         {{"FAKE_VELL_ECHO_STDIN", "stdout"}, {"FAKE_VELL_STDERR", std::string(list_hint)}},
+         {{"list_empty.stdout", ""}}},
+        {"EightMebibytesOnBothStreams", "golden_list_empty", list_big,
+         {{"list_empty.stdout", std::string(big_token)}}},
+    };
+}
+
+void PrintTo(const PassScript& script, std::ostream* out) { *out << script.label; }
+
+class SuitePass : public SuiteCase, public ::testing::WithParamInterface<PassScript> {};
+
+TEST_P(SuitePass, Passes) {
+    const PassScript& script = GetParam();
+    for (const auto& [file, bytes] : script.golden) {
+        root_.write_golden(file, expand(bytes));
+    }
+    const Execution run = run_case(script.case_name, script.environment);
+    EXPECT_EQ(run.exit_code, 0) << run.standard_output;
+    EXPECT_EQ(mask_run_details(run.standard_output), passed_run(script.case_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SuitePass, ::testing::ValuesIn(pass_scripts()),
+                         [](const auto& info) { return info.param.label; });
+
+// ---- What the tool is given ---------------------------------------------------------------------
+
+struct Invocation {
+    std::string command_line;
+    std::string home, userprofile, tuk_home, vell, live, settings;
+    std::vector<std::string> home_entries;
+};
+
+std::vector<Invocation> read_log(const fs::path& log) {
+    std::vector<Invocation> invocations;
+    std::istringstream lines(read_bytes(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) {
+            fields.push_back(field);
+        }
+        fields.resize(8);
+        Invocation invocation{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], {}};
+        std::istringstream entries(fields[7]);
+        for (std::string entry; entries >> entry;) {
+            invocation.home_entries.push_back(entry);
+        }
+        std::sort(invocation.home_entries.begin(), invocation.home_entries.end());
+        invocations.push_back(std::move(invocation));
+    }
+    return invocations;
+}
+
+class SuiteSandbox : public SuiteCase {
+protected:
+    platform::TempDir scratch_ = fresh_dir();
+    fs::path log_ = scratch_.path() / "invocations.log";
+};
+
+TEST_F(SuiteSandbox, EveryCaseGetsItsOwnFreshHome) {
+    // Each case that gets that far fails its own stderr check; only golden_deliver passes, so that
+    // it runs the tool three times.
+    const Execution run =
+        run_suite({"--test-threads", "4"}, {{"FAKE_VELL_LOG", log_.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}});
+    EXPECT_EQ(run.exit_code, 101);
+    const std::vector<Invocation> invocations = read_log(log_);
+    ASSERT_EQ(invocations.size(), 11u);  // golden_deliver runs the tool three times in one home
+
+    const std::string settings =
+        R"({"env":{"VELL":")" + tool_text + R"(","LIVE":")" + tool_text + R"( live"},"hooks":{}})";
+    std::map<std::string, std::vector<std::string>> command_lines_by_home;
+    for (const Invocation& invocation : invocations) {
+        SCOPED_TRACE(invocation.command_line);
+        EXPECT_EQ(fs::path(invocation.home).parent_path(), homes_.path());
+        EXPECT_EQ(invocation.userprofile, invocation.home);
+        EXPECT_EQ(invocation.tuk_home, invocation.home + "/.tuk");
+        EXPECT_EQ(invocation.vell, tool_text);
+        EXPECT_EQ(invocation.live, tool_text + " live");
+        EXPECT_EQ(invocation.settings, settings);
+        command_lines_by_home[invocation.home].push_back(invocation.command_line);
+    }
+    EXPECT_EQ(command_lines_by_home.size(), 9u);
+    for (const auto& [home, command_lines] : command_lines_by_home) {
+        const auto first = std::find_if(invocations.begin(), invocations.end(),
+                                        [&](const Invocation& invocation) { return invocation.home == home; });
+        EXPECT_EQ(first->home_entries, (std::vector<std::string>{".claude", ".claude/settings.json"}))
+            << first->command_line;
+    }
+}
+
+TEST_F(SuiteSandbox, OverrideRunsDirectFormsWhileShellFormRunsDefaultTool) {
+    const fs::path override_tool = scratch_.path() / "override-vell";
+    fs::create_symlink(FAKE_VELL_PATH, override_tool);
+    const Execution run = run_case("golden_deliver", {{"VELL_BINARY", override_tool.string()},
+                                                      {"FAKE_VELL_LOG", log_.string()},
+                                                      {"FAKE_VELL_STDERR", "SENT:recvr"}});
+    EXPECT_EQ(mask_run_details(run.standard_output), passed_run("golden_deliver"));
+    const std::vector<Invocation> invocations = read_log(log_);
+    ASSERT_EQ(invocations.size(), 3u);
+    EXPECT_EQ(invocations[0].command_line, override_tool.string() + " setup recvr");
+    EXPECT_EQ(invocations[0].vell, override_tool.string());
+    EXPECT_EQ(invocations[1].command_line, tool_text + " deliver recvr senderid");
+    EXPECT_EQ(invocations[1].vell, tool_text);
+    EXPECT_EQ(invocations[1].live, tool_text + " live");
+    EXPECT_EQ(invocations[2].command_line, override_tool.string() + " stop recvr");
+    for (const Invocation& invocation : invocations) {
+        EXPECT_EQ(invocation.settings,
+                  R"({"env":{"VELL":")" + tool_text + R"(","LIVE":")" + tool_text + R"( live"},"hooks":{}})");
+    }
+}
+
+TEST_F(SuiteSandbox, OverrideToMissingFileFailsEachDirectRunWithItsOwnMessage) {
+    const std::string missing = (scratch_.path() / "missing-vell").string();
+    const Execution run = run_suite({"--test-threads", "2"}, {{"VELL_BINARY", missing}});
+    EXPECT_EQ(run.exit_code, 101);
+    for (const std::string_view message :
+         {"failed to run vell.sh list: ", "failed to run vell.sh foobar: ", "failed to run vell.sh stop nosuchid: ",
+          "failed to run vell.sh cleanup-session: ", "failed to run vell.sh session-resume: ",
+          "failed to run vell.sh setup testid: ", "failed to run vell.sh stop --all: ", "setup recvr failed: "}) {
+        EXPECT_NE(run.standard_output.find(std::string(message) + std::string(not_found)), std::string::npos)
+            << message;
+    }
+    // The shell form still runs the default tool, which the unscripted fake answers with exit 0.
+    EXPECT_NE(run.standard_output.find(exit_mismatch("deliver_no_target", "0", "1")), std::string::npos);
+}
+
+// ---- The entry and the registry against the source ----------------------------------------------
+
+TEST(SuiteEntry, ArgumentThatIsNotTextIsAFatalStopOnMain) {
+    const Execution run = run_executable(GOLDEN_VELL_PATH, {"--list", "bad\xff"});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(mask_run_details(run.standard_error),
+              "\nthread 'main' (TID) panicked at " + suite_position("fatal_stop(\"a process argument", "(") +
+                  ":\na process argument is not valid Unicode text\n" + std::string(note));
+}
+
+TEST(SuiteRegistry, PositionsPointAtTheCaseFunctionNames) {
+    const Execution listing = run_executable(GOLDEN_VELL_PATH, {"--list", "--format", "json", "-Z", "unstable-options"},
+                                             {{"GOLDEN_UNSTABLE", ""}});
+    ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
+    std::vector<std::string> source_lines;
+    std::istringstream source(read_bytes(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden_vell.cpp"));
+    for (std::string line; std::getline(source, line);) {
+        source_lines.push_back(line);
+    }
+    static const std::regex discovered(R"re("name": "(\w+)", .*"source_path": "([^"]*)", )re"
+                                       R"re("start_line": (\d+), "start_col": (\d+), )re"
+                                       R"re("end_line": (\d+), "end_col": (\d+))re");
+    std::vector<std::string> names;
+    std::istringstream events(listing.standard_output);
+    for (std::string event; std::getline(events, event);) {
+        std::smatch field;
+        if (!std::regex_search(event, field, discovered)) {
+            continue;
+        }
+        const std::string name = field[1];
+        const std::size_t line = std::stoul(field[3]);
+        const std::size_t start = std::stoul(field[4]);
+        names.push_back(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(field[2].str(), "tests/golden_vell.cpp");
+        EXPECT_EQ(field[5].str(), field[3].str());
+        EXPECT_EQ(std::stoul(field[6]) - start, name.size());
+        ASSERT_GE(line, 1u);
+        ASSERT_LE(line, source_lines.size());
+        ASSERT_GE(start, 1u);
+        EXPECT_EQ(source_lines[line - 1].substr(start - 1, name.size() + 1), name + ")") << source_lines[line - 1];
+        EXPECT_EQ(source_lines[line - 1].substr(0, start - 1), "GOLDEN_CASE(");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"golden_cleanup_session_empty", "golden_deliver",
+                                               "golden_deliver_no_target", "golden_list_empty",
+                                               "golden_session_resume_empty", "golden_setup", "golden_stop_all",
+                                               "golden_stop_nonexistent", "golden_unknown_cmd"}));
+}
+
+}  // namespace
+}  // namespace golden::e2e

@@ -1,1 +1,81 @@
-// placeholder: not written yet
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/descriptor.posix.h"
+
+namespace golden::platform {
+
+using posix::close_descriptor;
+using posix::write_all;
+
+namespace {
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int descriptor;
+    do {
+        descriptor = ::open(path, flags, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    int descriptor = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return last_os_error();
+
+    std::string contents;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        contents.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            IoError error = last_os_error();
+            close_descriptor(descriptor);
+            return error;
+        }
+        if (count == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    close_descriptor(descriptor);
+    return contents;
+}
+
+Status write_file(const std::filesystem::path& path, std::string_view bytes) {
+    Result<OutputFile> file = OutputFile::create(path);
+    if (!file) return file.error();
+    return file.value().write(bytes);
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) return last_os_error();
+    return OutputFile(descriptor);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close_descriptor(descriptor_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close_descriptor(descriptor_); }
+
+Status OutputFile::write(std::string_view bytes) { return write_all(descriptor_, bytes); }
+
+}  // namespace golden::platform

@@ -1,1 +1,307 @@
-// placeholder: not written yet
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/descriptor.posix.h"
+
+extern char** environ;
+
+namespace golden::platform {
+
+namespace {
+
+using posix::close_descriptor;
+
+// Larger pipes mean fewer wake-ups while a child writes a lot; the OS may refuse, which only
+// costs speed.
+constexpr int preferred_pipe_size = 1 << 20;
+constexpr std::size_t read_chunk = 64 << 10;
+// From this size on, a stream's buffer asks for huge pages: first-touch page faults, not
+// copying, dominate the cost of collecting tens of megabytes.
+constexpr std::size_t huge_page_threshold = 4 << 20;
+constexpr std::size_t huge_page_size = 2 << 20;
+
+// Owns a descriptor until it is closed or handed on.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int value) : value_(value) {}
+    Descriptor(Descriptor&& other) noexcept : value_(std::exchange(other.value_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            close();
+            value_ = std::exchange(other.value_, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { close(); }
+
+    int get() const { return value_; }
+    bool is_open() const { return value_ >= 0; }
+    void close() { close_descriptor(std::exchange(value_, -1)); }
+
+private:
+    int value_ = -1;
+};
+
+struct Pipe {
+    Descriptor read_end;
+    Descriptor write_end;
+};
+
+// Both ends close on exec, so a child started by another thread at the same moment cannot
+// inherit them and hold a pipe open.
+Result<Pipe> make_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return last_os_error();
+    return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+IoError nul_byte_error() {
+    return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data");
+}
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// The inherited environment with the command's variables set on top: a variable that already
+// exists keeps its place and takes the new value, a new one is added at the end.
+Result<std::vector<std::string>> child_environment(const ProcessCommand& command) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    for (const auto& [name, value] : command.environment) {
+        if (name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value)) {
+            return IoError::with_text(ErrorKind::InvalidInput,
+                                      "invalid environment variable name or value");
+        }
+        std::string assignment = name + "=" + value;
+        bool replaced = false;
+        for (std::string& entry : entries) {
+            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                entry[name.size()] == '=') {
+                entry = replaced ? std::string() : assignment;
+                replaced = true;
+            }
+        }
+        if (!replaced) entries.push_back(std::move(assignment));
+        std::erase(entries, std::string());
+    }
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// posix_spawn's attribute and file-action objects, destroyed on every way out.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        attributes_ready_ = ::posix_spawnattr_init(&attributes_) == 0;
+        actions_ready_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+    }
+    ~SpawnSetup() {
+        if (attributes_ready_) ::posix_spawnattr_destroy(&attributes_);
+        if (actions_ready_) ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // The child starts with no blocked signals and with SIGPIPE at its default action, whatever
+    // this process did to its own (it ignores SIGPIPE to get write errors instead).
+    int configure(int input, int output, int error) {
+        if (!attributes_ready_ || !actions_ready_) return ENOMEM;
+        sigset_t none;
+        sigset_t reset;
+        ::sigemptyset(&none);
+        ::sigemptyset(&reset);
+        ::sigaddset(&reset, SIGPIPE);
+        int result = ::posix_spawnattr_setsigmask(&attributes_, &none);
+        if (result == 0) result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
+        if (result == 0) {
+            result = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        }
+        if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
+        if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+        if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
+        return result;
+    }
+
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+private:
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+    bool attributes_ready_ = false;
+    bool actions_ready_ = false;
+};
+
+// One output pipe being drained; `failed` drops what was read after a read error.
+struct OutputStream {
+    Descriptor pipe;
+    std::string bytes;
+    bool failed = false;
+};
+
+#ifdef MADV_HUGEPAGE
+void advise_huge_pages(char* data, std::size_t size) {
+    auto start = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = (start + huge_page_size - 1) / huge_page_size * huge_page_size;
+    std::uintptr_t last = (start + size) / huge_page_size * huge_page_size;
+    if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+#else
+void advise_huge_pages(char*, std::size_t) {}
+#endif
+
+// Makes room to append `count` bytes, doubling the capacity; a large new buffer is advised
+// before anything is copied into it, so that even its first touch uses huge pages.
+void make_room(std::string& bytes, std::size_t count) {
+    if (bytes.capacity() - bytes.size() >= count) return;
+    std::size_t capacity = std::max(bytes.capacity() * 2, bytes.size() + count);
+    if (capacity < huge_page_threshold) {
+        bytes.reserve(capacity);
+        return;
+    }
+    std::string grown;
+    grown.reserve(capacity);
+    advise_huge_pages(grown.data(), grown.capacity());
+    grown.append(bytes);
+    bytes.swap(grown);
+}
+
+// Reads what is available into `buffer`, then appends it; closes the pipe at end of file or on
+// a read error.
+void read_available(OutputStream& stream, char* buffer, std::size_t size) {
+    ssize_t count = ::read(stream.pipe.get(), buffer, size);
+    if (count > 0) {
+        make_room(stream.bytes, static_cast<std::size_t>(count));
+        stream.bytes.append(buffer, static_cast<std::size_t>(count));
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (count < 0) stream.failed = true;
+    stream.pipe.close();
+}
+
+// Drains both pipes on the calling thread, so a child that fills one pipe is never left blocked
+// on it while the other is being read.
+void drain(OutputStream& output, OutputStream& error) {
+    std::array<OutputStream*, 2> streams{&output, &error};
+    // On the heap: the calling thread's stack may be small. Below the allocator's mapping
+    // threshold, so it comes from memory already in use instead of fresh pages.
+    auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
+    while (output.pipe.is_open() || error.pipe.is_open()) {
+        std::array<pollfd, 2> waits{};
+        nfds_t count = 0;
+        std::array<OutputStream*, 2> polled{};
+        for (OutputStream* stream : streams) {
+            if (!stream->pipe.is_open()) continue;
+            waits[count] = pollfd{stream->pipe.get(), POLLIN, 0};
+            polled[count++] = stream;
+        }
+        int ready = ::poll(waits.data(), count, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            for (nfds_t i = 0; i < count; ++i) {
+                polled[i]->failed = true;
+                polled[i]->pipe.close();
+            }
+            break;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (waits[i].revents != 0) read_available(*polled[i], buffer.get(), read_chunk);
+        }
+    }
+    if (output.failed) output.bytes.clear();
+    if (error.failed) error.bytes.clear();
+}
+
+Result<int> wait_for_exit(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return last_os_error();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+Result<ProcessOutput> run_process(const ProcessCommand& command) {
+    if (has_nul(command.program)) return nul_byte_error();
+    std::vector<std::string> argument_texts{command.program};
+    for (const std::string& argument : command.arguments) {
+        if (has_nul(argument)) return nul_byte_error();
+        argument_texts.push_back(argument);
+    }
+    Result<std::vector<std::string>> environment_texts = child_environment(command);
+    if (!environment_texts) return environment_texts.error();
+    std::vector<char*> arguments = pointers_to(argument_texts);
+    std::vector<char*> environment = pointers_to(environment_texts.value());
+
+    Result<Pipe> input = make_pipe();
+    if (!input) return input.error();
+    Result<Pipe> output = make_pipe();
+    if (!output) return output.error();
+    Result<Pipe> error = make_pipe();
+    if (!error) return error.error();
+    ::fcntl(output.value().read_end.get(), F_SETPIPE_SZ, preferred_pipe_size);
+    ::fcntl(error.value().read_end.get(), F_SETPIPE_SZ, preferred_pipe_size);
+
+    SpawnSetup setup;
+    if (int result = setup.configure(input.value().read_end.get(), output.value().write_end.get(),
+                                     error.value().write_end.get());
+        result != 0) {
+        return IoError::from_os(result);
+    }
+
+    // glibc reports a failed exec (missing program, no permission, bad format) as the result of
+    // the spawn call itself, so a program that cannot start never looks like an exit code.
+    bool search_path = command.program.find('/') == std::string::npos;
+    pid_t child = 0;
+    int spawned = search_path ? ::posix_spawnp(&child, arguments[0], setup.actions(),
+                                               setup.attributes(), arguments.data(), environment.data())
+                              : ::posix_spawn(&child, arguments[0], setup.actions(),
+                                              setup.attributes(), arguments.data(), environment.data());
+    if (spawned != 0) return IoError::from_os(spawned);
+
+    // Only the child may hold these ends now: end of file on the outputs comes when it (and
+    // whatever it starts) closes them, and the child reads end of file on its input at once.
+    input.value().read_end.close();
+    input.value().write_end.close();
+    output.value().write_end.close();
+    error.value().write_end.close();
+
+    OutputStream standard_output{std::move(output.value().read_end), {}, false};
+    OutputStream standard_error{std::move(error.value().read_end), {}, false};
+    drain(standard_output, standard_error);
+
+    Result<int> exit_code = wait_for_exit(child);
+    if (!exit_code) return exit_code.error();
+    return ProcessOutput{exit_code.value(), std::move(standard_output.bytes),
+                         std::move(standard_error.bytes)};
+}
+
+}  // namespace golden::platform

@@ -1,1 +1,84 @@
-// placeholder: not written yet
+#include "platform/temp_dir.h"
+
+#include <random>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace golden::platform {
+
+namespace {
+
+constexpr std::string_view name_prefix = ".tmp";
+constexpr std::size_t random_name_length = 6;
+// 62^6 names make a clash unlikely; this many clashes in a row means the directory is flooded.
+constexpr int max_attempts = 1 << 16;
+
+std::string random_name() {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string name(name_prefix);
+    for (std::size_t i = 0; i < random_name_length; ++i) name += alphabet[pick(generator)];
+    return name;
+}
+
+// A directory without write or search permission blocks removal of what it holds; give every
+// directory in the tree back to its owner before a second attempt.
+void make_tree_removable(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::recursive_directory_iterator entries(root, ignored), end;
+    for (; !ignored && entries != end; entries.increment(ignored)) {
+        if (entries->is_directory(ignored) && !entries->is_symlink(ignored)) {
+            fs::permissions(entries->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        ignored.clear();
+    }
+}
+
+void remove_tree(const std::filesystem::path& root) {
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    if (!error) return;
+    make_tree_removable(root);
+    std::filesystem::remove_all(root, error);
+}
+
+}  // namespace
+
+Result<TempDir> TempDir::create() {
+    std::error_code error;
+    std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+    if (error) return IoError::from_os(error.value());
+
+    for (int attempt = 0; attempt < max_attempts; ++attempt) {
+        std::filesystem::path candidate = parent / random_name();
+        Status made = create_private_directory(candidate);
+        if (made) return TempDir(std::move(candidate));
+        if (made.error().kind() != ErrorKind::AlreadyExists) return made.error();
+    }
+    return IoError::with_text(ErrorKind::AlreadyExists, "too many temporary files exist");
+}
+
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+TempDir& TempDir::operator=(TempDir&& other) noexcept {
+    if (this != &other) {
+        if (!path_.empty()) remove_tree(path_);
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty()) remove_tree(path_);
+}
+
+}  // namespace golden::platform

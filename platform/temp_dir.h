@@ -28,4 +28,8 @@ private:
     std::filesystem::path path_;  // empty once moved from
 };
 
+// Implemented once per platform: creates `path` as a directory that only its owner may use.
+// Fails with AlreadyExists when the name is taken.
+Status create_private_directory(const std::filesystem::path& path);
+
 }  // namespace golden::platform

@@ -1,1 +1,92 @@
-// placeholder: not written yet
+#include "platform/utf8.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace golden::platform {
+
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+struct SequenceShape {
+    std::size_t continuation_count;  // 0 for an ASCII byte
+    // Allowed range of the first continuation byte; narrower than 80..BF where it rules out
+    // overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
+    std::uint8_t first_low;
+    std::uint8_t first_high;
+};
+
+// Fills in the shape of a well-formed sequence that starts with `lead`; false for a byte that
+// can never start one (continuation bytes, C0, C1, F5..FF).
+bool shape_of(std::uint8_t lead, SequenceShape& shape) {
+    if (lead < 0x80) shape = {0, 0, 0};
+    else if (lead >= 0xC2 && lead <= 0xDF) shape = {1, 0x80, 0xBF};
+    else if (lead == 0xE0) shape = {2, 0xA0, 0xBF};
+    else if (lead == 0xED) shape = {2, 0x80, 0x9F};
+    else if (lead >= 0xE1 && lead <= 0xEF) shape = {2, 0x80, 0xBF};
+    else if (lead == 0xF0) shape = {3, 0x90, 0xBF};
+    else if (lead >= 0xF1 && lead <= 0xF3) shape = {3, 0x80, 0xBF};
+    else if (lead == 0xF4) shape = {3, 0x80, 0x8F};
+    else return false;
+    return true;
+}
+
+// The length of the longest prefix of a well-formed sequence at `at` (the maximal subpart),
+// and whether that prefix is the whole sequence.
+struct SequenceScan {
+    std::size_t length;
+    bool complete;
+};
+
+SequenceScan scan_sequence(std::string_view bytes, std::size_t at) {
+    SequenceShape shape{};
+    if (!shape_of(static_cast<std::uint8_t>(bytes[at]), shape)) return {1, false};
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < shape.continuation_count; ++i) {
+        if (at + length >= bytes.size()) return {length, false};
+        auto byte = static_cast<std::uint8_t>(bytes[at + length]);
+        std::uint8_t low = i == 0 ? shape.first_low : 0x80;
+        std::uint8_t high = i == 0 ? shape.first_high : 0xBF;
+        if (byte < low || byte > high) return {length, false};
+        ++length;
+    }
+    return {length, true};
+}
+
+// Index of the first byte that does not belong to a well-formed sequence, or bytes.size().
+std::size_t valid_prefix_length(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        SequenceScan scan = scan_sequence(bytes, at);
+        if (!scan.complete) return at;
+        at += scan.length;
+    }
+    return at;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) == bytes.size(); }
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::size_t valid = valid_prefix_length(bytes);
+    if (valid == bytes.size()) return std::string(bytes);
+
+    std::string text(bytes.substr(0, valid));
+    text.reserve(bytes.size() + 16);
+    std::size_t at = valid;
+    while (at < bytes.size()) {
+        SequenceScan scan = scan_sequence(bytes, at);
+        if (scan.complete) text.append(bytes.substr(at, scan.length));
+        else text.append(replacement_character);
+        at += scan.length;
+    }
+    return text;
+}
+
+}  // namespace golden::platform

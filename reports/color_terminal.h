@@ -29,4 +29,7 @@ public:
 // terminal; elsewhere nullptr, which means plain output).
 std::unique_ptr<ColorTerminal> open_terminal(std::unique_ptr<OutputStream> stream, const platform::EnvLookup& env);
 
+// The terminal used when no description applies; implemented once per platform.
+std::unique_ptr<ColorTerminal> open_platform_terminal(std::unique_ptr<OutputStream> stream);
+
 }  // namespace golden

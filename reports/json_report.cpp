@@ -1,1 +1,243 @@
-// placeholder: not written yet
+#include "reports/json_report.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "platform/utf8.h"
+
+namespace golden {
+namespace {
+
+// What one byte becomes inside a JSON string, padded to eight bytes so that every byte can be
+// written with one fixed-size copy; `length` bytes of it count.
+struct EscapedByte {
+    std::array<char, 8> bytes;
+    std::size_t length;
+};
+
+constexpr std::array<EscapedByte, 256> kEscapedBytes = [] {
+    std::array<EscapedByte, 256> table{};
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int byte = 0; byte < 256; ++byte) {
+        auto& escaped = table[byte];
+        char short_escape = 0;
+        switch (byte) {
+            case '"': short_escape = '"'; break;
+            case '\\': short_escape = '\\'; break;
+            case '\b': short_escape = 'b'; break;
+            case '\t': short_escape = 't'; break;
+            case '\n': short_escape = 'n'; break;
+            case '\f': short_escape = 'f'; break;
+            case '\r': short_escape = 'r'; break;
+            default: break;
+        }
+        if (short_escape != 0) {
+            escaped = {{'\\', short_escape}, 2};
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escaped = {{'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]}, 6};
+        } else {
+            escaped = {{static_cast<char>(byte)}, 1};
+        }
+    }
+    return table;
+}();
+
+const EscapedByte& escaped(char c) { return kEscapedBytes[static_cast<unsigned char>(c)]; }
+
+// Measures first and then writes into the sized buffer, one table copy per byte without a branch:
+// captured output can be megabytes with an escape every few bytes.
+void append_escaped_utf8(std::string& out, std::string_view text) {
+    std::size_t length = 0;
+    for (const char c : text) length += escaped(c).length;
+    const std::size_t start = out.size();
+    constexpr std::size_t kSlack = sizeof(EscapedByte::bytes);
+    out.resize(start + length + kSlack);
+    char* to = out.data() + start;
+    for (const char c : text) {
+        const auto& piece = escaped(c);
+        std::memcpy(to, piece.bytes.data(), kSlack);
+        to += piece.length;
+    }
+    out.resize(start + length);
+}
+
+void append_json_escaped(std::string& out, std::string_view text) {
+    if (platform::is_valid_utf8(text)) {
+        append_escaped_utf8(out, text);
+    } else {
+        append_escaped_utf8(out, platform::decode_utf8_lossy(text));
+    }
+}
+
+// "{ " + members joined by ", " + " }\n", built in one buffer so the line goes out in one write.
+class JsonLine {
+public:
+    JsonLine& text(std::string_view key, std::string_view value) {
+        begin_member(key);
+        line_ += '"';
+        append_json_escaped(line_, value);
+        line_ += '"';
+        return *this;
+    }
+    // Fixed words of the format itself (types, events, verdicts): never need escaping.
+    JsonLine& word(std::string_view key, std::string_view value) {
+        begin_member(key);
+        line_ += '"';
+        line_ += value;
+        line_ += '"';
+        return *this;
+    }
+    JsonLine& number(std::string_view key, std::uint64_t value) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        return bare(key, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    }
+    JsonLine& boolean(std::string_view key, bool value) { return bare(key, value ? "true" : "false"); }
+    JsonLine& seconds(std::string_view key, Duration value) { return bare(key, format_seconds(value)); }
+
+    std::string finish() {
+        line_ += " }\n";
+        return std::move(line_);
+    }
+
+private:
+    JsonLine& bare(std::string_view key, std::string_view value) {
+        begin_member(key);
+        line_ += value;
+        return *this;
+    }
+    void begin_member(std::string_view key) {
+        line_ += line_.empty() ? "{ \"" : ", \"";
+        line_ += key;
+        line_ += "\": ";
+    }
+
+    std::string line_;
+};
+
+std::string_view finished_event(TestOutcome::Kind kind) {
+    switch (kind) {
+        case TestOutcome::Kind::Ok: return "ok";
+        case TestOutcome::Kind::Ignored: return "ignored";
+        case TestOutcome::Kind::Failed:
+        case TestOutcome::Kind::FailedWithMessage:
+        case TestOutcome::Kind::TimeLimitExceeded: break;
+    }
+    return "failed";
+}
+
+void add_outcome_detail(JsonLine& line, const TestEntry& entry, const TestOutcome& outcome) {
+    switch (outcome.kind) {
+        case TestOutcome::Kind::FailedWithMessage: line.text("message", outcome.message); return;
+        case TestOutcome::Kind::TimeLimitExceeded: line.word("reason", "time limit exceeded"); return;
+        case TestOutcome::Kind::Ignored:
+            if (entry.ignore_message) line.text("message", *entry.ignore_message);
+            return;
+        case TestOutcome::Kind::Ok:
+        case TestOutcome::Kind::Failed: return;
+    }
+}
+
+}  // namespace
+
+std::string json_escape(std::string_view text) {
+    std::string out;
+    append_json_escaped(out, text);
+    return out;
+}
+
+std::string format_seconds(Duration duration) {
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    const auto nanos = (duration - whole).count();
+    const double seconds = static_cast<double>(whole.count()) + static_cast<double>(nanos) / 1e9;
+    // Without a precision, fixed notation gives the shortest round-trip digits, written out in
+    // full. Durations stay within about 9.3e9 s, so 64 characters are plenty.
+    std::array<char, 64> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed).ptr;
+    return std::string(text.data(), end);
+}
+
+JsonReport::JsonReport(std::unique_ptr<OutputStream> out) : sink_(std::move(out)) {}
+
+platform::Status JsonReport::listing_started() {
+    return sink_.write_plain(JsonLine().word("type", "suite").word("event", "discovery").finish());
+}
+
+platform::Status JsonReport::test_listed(const TestEntry& entry, std::string_view kind) {
+    const std::string_view no_message;
+    return sink_.write_plain(JsonLine()
+                                 .text("type", kind)
+                                 .word("event", "discovered")
+                                 .text("name", entry.name)
+                                 .boolean("ignore", entry.ignore)
+                                 .text("ignore_message", entry.ignore_message ? *entry.ignore_message : no_message)
+                                 .text("source_path", entry.source_file)
+                                 .number("start_line", entry.start_line)
+                                 .number("start_col", entry.start_col)
+                                 .number("end_line", entry.end_line)
+                                 .number("end_col", entry.end_col)
+                                 .finish());
+}
+
+platform::Status JsonReport::listing_finished(const ListingCounts& counts) {
+    return sink_.write_plain(JsonLine()
+                                 .word("type", "suite")
+                                 .word("event", "completed")
+                                 .number("tests", counts.tests)
+                                 .number("benchmarks", counts.benchmarks)
+                                 .number("total", counts.tests + counts.benchmarks)
+                                 .number("ignored", counts.ignored)
+                                 .finish());
+}
+
+platform::Status JsonReport::run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    JsonLine line;
+    line.word("type", "suite").word("event", "started").number("test_count", test_count);
+    if (shuffle_seed) line.number("shuffle_seed", *shuffle_seed);
+    return sink_.write_plain(line.finish());
+}
+
+platform::Status JsonReport::test_started(const TestEntry& entry) {
+    return sink_.write_plain(
+        JsonLine().word("type", "test").word("event", "started").text("name", entry.name).finish());
+}
+
+platform::Status JsonReport::test_long_running(const TestEntry& entry) {
+    return sink_.write_plain(
+        JsonLine().word("type", "test").word("event", "timeout").text("name", entry.name).finish());
+}
+
+platform::Status JsonReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                           const std::optional<Duration>& elapsed, std::string_view captured,
+                                           const RunSummary& summary) {
+    JsonLine line;
+    line.word("type", "test").text("name", entry.name).word("event", finished_event(outcome.kind));
+    if (elapsed) line.seconds("exec_time", *elapsed);
+    if (!captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || summary.show_output)) {
+        line.text("stdout", captured);
+    }
+    add_outcome_detail(line, entry, outcome);
+    return sink_.write_plain(line.finish());
+}
+
+platform::Result<bool> JsonReport::run_finished(const RunSummary& summary) {
+    const bool verdict = summary.verdict();
+    const auto written = sink_.write_plain(JsonLine()
+                                               .word("type", "suite")
+                                               .word("event", verdict ? "ok" : "failed")
+                                               .number("passed", summary.passed)
+                                               .number("failed", summary.failed)
+                                               .number("ignored", summary.ignored)
+                                               .number("measured", summary.measured)
+                                               .number("filtered_out", summary.filtered_out)
+                                               .seconds("exec_time", summary.run_time)
+                                               .finish());
+    if (!written) return written.error();
+    return verdict;
+}
+
+}  // namespace golden

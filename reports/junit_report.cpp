@@ -1,1 +1,294 @@
-// placeholder: not written yet
+#include "reports/junit_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/utf8.h"
+#include "reports/json_report.h"
+
+namespace golden {
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The bytes as valid UTF-8: themselves when they already are, else their lossy decoding kept in
+// `storage`.
+std::string_view as_utf8(std::string_view bytes, std::string& storage) {
+    if (platform::is_valid_utf8(bytes)) return bytes;
+    storage = platform::decode_utf8_lossy(bytes);
+    return storage;
+}
+
+// XML 1.0 cannot carry control characters other than tab, line feed and carriage return, nor
+// U+FFFE and U+FFFF, not even as character references or inside CDATA. Returns the byte length of
+// such a character at `at` in valid UTF-8 text, or 0 for a character XML can carry.
+std::size_t forbidden_character_length(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20) return byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
+    if (byte == 0xEF && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xBF) {
+        const auto last = static_cast<unsigned char>(text[at + 2]);
+        if (last == 0xBE || last == 0xBF) return 3;
+    }
+    return 0;
+}
+
+// Marks the bytes that may start something other than plain text, so the scans below can copy
+// the long plain runs between them in one piece.
+constexpr std::array<bool, 256> special_bytes(std::string_view markup) {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 0x20; ++byte) table[byte] = byte != '\t' && byte != '\r';
+    table[0xEF] = true;
+    for (const char c : markup) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+
+constexpr auto kCdataSpecial = special_bytes("\n]<");
+constexpr auto kAttributeSpecial = special_bytes("\n&<\"");
+
+bool is_special(const std::array<bool, 256>& table, char c) { return table[static_cast<unsigned char>(c)]; }
+
+bool continues_with(std::string_view text, std::size_t at, std::string_view what) {
+    return text.size() - at >= what.size() && std::memcmp(text.data() + at, what.data(), what.size()) == 0;
+}
+
+// Whether none of the eight bytes at `at` can start markup, a line feed or a character XML cannot
+// carry; lets the scan step over plain text a word at a time.
+bool plain_word(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    if (text.size() - at < sizeof(std::uint64_t)) return false;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const auto has_byte_below = [&](std::uint64_t value, std::uint64_t limit) {
+        return ((value - kOnes * limit) & ~value & kHighBits) != 0;
+    };
+    const auto has_byte = [&](std::uint64_t value) { return has_byte_below(word ^ (kOnes * value), 1); };
+    return !(has_byte_below(word, 0x20) || has_byte(']') || has_byte('<') || has_byte(0xEF));
+}
+
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
+
+// The result of to_cdata as it grows. Captured output can be megabytes with markup every few
+// bytes: pieces are copied into a buffer sized ahead, doubled when it runs out, and cut to length
+// at the end, rather than appended one by one.
+class CdataBuffer {
+public:
+    explicit CdataBuffer(std::size_t expected_size) : text_(expected_size, '\0') {}
+
+    void operator()(std::string_view piece) {
+        if (text_.size() - used_ < piece.size()) text_.resize(std::max(2 * text_.size(), used_ + piece.size()));
+        std::memcpy(text_.data() + used_, piece.data(), piece.size());
+        used_ += piece.size();
+    }
+    std::string finish() {
+        text_.resize(used_);
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    std::size_t used_ = 0;
+};
+
+// Writes the CDATA form of valid UTF-8 `text`. A section is opened only when text arrives for
+// it, so a line feed never leaves an empty section behind; the first and the last section are
+// always written.
+void write_cdata(std::string_view text, CdataBuffer& put) {
+    bool open = true;
+    put(kCdataOpen);
+    const auto put_text = [&](std::string_view piece) {
+        if (piece.empty()) return;
+        if (!open) put(kCdataOpen);
+        open = true;
+        put(piece);
+    };
+    std::size_t plain_from = 0;
+    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+        put_text(text.substr(plain_from, at - plain_from));
+        put_text(with);
+        plain_from = at + length;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (plain_word(text, at)) {
+            at += sizeof(std::uint64_t);
+        } else if (!is_special(kCdataSpecial, text[at])) {
+            ++at;
+        } else if (text[at] == '\n') {
+            put_text(text.substr(plain_from, at - plain_from));
+            if (open) put(kCdataClose);
+            put("&#xA;");
+            open = false;
+            at = plain_from = at + 1;
+        } else if (continues_with(text, at, "]]>")) {
+            replace(at, 3, "]]]]><![CDATA[>");
+            at = plain_from;
+        } else if (continues_with(text, at, "<?")) {
+            replace(at, 2, "<]]><![CDATA[?");
+            at = plain_from;
+        } else if (const auto length = forbidden_character_length(text, at)) {
+            replace(at, length, kReplacementCharacter);
+            at = plain_from;
+        } else {
+            ++at;
+        }
+    }
+    put_text(text.substr(plain_from));
+    if (!open) put(kCdataOpen);
+    put(kCdataClose);
+}
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+}
+
+JunitClassAndName split_at_last(std::string_view name, std::string_view separator, std::string_view fallback_class,
+                                bool trimmed) {
+    const auto at = name.rfind(separator);
+    if (at == std::string_view::npos) return {std::string(fallback_class), std::string(name)};
+    const auto classname = name.substr(0, at);
+    const auto rest = name.substr(at + separator.size());
+    if (!trimmed) return {std::string(classname), std::string(rest)};
+    return {std::string(trim(classname)), std::string(trim(rest))};
+}
+
+// The replacement for the character at `at` and its byte length, or an empty replacement when the
+// character is copied unchanged.
+std::pair<std::string_view, std::size_t> attribute_replacement(std::string_view text, std::size_t at) {
+    switch (text[at]) {
+        case '&': return {"&amp;", 1};
+        case '<': return {"&lt;", 1};
+        case '"': return {"&quot;", 1};
+        case '\n': return {"&#xA;", 1};
+        default: break;
+    }
+    const auto length = forbidden_character_length(text, at);
+    return {length == 0 ? std::string_view() : kReplacementCharacter, length};
+}
+
+void append_output(std::string& document, std::string_view captured) {
+    document += "<system-out>";
+    document += to_cdata(captured);
+    document += "</system-out>";
+}
+
+// One <testcase> element; ignored tests have none (they only raise the skipped count).
+void append_test_case(std::string& document, const TestEntry& entry, const TestOutcome& outcome, Duration elapsed,
+                      std::string_view captured, bool show_output) {
+    if (outcome.kind == TestOutcome::Kind::Ignored) return;
+    const auto [classname, name] = junit_class_and_name(entry);
+    document += "<testcase classname=\"" + xml_attribute_escape(classname) + "\" name=\"" + xml_attribute_escape(name) +
+                "\" time=\"" + format_seconds(elapsed) + "\"";
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok:
+            if (!show_output || captured.empty()) {
+                document += "/>";
+                return;
+            }
+            document += ">";
+            append_output(document, captured);
+            break;
+        case TestOutcome::Kind::Failed:
+            document += "><failure type=\"assert\"/>";
+            if (!captured.empty()) append_output(document, captured);
+            break;
+        case TestOutcome::Kind::FailedWithMessage:
+            document += "><failure message=\"" + xml_attribute_escape(outcome.message) + "\" type=\"assert\"/>";
+            if (!captured.empty()) append_output(document, captured);
+            break;
+        case TestOutcome::Kind::TimeLimitExceeded: document += "><failure type=\"timeout\"/>"; break;
+        case TestOutcome::Kind::Ignored: break;
+    }
+    document += "</testcase>";
+}
+
+}  // namespace
+
+JunitClassAndName junit_class_and_name(const TestEntry& entry) {
+    switch (entry.test_type) {
+        case TestType::integration_test: return {"integration", entry.name};
+        case TestType::unit_test: return split_at_last(entry.name, "::", "unit", false);
+        case TestType::doc_test: return split_at_last(entry.name, " - ", "doc", true);
+        case TestType::unknown_test: break;
+    }
+    return {"unknown", entry.name};
+}
+
+std::string to_cdata(std::string_view output) {
+    std::string storage;
+    const std::string_view text = as_utf8(output, storage);
+    // Room for the 17 bytes of markup that a line feed can cost, and a quarter more for the rest,
+    // so that typical output never makes the buffer grow.
+    const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    CdataBuffer cdata(text.size() + 17 * line_feeds + text.size() / 4 + 64);
+    write_cdata(text, cdata);
+    return cdata.finish();
+}
+
+std::string xml_attribute_escape(std::string_view text_bytes) {
+    std::string storage;
+    const std::string_view text = as_utf8(text_bytes, storage);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t plain_from = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto [with, length] =
+            is_special(kAttributeSpecial, text[at]) ? attribute_replacement(text, at) : std::pair{std::string_view(), std::size_t{0}};
+        if (with.empty()) {
+            ++at;
+            continue;
+        }
+        out.append(text, plain_from, at - plain_from);
+        out += with;
+        at = plain_from = at + length;
+    }
+    out.append(text, plain_from);
+    return out;
+}
+
+JunitReport::JunitReport(std::unique_ptr<OutputStream> out) : sink_(std::move(out)) {}
+
+platform::Status JunitReport::listing_started() { return {}; }
+
+platform::Status JunitReport::test_listed(const TestEntry&, std::string_view) { return {}; }
+
+platform::Status JunitReport::listing_finished(const ListingCounts&) { return {}; }
+
+platform::Status JunitReport::run_started(std::size_t, std::optional<std::uint64_t>) {
+    return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+platform::Status JunitReport::test_started(const TestEntry&) { return {}; }
+
+platform::Status JunitReport::test_long_running(const TestEntry&) { return {}; }
+
+platform::Status JunitReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                            const std::optional<Duration>& elapsed, std::string_view captured,
+                                            const RunSummary&) {
+    recorded_results_.push_back({entry, outcome, elapsed.value_or(Duration::zero()), std::string(captured)});
+    return {};
+}
+
+platform::Result<bool> JunitReport::run_finished(const RunSummary& summary) {
+    std::string document = "<testsuites>";
+    document += "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+                std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
+                std::to_string(summary.ignored) + "\" >";
+    for (const auto& result : recorded_results_) {
+        append_test_case(document, result.entry, result.outcome, result.elapsed, result.captured, summary.show_output);
+    }
+    document += "<system-out/><system-err/></testsuite></testsuites>\n";
+    const auto written = sink_.write_plain(document);
+    if (!written) return written.error();
+    return summary.verdict();
+}
+
+}  // namespace golden

@@ -1,1 +1,101 @@
-// placeholder: not written yet
+#include "reports/pretty_report.h"
+
+#include <string>
+#include <utility>
+
+#include "reports/console_sections.h"
+
+namespace golden {
+namespace {
+
+std::string count_text(std::size_t count, std::string_view noun) {
+    std::string text = std::to_string(count) + " " + std::string(noun);
+    if (count != 1) text += "s";
+    return text;
+}
+
+}  // namespace
+
+PrettyReport::PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits)
+    : sink_(std::move(sink)), concurrent_(concurrent), time_limits_(std::move(time_limits)) {}
+
+platform::Status PrettyReport::listing_started() { return {}; }
+
+platform::Status PrettyReport::test_listed(const TestEntry& entry, std::string_view kind) {
+    return write_listed_line(sink_, entry, kind);
+}
+
+platform::Status PrettyReport::listing_finished(const ListingCounts& counts) {
+    if (counts.tests + counts.benchmarks > 0) {
+        if (auto status = sink_.write_plain("\n"); !status) return status;
+    }
+    return sink_.write_plain(count_text(counts.tests, "test") + ", " + count_text(counts.benchmarks, "benchmark") + "\n");
+}
+
+platform::Status PrettyReport::run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    return write_run_started(sink_, test_count, shuffle_seed);
+}
+
+platform::Status PrettyReport::test_started(const TestEntry& entry) {
+    if (concurrent_) return {};
+    return sink_.write_plain(test_line_prefix(entry));
+}
+
+platform::Status PrettyReport::test_long_running(const TestEntry& entry) {
+    return write_long_running_notice(sink_, entry);
+}
+
+platform::Status PrettyReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                             const std::optional<Duration>& elapsed, std::string_view,
+                                             const RunSummary&) {
+    if (concurrent_) {
+        if (auto status = sink_.write_plain(test_line_prefix(entry)); !status) return status;
+    }
+    if (auto status = write_result_word(entry, outcome); !status) return status;
+    if (time_limits_ && elapsed) {
+        if (auto status = write_time_suffix(entry, *elapsed); !status) return status;
+    }
+    return sink_.write_plain("\n");
+}
+
+platform::Result<bool> PrettyReport::run_finished(const RunSummary& summary) {
+    if (summary.show_output) {
+        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) return status.error();
+    }
+    if (summary.failed != 0) {
+        if (!summary.failures.empty()) {
+            if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) return status.error();
+        }
+        if (!summary.time_limit_failures.empty()) {
+            auto status = write_result_section(sink_, summary.time_limit_failures, "failures (time limit exceeded)");
+            if (!status) return status.error();
+        }
+    }
+    if (auto status = write_closing_line(sink_, summary); !status) return status.error();
+    return summary.verdict();
+}
+
+platform::Status PrettyReport::write_result_word(const TestEntry& entry, const TestOutcome& outcome) {
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok: return sink_.write_colored("ok", TerminalColor::Green);
+        case TestOutcome::Kind::Failed:
+        case TestOutcome::Kind::FailedWithMessage: return sink_.write_colored("FAILED", TerminalColor::Red);
+        case TestOutcome::Kind::TimeLimitExceeded:
+            return sink_.write_colored("FAILED (time limit exceeded)", TerminalColor::Red);
+        case TestOutcome::Kind::Ignored:
+            if (entry.ignore_message) return sink_.write_colored("ignored, " + *entry.ignore_message, TerminalColor::Yellow);
+            return sink_.write_colored("ignored", TerminalColor::Yellow);
+    }
+    return {};
+}
+
+// Coloured by how close the test came to its limits; write_colored leaves it plain when colours are off.
+platform::Status PrettyReport::write_time_suffix(const TestEntry& entry, Duration elapsed) {
+    std::string suffix = " <" + format_test_time(elapsed) + ">";
+    auto limits = thresholds_for(*time_limits_, entry.test_type);
+    if (elapsed >= limits.critical) return sink_.write_colored(suffix, TerminalColor::Red);
+    if (elapsed >= limits.warn) return sink_.write_colored(suffix, TerminalColor::Yellow);
+    return sink_.write_plain(suffix);
+}
+
+}  // namespace golden

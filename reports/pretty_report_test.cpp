@@ -1,1 +1,312 @@
-// placeholder: not written yet
+#include "reports/pretty_report.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "reports/console_report_test_support.h"
+#include "reports/console_sections.h"
+
+namespace golden {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::colour_sink;
+using testing_support::entry_named;
+using testing_support::plain_sink;
+
+const RunSummary kNoSummary{};
+
+TEST(PrettyListing, NamesEachEntryThenCounts) {
+    std::string out;
+    PrettyReport report(plain_sink(out), false, std::nullopt);
+    ASSERT_TRUE(report.listing_started().ok());
+    ASSERT_TRUE(report.test_listed(entry_named("golden_deliver"), "test").ok());
+    ASSERT_TRUE(report.test_listed(entry_named("golden_deliver_no_target"), "test").ok());
+    ASSERT_TRUE(report.listing_finished({2, 0, 0}).ok());
+    EXPECT_EQ(out, "golden_deliver: test\ngolden_deliver_no_target: test\n\n2 tests, 0 benchmarks\n");
+}
+
+TEST(PrettyListing, CountLineWordsAndEmptyListing) {
+    struct Case {
+        ListingCounts counts;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0}, "0 tests, 0 benchmarks\n"},
+        {{1, 0, 0}, "\n1 test, 0 benchmarks\n"},
+        {{9, 0, 0}, "\n9 tests, 0 benchmarks\n"},
+        {{0, 1, 0}, "\n0 tests, 1 benchmark\n"},
+        {{2, 3, 0}, "\n2 tests, 3 benchmarks\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        PrettyReport report(plain_sink(out), false, std::nullopt);
+        ASSERT_TRUE(report.listing_finished(c.counts).ok());
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(PrettyRun, RunLineNamesCountAndSeed) {
+    struct Case {
+        std::size_t count;
+        std::optional<std::uint64_t> seed;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {1, std::nullopt, "\nrunning 1 test\n"},
+        {0, std::nullopt, "\nrunning 0 tests\n"},
+        {9, std::nullopt, "\nrunning 9 tests\n"},
+        {9, 42, "\nrunning 9 tests (shuffle seed: 42)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        PrettyReport report(plain_sink(out), true, std::nullopt);
+        ASSERT_TRUE(report.run_started(c.count, c.seed).ok());
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(PrettyRun, SequentialLineOpensAtStartAndClosesAtFinish) {
+    std::string out;
+    PrettyReport report(plain_sink(out), false, std::nullopt);
+    auto first = entry_named("golden_setup");
+    auto second = entry_named("golden_stop_all");
+    ASSERT_TRUE(report.test_started(first).ok());
+    EXPECT_EQ(out, "test golden_setup ... ");
+    ASSERT_TRUE(report.test_finished(first, TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(report.test_started(second).ok());
+    ASSERT_TRUE(report.test_long_running(second).ok());
+    ASSERT_TRUE(report.test_finished(second, TestOutcome::failed(), std::nullopt, "", kNoSummary).ok());
+    EXPECT_EQ(out,
+              "test golden_setup ... ok\n"
+              "test golden_stop_all ... test golden_stop_all has been running for over 60 seconds\n"
+              "FAILED\n");
+}
+
+TEST(PrettyRun, ConcurrentLineIsWrittenWholeAtFinish) {
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    auto first = entry_named("golden_setup");
+    auto second = entry_named("golden_list_empty");
+    ASSERT_TRUE(report.test_started(first).ok());
+    ASSERT_TRUE(report.test_started(second).ok());
+    EXPECT_EQ(out, "");
+    ASSERT_TRUE(report.test_long_running(first).ok());
+    ASSERT_TRUE(report.test_finished(second, TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(report.test_finished(first, TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
+    EXPECT_EQ(out,
+              "test golden_setup has been running for over 60 seconds\n"
+              "test golden_list_empty ... ok\n"
+              "test golden_setup ... ok\n");
+}
+
+TEST(PrettyRun, ModesAndResultWords) {
+    auto plain = entry_named("t");
+    auto should_panic = entry_named("t");
+    should_panic.expected_failure = ExpectedFailure::any();
+    auto should_panic_with = entry_named("t");
+    should_panic_with.expected_failure = ExpectedFailure::containing("boom");
+    auto compile_fail = entry_named("t");
+    compile_fail.compile_fail = true;
+    compile_fail.no_run = true;
+    auto compile_only = entry_named("t");
+    compile_only.no_run = true;
+    auto ignored_slow = entry_named("t");
+    ignored_slow.ignore = true;
+    ignored_slow.ignore_message = "slow";
+    ignored_slow.expected_failure = ExpectedFailure::any();
+    auto ignored_plain = entry_named("t");
+    ignored_plain.ignore = true;
+
+    struct Case {
+        TestEntry entry;
+        TestOutcome outcome;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {plain, TestOutcome::ok(), "test t ... <fg 2>ok<reset>\n"},
+        {plain, TestOutcome::failed(), "test t ... <fg 1>FAILED<reset>\n"},
+        {plain, TestOutcome::failed_with_message("hidden"), "test t ... <fg 1>FAILED<reset>\n"},
+        {plain, TestOutcome::time_limit_exceeded(), "test t ... <fg 1>FAILED (time limit exceeded)<reset>\n"},
+        {should_panic, TestOutcome::ok(), "test t - should panic ... <fg 2>ok<reset>\n"},
+        {should_panic_with, TestOutcome::ok(), "test t - should panic ... <fg 2>ok<reset>\n"},
+        {compile_fail, TestOutcome::ok(), "test t - compile fail ... <fg 2>ok<reset>\n"},
+        {compile_only, TestOutcome::ok(), "test t - compile ... <fg 2>ok<reset>\n"},
+        {ignored_slow, TestOutcome::ignored(), "test t ... <fg 3>ignored, slow<reset>\n"},
+        {ignored_plain, TestOutcome::ignored(), "test t ... <fg 3>ignored<reset>\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        PrettyReport report(colour_sink(out), true, std::nullopt);
+        ASSERT_TRUE(report.test_finished(c.entry, c.outcome, 1s, "captured", kNoSummary).ok());
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(PrettyRun, TimeSuffixOnlyWithTimeLimits) {
+    auto entry = entry_named("golden_setup");
+    std::string with_limits;
+    PrettyReport timed(plain_sink(with_limits), true, TimeLimits{});
+    ASSERT_TRUE(timed.test_finished(entry, TestOutcome::ok(), 12600us, "", kNoSummary).ok());
+    ASSERT_TRUE(timed.test_finished(entry, TestOutcome::ignored(), std::nullopt, "", kNoSummary).ok());
+    EXPECT_EQ(with_limits, "test golden_setup ... ok <0.013s>\ntest golden_setup ... ignored\n");
+
+    std::string without_limits;
+    PrettyReport untimed(plain_sink(without_limits), true, std::nullopt);
+    ASSERT_TRUE(untimed.test_finished(entry, TestOutcome::ok(), 12600us, "", kNoSummary).ok());
+    EXPECT_EQ(without_limits, "test golden_setup ... ok\n");
+}
+
+TEST(PrettyRun, TimeSuffixColourFollowsTheEntrysThresholds) {
+    TimeLimits limits;
+    limits.integration_limits = {500ms, 1000ms};
+    struct Case {
+        TestType type;
+        Duration elapsed;
+        std::string suffix;
+    };
+    const std::vector<Case> cases = {
+        {TestType::integration_test, 12600us, " <0.013s>"},
+        {TestType::integration_test, 500ms - 1ns, " <0.500s>"},
+        {TestType::integration_test, 500ms, "<fg 3> <0.500s><reset>"},
+        {TestType::integration_test, 1000ms, "<fg 1> <1.000s><reset>"},
+        {TestType::unit_test, 60ms, "<fg 3> <0.060s><reset>"},
+        {TestType::unknown_test, 100s, "<fg 3> <100.000s><reset>"},
+        {TestType::unknown_test, 120s, "<fg 1> <120.000s><reset>"},
+    };
+    for (const auto& c : cases) {
+        auto entry = entry_named("t");
+        entry.test_type = c.type;
+        std::string out;
+        PrettyReport report(colour_sink(out), true, limits);
+        ASSERT_TRUE(report.test_finished(entry, TestOutcome::ok(), c.elapsed, "", kNoSummary).ok());
+        EXPECT_EQ(out, "test t ... <fg 2>ok<reset>" + c.suffix + "\n");
+    }
+}
+
+RunSummary summary_with(std::size_t passed, Duration run_time) {
+    RunSummary summary;
+    summary.passed = passed;
+    summary.run_time = run_time;
+    return summary;
+}
+
+TEST(PrettyRunEnd, WorkedFailureExample) {
+    auto summary = summary_with(8, 1234ms);
+    summary.failed = 1;
+    summary.failures.push_back({entry_named("golden_setup"), "X\n"});
+    std::string out;
+    PrettyReport report(colour_sink(out), true, std::nullopt);
+    auto verdict = report.run_finished(summary);
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_FALSE(verdict.value());
+    EXPECT_EQ(out,
+              "\nfailures:\n"
+              "\n"
+              "---- golden_setup stdout ----\n"
+              "X\n"
+              "\n"
+              "\nfailures:\n"
+              "    golden_setup\n"
+              "\ntest result: <fg 1>FAILED<reset>. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out"
+              "; finished in 1.23s\n\n");
+}
+
+TEST(PrettyRunEnd, AllPassedClosingLine) {
+    auto summary = summary_with(9, 12345678us);
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    auto verdict = report.run_finished(summary);
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_TRUE(verdict.value());
+    EXPECT_EQ(out, "\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 12.35s\n\n");
+}
+
+TEST(PrettyRunEnd, EmptyRunReportsFilteredOut) {
+    auto summary = summary_with(0, 0ns);
+    summary.filtered_out = 9;
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    ASSERT_TRUE(report.run_finished(summary).ok());
+    EXPECT_EQ(out, "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; finished in 0.00s\n\n");
+}
+
+TEST(PrettyRunEnd, SuccessesSectionWithoutPasses) {
+    auto summary = summary_with(0, 0ns);
+    summary.show_output = true;
+    summary.ignored = 1;
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    ASSERT_TRUE(report.run_finished(summary).ok());
+    EXPECT_EQ(out,
+              "\nsuccesses:\n\nsuccesses:\n"
+              "\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+}
+
+TEST(PrettyRunEnd, SuccessesShowCapturedOutput) {
+    auto summary = summary_with(2, 0ns);
+    summary.show_output = true;
+    summary.successes.push_back({entry_named("golden_stop_all"), "stopped"});
+    summary.successes.push_back({entry_named("golden_list_empty"), ""});
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    ASSERT_TRUE(report.run_finished(summary).ok());
+    EXPECT_EQ(out,
+              "\nsuccesses:\n\n---- golden_stop_all stdout ----\nstopped\n\nsuccesses:\n"
+              "    golden_list_empty\n    golden_stop_all\n"
+              "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+}
+
+TEST(PrettyRunEnd, OnlyTimeLimitFailures) {
+    auto summary = summary_with(8, 0ns);
+    summary.failed = 1;
+    summary.time_limit_failures.push_back({entry_named("golden_setup"), ""});
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    ASSERT_TRUE(report.run_finished(summary).ok());
+    EXPECT_EQ(out,
+              "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n    golden_setup\n"
+              "\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+}
+
+TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
+    auto summary = summary_with(6, 0ns);
+    summary.failed = 3;
+    summary.failures.push_back({entry_named("golden_deliver_no_target"), "bad \xff byte"});
+    summary.failures.push_back({entry_named("golden_deliver"), ""});
+    summary.time_limit_failures.push_back({entry_named("golden_setup"), "slow\n"});
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt);
+    ASSERT_TRUE(report.run_finished(summary).ok());
+    EXPECT_EQ(out,
+              "\nfailures:\n"
+              "\n---- golden_deliver_no_target stdout ----\nbad \xef\xbf\xbd byte\n"
+              "\nfailures:\n    golden_deliver\n    golden_deliver_no_target\n"
+              "\nfailures (time limit exceeded):\n"
+              "\n---- golden_setup stdout ----\nslow\n\n"
+              "\nfailures (time limit exceeded):\n    golden_setup\n"
+              "\ntest result: FAILED. 6 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+}
+
+TEST(PrettyRunEnd, WriteErrorsEndTheOperation) {
+    PrettyReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false, std::nullopt);
+    EXPECT_FALSE(report.run_started(1, std::nullopt).ok());
+    EXPECT_FALSE(report.test_started(entry_named("t")).ok());
+    auto verdict = report.run_finished(summary_with(1, 0ns));
+    ASSERT_FALSE(verdict.ok());
+    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::BrokenPipe);
+}
+
+TEST(RunTimeText, TwoDecimals) {
+    EXPECT_EQ(format_run_time(0ns), "0.00");
+    EXPECT_EQ(format_run_time(1234ms), "1.23");
+    EXPECT_EQ(format_run_time(12345678us), "12.35");
+    EXPECT_EQ(format_run_time(61999ms), "62.00");
+    EXPECT_EQ(format_run_time(3600s), "3600.00");
+}
+
+}  // namespace
+}  // namespace golden

@@ -1,1 +1,91 @@
-// placeholder: not written yet
+#include "reports/report_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace golden {
+namespace {
+
+// Records every call as text, so the order of colour changes, writes and flushes is visible.
+class RecordingTerminal final : public ColorTerminal {
+public:
+    explicit RecordingTerminal(std::string& log) : log_(log) {}
+    platform::Status write(std::string_view bytes) override {
+        log_ += "[write " + std::string(bytes) + "]";
+        return {};
+    }
+    platform::Status flush() override {
+        log_ += "[flush]";
+        return {};
+    }
+    platform::Status set_foreground(TerminalColor color) override {
+        log_ += "[fg " + std::to_string(static_cast<int>(color)) + "]";
+        return {};
+    }
+    platform::Status reset() override {
+        log_ += "[reset]";
+        return {};
+    }
+
+private:
+    std::string& log_;
+};
+
+class FailingStream final : public OutputStream {
+public:
+    platform::Status write(std::string_view) override { return platform::IoError::from_kind(platform::ErrorKind::BrokenPipe); }
+    platform::Status flush() override { return {}; }
+};
+
+TEST(ReportSink, ColouredTextOnATerminalIsWrappedInColourChanges) {
+    std::string log;
+    ReportSink sink(std::make_unique<RecordingTerminal>(log), true);
+    ASSERT_TRUE(sink.write_plain("a").ok());
+    ASSERT_TRUE(sink.write_colored("ok", TerminalColor::Green).ok());
+    EXPECT_EQ(log, "[write a][flush][fg 2][write ok][reset][flush]");
+}
+
+TEST(ReportSink, ColoursOffWritesTextOnly) {
+    std::string log;
+    ReportSink sink(std::make_unique<RecordingTerminal>(log), false);
+    ASSERT_TRUE(sink.write_colored("FAILED", TerminalColor::Red).ok());
+    EXPECT_EQ(log, "[write FAILED][flush]");
+}
+
+TEST(ReportSink, PlainStreamNeverColours) {
+    auto stream = std::make_unique<StringOutputStream>();
+    auto* text = stream.get();
+    ReportSink sink(std::move(stream));
+    ASSERT_TRUE(sink.write_colored("ok", TerminalColor::Green).ok());
+    ASSERT_TRUE(sink.write_plain("\n").ok());
+    EXPECT_EQ(text->text(), "ok\n");
+}
+
+TEST(ReportSink, WriteErrorsComeBack) {
+    ReportSink sink(std::make_unique<FailingStream>());
+    auto status = sink.write_plain("x");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
+}
+
+TEST(ColorsEnabled, FollowsModeCaptureAndTerminal) {
+    struct Case {
+        ColorMode mode;
+        bool no_capture;
+        bool terminal;
+        bool expected;
+    };
+    const Case cases[] = {
+        {ColorMode::Always, true, false, true},   {ColorMode::Never, false, true, false},
+        {ColorMode::Auto, false, true, true},     {ColorMode::Auto, true, true, false},
+        {ColorMode::Auto, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(colors_enabled(c.mode, c.no_capture, c.terminal), c.expected)
+            << static_cast<int>(c.mode) << c.no_capture << c.terminal;
+    }
+}
+
+}  // namespace
+}  // namespace golden

@@ -1,1 +1,88 @@
-// placeholder: not written yet
+#include "reports/terse_report.h"
+
+#include <string>
+#include <utility>
+
+#include "reports/console_sections.h"
+
+namespace golden {
+namespace {
+
+// A full line holds one mark fewer than this, then the progress count.
+constexpr std::size_t kLineWidth = 88;
+
+}  // namespace
+
+TerseReport::TerseReport(ReportSink sink) : sink_(std::move(sink)) {}
+
+platform::Status TerseReport::listing_started() { return {}; }
+
+platform::Status TerseReport::test_listed(const TestEntry& entry, std::string_view kind) {
+    return write_listed_line(sink_, entry, kind);
+}
+
+platform::Status TerseReport::listing_finished(const ListingCounts&) { return {}; }
+
+platform::Status TerseReport::run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    total_count_ = test_count;
+    return write_run_started(sink_, test_count, shuffle_seed);
+}
+
+platform::Status TerseReport::test_started(const TestEntry&) { return {}; }
+
+platform::Status TerseReport::test_long_running(const TestEntry& entry) {
+    return write_long_running_notice(sink_, entry);
+}
+
+platform::Status TerseReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                            const std::optional<Duration>&, std::string_view, const RunSummary&) {
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok: return write_mark(".", TerminalColor::Green);
+        case TestOutcome::Kind::Ignored: return write_mark("i", TerminalColor::Yellow);
+        case TestOutcome::Kind::Failed:
+        case TestOutcome::Kind::FailedWithMessage:
+        case TestOutcome::Kind::TimeLimitExceeded: return write_failure_line(entry);
+    }
+    return {};
+}
+
+platform::Result<bool> TerseReport::run_finished(const RunSummary& summary) {
+    if (summary.show_output) {
+        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) return status.error();
+    }
+    if (summary.failed != 0) {
+        if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) return status.error();
+    }
+    if (auto status = write_closing_line(sink_, summary); !status) return status.error();
+    if (total_count_ == 1 && summary.ignores.size() == 1 && summary.ignores.front().first.ignore_message) {
+        const auto& entry = summary.ignores.front().first;
+        auto line = "test: " + entry.name + ", ignore_message: " + *entry.ignore_message + "\n\n";
+        if (auto status = sink_.write_plain(line); !status) return status.error();
+    }
+    return summary.verdict();
+}
+
+platform::Status TerseReport::write_mark(std::string_view mark, TerminalColor color) {
+    if (auto status = sink_.write_colored(mark, color); !status) return status;
+    ++done_count_;
+    ++column_;
+    if (column_ % kLineWidth == kLineWidth - 1) return write_progress();
+    return {};
+}
+
+platform::Status TerseReport::write_failure_line(const TestEntry& entry) {
+    if (column_ != 0) {
+        if (auto status = write_progress(); !status) return status;
+    }
+    ++done_count_;
+    if (auto status = sink_.write_plain(entry.name + " --- "); !status) return status;
+    if (auto status = sink_.write_colored("FAILED", TerminalColor::Red); !status) return status;
+    return sink_.write_plain("\n");
+}
+
+platform::Status TerseReport::write_progress() {
+    column_ = 0;
+    return sink_.write_plain(" " + std::to_string(done_count_) + "/" + std::to_string(total_count_) + "\n");
+}
+
+}  // namespace golden

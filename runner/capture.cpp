@@ -1,1 +1,133 @@
-// placeholder: not written yet
+#include "runner/capture.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+
+#include "platform/standard_streams.h"
+#include "runner/failure_report.h"
+
+namespace golden {
+
+void CaptureBuffer::append(std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    bytes_.append(bytes);
+}
+
+std::string CaptureBuffer::contents() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+namespace {
+
+thread_local CaptureTarget t_capture_target;
+
+std::recursive_mutex& standard_streams_mutex() {
+    // Never destroyed: threads still running while the process ends may take it.
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+
+using RealWrite = platform::Status (*)(std::string_view);
+
+// Sends each write either to the calling thread's capture target or to the real stream. It keeps
+// no buffer: one instance serves every thread, and bytes held back for one thread would later be
+// flushed by another, into the wrong place.
+class RoutingStreambuf final : public std::streambuf {
+public:
+    explicit RoutingStreambuf(RealWrite write) : write_(write) {}
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) {
+            return traits_type::not_eof(ch);
+        }
+        const char byte = traits_type::to_char_type(ch);
+        return route(std::string_view(&byte, 1)) ? ch : traits_type::eof();
+    }
+
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        return route(std::string_view(bytes, static_cast<std::size_t>(count))) ? count : 0;
+    }
+
+private:
+    bool route(std::string_view bytes) {
+        if (CaptureBuffer* target = t_capture_target.get()) {
+            target->append(bytes);
+            return true;
+        }
+        auto lock = lock_standard_streams();
+        return write_(bytes).ok();
+    }
+
+    RealWrite write_;
+};
+
+std::string termination_message() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) {
+        return "the process was terminated without an active exception";
+    }
+    try {
+        std::rethrow_exception(current);
+    } catch (const CaseFailure& failure) {
+        return failure.message;
+    } catch (const std::exception& error) {
+        return "the process was terminated by an uncaught exception: " + std::string(error.what());
+    } catch (...) {
+        return "the process was terminated by an uncaught exception of unknown type";
+    }
+}
+
+[[noreturn]] void report_termination() {
+    auto lock = lock_standard_streams();
+    release_captured_output();
+    write_failure_report(termination_message(), SourcePosition::here());
+    std::abort();
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lock_standard_streams() {
+    return std::unique_lock(standard_streams_mutex());
+}
+
+void release_captured_output() {
+    const CaptureTarget target = std::exchange(t_capture_target, nullptr);
+    if (target) {
+        (void)platform::write_standard_output(target->contents());
+    }
+}
+
+void install_output_capture() {
+    // Never destroyed: the streams use them until the very end of the process.
+    static auto* output = new RoutingStreambuf(&platform::write_standard_output);
+    static auto* error = new RoutingStreambuf(&platform::write_standard_error);
+    std::cout.rdbuf(output);
+    std::cerr.rdbuf(error);
+    std::clog.rdbuf(error);
+    std::set_terminate(&report_termination);
+}
+
+void set_capture_target(CaptureTarget target) {
+    t_capture_target = std::move(target);
+}
+
+CaptureTarget current_capture_target() {
+    return t_capture_target;
+}
+
+void print_to_standard_error(std::string_view bytes) {
+    if (const CaptureTarget& target = t_capture_target) {
+        target->append(bytes);
+        return;
+    }
+    auto lock = lock_standard_streams();
+    (void)platform::write_standard_error(bytes);
+}
+
+}  // namespace golden

@@ -31,6 +31,16 @@ void install_output_capture();
 void set_capture_target(CaptureTarget target);
 CaptureTarget current_capture_target();
 
+// The one lock over the process's standard streams: held by uncaptured writes through the print
+// facility, by failure reports and by the process's last words, so that nothing comes between
+// the pieces of any of them. Recursive, because a dying thread takes it before it writes a report.
+std::unique_lock<std::recursive_mutex> lock_standard_streams();
+
+// For a process about to end while the calling thread captures its output: writes the captured
+// bytes to standard output and removes the target, so that what follows goes to the real
+// streams. Call it holding lock_standard_streams().
+void release_captured_output();
+
 // Writes through the print facility: into the capture target when one is installed, else to
 // standard error. Write errors are ignored (printing never fails a test).
 void print_to_standard_error(std::string_view bytes);

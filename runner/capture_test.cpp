@@ -1,1 +1,110 @@
-// placeholder: not written yet
+#include "runner/capture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/thread.h"
+#include "runner/failure_report_testing.h"
+
+namespace golden {
+namespace {
+
+using testing_support::kNote;
+using testing_support::OutputIs;
+using testing_support::OutputSatisfies;
+
+class OutputCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        install_output_capture();
+    }
+};
+
+// Both threads write all three streams in small pieces at the same time; each buffer must hold
+// exactly its own thread's bytes, in order.
+TEST_F(OutputCaptureTest, EachThreadsWritesGoToItsOwnTarget) {
+    const auto write_lines = [](const CaptureTarget& target, char tag) {
+        set_capture_target(target);
+        for (int index = 0; index < 200; ++index) {
+            std::cout << tag << index << '\n';
+            std::cerr << tag;
+            std::clog << '.' << std::flush;
+            print_to_standard_error("|");
+        }
+        set_capture_target(nullptr);
+    };
+    std::string expected_a;
+    std::string expected_b;
+    for (int index = 0; index < 200; ++index) {
+        expected_a += "a" + std::to_string(index) + "\na.|";
+        expected_b += "b" + std::to_string(index) + "\nb.|";
+    }
+    const auto buffer_a = std::make_shared<CaptureBuffer>();
+    const auto buffer_b = std::make_shared<CaptureBuffer>();
+    std::thread thread_a(write_lines, buffer_a, 'a');
+    std::thread thread_b(write_lines, buffer_b, 'b');
+    thread_a.join();
+    thread_b.join();
+    EXPECT_EQ(buffer_a->contents(), expected_a);
+    EXPECT_EQ(buffer_b->contents(), expected_b);
+}
+
+TEST_F(OutputCaptureTest, WithoutTargetWritesReachTheRealStreamsAtOnce) {
+    EXPECT_EXIT(
+        {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);  // one stream shows the order of both
+            std::cout << "out ";
+            std::cerr << "err ";
+            std::clog << "log ";
+            print_to_standard_error("print\n");
+            set_capture_target(std::make_shared<CaptureBuffer>());
+            std::cout << "captured";
+            std::cerr << "captured";
+            print_to_standard_error("captured");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), OutputIs("out err log print\n"));
+}
+
+void throw_boom() {
+    throw std::runtime_error("boom");
+}
+
+// Called through a pointer the compiler cannot see through, so the throw is not flagged.
+void (*volatile thrower)() = &throw_boom;
+
+void end_by_an_escaped_exception() noexcept {
+    thrower();
+}
+
+// The process dies with capture on: what the test had printed reaches standard output before the
+// report of what ended the process.
+TEST_F(OutputCaptureTest, TerminationShowsTheCapturedBytesBeforeItsReport) {
+    const auto captured_then_report = [](const std::string& output) {
+        const std::string start = "printed by the test\n\nthread 'golden_case' ({id}) panicked at runner/capture.cpp:";
+        const std::string end = ":\nthe process was terminated by an uncaught exception: boom\n" + std::string(kNote);
+        return output.size() > start.size() + end.size() && output.compare(0, start.size(), start) == 0 &&
+               output.compare(output.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_EXIT(
+        {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            platform::set_current_thread_name("golden_case");
+            set_capture_target(std::make_shared<CaptureBuffer>());
+            std::cout << "printed by the test\n";
+            end_by_an_escaped_exception();
+        },
+        ::testing::KilledBySignal(SIGABRT),
+        OutputSatisfies(captured_then_report, "the captured bytes, then the report"));
+}
+
+}  // namespace
+}  // namespace golden

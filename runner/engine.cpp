@@ -1,1 +1,424 @@
-// placeholder: not written yet
+#include "runner/engine.h"
+
+#include <cxxabi.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "platform/standard_streams.h"
+#include "platform/thread.h"
+#include "reports/report_factory.h"
+#include "runner/capture.h"
+#include "runner/command_line.h"
+#include "runner/decimal.h"
+#include "runner/failure_report.h"
+#include "runner/listing.h"
+#include "runner/selection.h"
+#include "runner/summary.h"
+#include "runner/threads.h"
+
+namespace golden {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFailureStatus = 101;
+
+// What a worker hands back when its test has ended. The entry itself stays with the engine,
+// found again by run id.
+struct TestCompletion {
+    std::size_t run_id = 0;
+    TestOutcome outcome;
+    std::optional<Duration> elapsed;
+    std::string captured;
+};
+
+// Many workers put, the engine's thread alone takes. Shared with the workers through a
+// shared_ptr, so that workers left running after a fail-fast stop or an output error can still
+// deliver into it after the engine has gone.
+class CompletionQueue {
+public:
+    void put(TestCompletion completion) {
+        {
+            std::lock_guard lock(mutex_);
+            completions_.push_back(std::move(completion));
+        }
+        arrived_.notify_one();
+    }
+
+    TestCompletion take() {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [this] { return !completions_.empty(); });
+        return pop_front();
+    }
+
+    // Nothing when `deadline` passes first.
+    std::optional<TestCompletion> take_until(Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_until(lock, deadline, [this] { return !completions_.empty(); })) {
+            return std::nullopt;
+        }
+        return pop_front();
+    }
+
+private:
+    TestCompletion pop_front() {
+        TestCompletion completion = std::move(completions_.front());
+        completions_.pop_front();
+        return completion;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<TestCompletion> completions_;
+};
+
+// The demangled type of the exception being handled; only valid inside a catch block.
+std::string current_exception_type_name() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type == nullptr) {
+        return "<unknown>";
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled != nullptr) ? demangled : type->name();
+    std::free(demangled);
+    return name;
+}
+
+struct BodyEnd {
+    std::optional<FailurePayload> payload;
+    // True when the failure report was already written (fail_case does that itself).
+    bool reported = false;
+};
+
+// Runs the body and catches whatever it throws, so a failing test never ends its worker abnormally.
+BodyEnd run_body(const TestEntry& entry) {
+    try {
+        if (std::optional<std::string> message = entry.body()) {
+            return {TextPayload{std::move(*message)}, false};
+        }
+        return {};
+    } catch (const CaseFailure& failure) {
+        return {TextPayload{failure.message}, true};
+    } catch (const std::string& text) {
+        return {TextPayload{text}, false};
+    } catch (const char* text) {
+        return {TextPayload{text != nullptr ? text : ""}, false};
+    } catch (const std::exception& error) {
+        return {TextPayload{error.what()}, false};
+    } catch (...) {
+        return {NonTextPayload{current_exception_type_name()}, false};
+    }
+}
+
+// A failure that did not come through fail_case has printed nothing yet; its report, placed at the
+// entry's own position, makes the test's output explain the failure.
+void report_uncaught_failure(const TestEntry& entry, const FailurePayload& payload) {
+    std::string message;
+    if (const auto* text = std::get_if<TextPayload>(&payload)) {
+        message = text->text;
+    } else {
+        message = "a value of type " + std::get<NonTextPayload>(payload).type_name + " was thrown";
+    }
+    const SourcePosition position{entry.source_file, static_cast<unsigned>(entry.start_line),
+                                  static_cast<unsigned>(entry.start_col)};
+    write_failure_report(message, position);
+}
+
+// What a worker needs of the run; copied into each worker so that it owns everything it touches.
+struct WorkerSettings {
+    bool capture = true;
+    std::optional<TimeLimits> time_limits;
+};
+
+TestCompletion run_worker_steps(std::size_t run_id, const TestEntry& entry, const WorkerSettings& settings) {
+    auto buffer = std::make_shared<CaptureBuffer>();
+    if (settings.capture) {
+        set_capture_target(buffer);
+    }
+    const bool timed = settings.time_limits.has_value();
+    const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
+
+    BodyEnd end = run_body(entry);
+    if (end.payload && !end.reported) {
+        report_uncaught_failure(entry, *end.payload);
+    }
+
+    std::optional<Duration> elapsed;
+    if (timed) {
+        elapsed = std::chrono::duration_cast<Duration>(Clock::now() - started);
+    }
+    if (settings.capture) {
+        set_capture_target(nullptr);
+    }
+    TestOutcome outcome = classify_outcome(entry, end.payload, settings.time_limits, elapsed);
+    return {run_id, std::move(outcome), elapsed, buffer->contents()};
+}
+
+struct DeadlineNotice {
+    std::size_t run_id;
+    Clock::time_point deadline;
+};
+
+// One run from run_started to run_finished. Owns the engine-side state; only the completion
+// queue is shared with the workers.
+class RunExecution {
+public:
+    RunExecution(const RunOptions& options, RunReport& report, RunSummary& summary, const EngineSettings& settings,
+                 std::vector<TestEntry> selected)
+        : options_(options),
+          report_(report),
+          summary_(summary),
+          settings_(settings),
+          selected_(std::move(selected)),
+          worker_settings_{!options.no_capture, options.time_limits} {}
+
+    // Runs the tests in the order of run ids given; stops early on fail-fast or an output error.
+    platform::Status run(const std::vector<std::size_t>& order, std::size_t workers) {
+        if (workers <= 1) {
+            return run_sequential(order);
+        }
+        std::deque<std::size_t> waiting(order.begin(), order.end());
+        return run_concurrent(waiting, workers);
+    }
+
+private:
+    // On the engine's thread: ignored tests complete at once; otherwise a named worker thread, or
+    // the engine's own thread when the system has no thread to spare right now.
+    std::optional<platform::Thread> start_test(std::size_t run_id) {
+        const TestEntry& entry = selected_[run_id];
+        if ((options_.bench && !options_.run_tests) || entry.ignore) {
+            queue_->put({run_id, TestOutcome::ignored(), std::nullopt, {}});
+            return std::nullopt;
+        }
+        auto thread = start_thread(entry.name, [run_id, entry, settings = worker_settings_, queue = queue_] {
+            queue->put(run_worker_steps(run_id, entry, settings));
+        });
+        if (thread.ok()) {
+            return std::move(thread).value();
+        }
+        if (thread.error().kind() != platform::ErrorKind::WouldBlock) {
+            fatal_stop("failed to spawn thread to run test: " + thread.error().message());
+        }
+        queue_->put(run_worker_steps(run_id, entry, worker_settings_));
+        return std::nullopt;
+    }
+
+    // Waits for the test's worker thread, if it had one; true when the thread ended abnormally.
+    static bool ended_abnormally(std::optional<platform::Thread>& worker) { return worker && !worker->join(); }
+
+    // Logs, reports and counts the result of a test whose worker has ended. Sets `stop` when
+    // fail-fast applies.
+    platform::Status take_completion(TestCompletion completion, bool worker_ended_abnormally, bool& stop) {
+        if (worker_ended_abnormally && completion.outcome.kind == TestOutcome::Kind::Ok) {
+            completion.outcome = TestOutcome::failed_with_message("panicked after reporting success");
+        }
+        stop = options_.fail_fast && completion.outcome.is_failure();
+        const TestEntry& entry = selected_[completion.run_id];
+        if (auto logged = summary_.log_result(entry, completion.outcome, completion.elapsed); !logged) {
+            return logged;
+        }
+        if (auto reported = report_.test_finished(entry, completion.outcome, completion.elapsed,
+                                                  completion.captured, summary_);
+            !reported) {
+            return reported;
+        }
+        summary_.count_result(entry, completion.outcome, std::move(completion.captured));
+        return {};
+    }
+
+    // One test at a time, start and finish strictly alternating; no long-running notices.
+    platform::Status run_sequential(const std::vector<std::size_t>& order) {
+        for (const std::size_t run_id : order) {
+            if (auto started = report_.test_started(selected_[run_id]); !started) {
+                return started;
+            }
+            std::optional<platform::Thread> worker = start_test(run_id);
+            // With one test in flight its thread ends after delivering: waiting for the thread
+            // first makes the completion already there, one wake-up instead of two.
+            const bool abnormal = ended_abnormally(worker);
+            bool stop = false;
+            if (auto taken = take_completion(queue_->take(), abnormal, stop); !taken) {
+                return taken;
+            }
+            if (stop) {
+                break;
+            }
+        }
+        return {};
+    }
+
+    // Up to `workers` tests in flight; each result is reported as soon as its test ends.
+    platform::Status run_concurrent(std::deque<std::size_t>& waiting, std::size_t workers) {
+        while (!waiting.empty() || !running_.empty()) {
+            while (running_.size() < workers && !waiting.empty()) {
+                const std::size_t run_id = waiting.front();
+                waiting.pop_front();
+                const Clock::time_point deadline = Clock::now() + settings_.long_running_interval;
+                if (auto started = report_.test_started(selected_[run_id]); !started) {
+                    return started;
+                }
+                running_.emplace(run_id, start_test(run_id));
+                deadlines_.push_back({run_id, deadline});
+            }
+            auto completion = next_completion();
+            if (!completion.ok()) {
+                return completion.error();
+            }
+            auto running = running_.extract(completion.value().run_id);
+            const bool abnormal = ended_abnormally(running.mapped());
+            bool stop = false;
+            if (auto taken = take_completion(std::move(completion).value(), abnormal, stop); !taken) {
+                return taken;
+            }
+            if (stop) {
+                break;
+            }
+        }
+        return {};
+    }
+
+    // Waits for the next completion, with a time limit only while a long-running notice is due,
+    // and issues the notices that fell due, in start order, after every wake.
+    platform::Result<TestCompletion> next_completion() {
+        while (true) {
+            std::optional<TestCompletion> completion =
+                deadlines_.empty() ? queue_->take() : queue_->take_until(deadlines_.front().deadline);
+            const Clock::time_point now = Clock::now();
+            while (!deadlines_.empty() && deadlines_.front().deadline <= now) {
+                const std::size_t run_id = deadlines_.front().run_id;
+                deadlines_.pop_front();
+                if (running_.contains(run_id)) {
+                    if (auto noticed = report_.test_long_running(selected_[run_id]); !noticed) {
+                        return noticed.error();
+                    }
+                }
+            }
+            if (completion) {
+                return std::move(*completion);
+            }
+        }
+    }
+
+    const RunOptions& options_;
+    RunReport& report_;
+    RunSummary& summary_;
+    const EngineSettings& settings_;
+    // Indexed by run id.
+    const std::vector<TestEntry> selected_;
+    const WorkerSettings worker_settings_;
+    std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
+    // Tests started and not yet taken; a worker without a handle ran on the engine's thread or was
+    // never started. Handles left here when the run stops early are detached by their destructors.
+    std::unordered_map<std::size_t, std::optional<platform::Thread>> running_;
+    std::deque<DeadlineNotice> deadlines_;
+};
+
+// The run ids in the order the tests start: selection order, or the shuffled order for a seed.
+std::vector<std::size_t> start_order(const std::vector<TestEntry>& selected, std::optional<std::uint64_t> seed) {
+    if (!seed) {
+        std::vector<std::size_t> order(selected.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        return order;
+    }
+    std::vector<std::string_view> names;
+    names.reserve(selected.size());
+    for (const TestEntry& entry : selected) {
+        names.push_back(entry.name);
+    }
+    return shuffle_order(*seed, names);
+}
+
+void write_io_error_line(const platform::IoError& error) {
+    (void)platform::write_standard_error("error: io error when listing tests: " + error.diagnostic() + "\n");
+}
+
+}  // namespace
+
+std::size_t worker_count(const RunOptions& options, const platform::EnvLookup& env) {
+    if (options.test_threads) {
+        return *options.test_threads;
+    }
+    if (std::optional<std::string> value = env(kTestThreadsVariable)) {
+        const auto parsed = parse_decimal(*value, SIZE_MAX);
+        const auto* count = std::get_if<std::uint64_t>(&parsed);
+        if (count == nullptr || *count == 0) {
+            fatal_stop(std::string(kTestThreadsVariable) + " is `" + *value + "`, should be a positive integer.");
+        }
+        return static_cast<std::size_t>(*count);
+    }
+    const std::size_t processors = platform::available_parallelism();
+    return processors > 0 ? processors : 1;
+}
+
+platform::Result<bool> execute_run(const RunOptions& options, const std::vector<TestEntry>& entries) {
+    const std::size_t workers = worker_count(options, platform::process_environment());
+    std::unique_ptr<RunReport> report = make_run_report(options, workers > 1);
+    return execute_run_with_report(options, entries, *report, workers);
+}
+
+platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
+                                               RunReport& report, std::size_t workers,
+                                               const EngineSettings& settings) {
+    auto created = RunSummary::create(options.logfile, options.show_output);
+    if (!created.ok()) {
+        return created.error();
+    }
+    RunSummary summary = std::move(created).value();
+    const Clock::time_point run_start = Clock::now();
+
+    std::vector<TestEntry> selected = select_cases(options, entries);
+    summary.filtered_out = entries.size() - selected.size();
+    const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
+    summary.total = selected.size();
+    if (auto started = report.run_started(summary.total, seed); !started) {
+        return started.error();
+    }
+    const std::vector<std::size_t> order = start_order(selected, seed);
+
+    RunExecution execution(options, report, summary, settings, std::move(selected));
+    if (auto executed = execution.run(order, workers); !executed) {
+        return executed.error();
+    }
+    summary.run_time = std::chrono::duration_cast<Duration>(Clock::now() - run_start);
+    return report.run_finished(summary);
+}
+
+int run_registered(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries) {
+    ParseOutcome parsed = parse_command_line(arguments);
+    if (std::holds_alternative<HelpPrinted>(parsed)) {
+        return 0;
+    }
+    if (const auto* invalid = std::get_if<Invalid>(&parsed)) {
+        (void)platform::write_standard_error("error: " + invalid->message + "\n");
+        return kFailureStatus;
+    }
+    const RunOptions& options = std::get<Parsed>(parsed).options;
+    if (options.list) {
+        if (auto listed = list_cases(options, entries); !listed) {
+            write_io_error_line(listed.error());
+            return kFailureStatus;
+        }
+        return 0;
+    }
+    auto verdict = execute_run(options, entries);
+    if (!verdict.ok()) {
+        write_io_error_line(verdict.error());
+        return kFailureStatus;
+    }
+    return verdict.value() ? 0 : kFailureStatus;
+}
+
+}  // namespace golden

@@ -1,1 +1,614 @@
-// placeholder: not written yet
+#include "runner/engine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/capture.h"
+#include "runner/failure_report.h"
+#include "runner/threads.h"
+
+namespace golden {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class CaptureEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { install_output_capture(); }
+};
+[[maybe_unused]] ::testing::Environment* const capture_environment =
+    ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);
+
+constexpr const char* kSourceFile = "runner/engine_cases.cpp";
+
+// A one-shot signal between a test body, the recording report and the test itself. Shared through
+// a shared_ptr because bodies may outlive the run (fail-fast and output errors leave them running).
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Counts bodies that have ended, so a test can wait for workers it left running.
+class EndCounter {
+public:
+    void ended() {
+        {
+            std::lock_guard lock(mutex_);
+            ++count_;
+        }
+        changed_.notify_all();
+    }
+    void wait_for(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return count_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+std::optional<std::string> pass() { return std::nullopt; }
+
+TestEntry make_entry(std::string name, TestBody body = pass) {
+    TestEntry entry;
+    entry.name = std::move(name);
+    entry.source_file = kSourceFile;
+    entry.start_line = 10;
+    entry.start_col = 4;
+    entry.end_line = 10;
+    entry.end_col = 4 + entry.name.size();
+    entry.body = std::move(body);
+    return entry;
+}
+
+std::string outcome_word(const TestOutcome& outcome) {
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok: return "ok";
+        case TestOutcome::Kind::Failed: return "failed";
+        case TestOutcome::Kind::FailedWithMessage: return "failed: " + outcome.message;
+        case TestOutcome::Kind::Ignored: return "ignored";
+        case TestOutcome::Kind::TimeLimitExceeded: return "time limit exceeded";
+    }
+    return "?";
+}
+
+struct Counts {
+    std::size_t total = 0, filtered_out = 0, passed = 0, failed = 0, ignored = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+void PrintTo(const Counts& c, std::ostream* out) {
+    *out << "{total " << c.total << ", filtered_out " << c.filtered_out << ", passed " << c.passed << ", failed "
+         << c.failed << ", ignored " << c.ignored << "}";
+}
+
+// Records the run's events as text; can fail one chosen event with an output error.
+class RecordingReport final : public RunReport {
+public:
+    std::vector<std::string> events;
+    std::map<std::string, std::string> captured;
+    std::map<std::string, std::optional<Duration>> elapsed;
+    std::optional<Counts> final_counts;
+    std::optional<std::string> fail_at;
+    std::function<void(const std::string& event)> on_event;
+
+    platform::Status listing_started() override { return record("listing_started"); }
+    platform::Status test_listed(const TestEntry& entry, std::string_view) override {
+        return record("listed " + entry.name);
+    }
+    platform::Status listing_finished(const ListingCounts&) override { return record("listing_finished"); }
+    platform::Status run_started(std::size_t count, std::optional<std::uint64_t> seed) override {
+        return record("run_started " + std::to_string(count) + (seed ? " seed " + std::to_string(*seed) : ""));
+    }
+    platform::Status test_started(const TestEntry& entry) override { return record("started " + entry.name); }
+    platform::Status test_long_running(const TestEntry& entry) override { return record("long " + entry.name); }
+    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                   const std::optional<Duration>& time, std::string_view bytes,
+                                   const RunSummary&) override {
+        captured[entry.name] = std::string(bytes);
+        elapsed[entry.name] = time;
+        return record("finished " + entry.name + " " + outcome_word(outcome));
+    }
+    platform::Result<bool> run_finished(const RunSummary& summary) override {
+        final_counts = Counts{summary.total, summary.filtered_out, summary.passed, summary.failed, summary.ignored};
+        if (auto recorded = record("run_finished"); !recorded) {
+            return recorded.error();
+        }
+        return summary.verdict();
+    }
+
+private:
+    platform::Status record(std::string event) {
+        events.push_back(event);
+        if (on_event) {
+            on_event(event);
+        }
+        if (fail_at == event) {
+            return platform::IoError::from_kind(platform::ErrorKind::BrokenPipe);
+        }
+        return {};
+    }
+};
+
+platform::Result<bool> run(RecordingReport& report, const std::vector<TestEntry>& entries, std::size_t workers,
+                           const RunOptions& options = {}, EngineSettings settings = {}) {
+    return execute_run_with_report(options, entries, report, workers, settings);
+}
+
+TestBody fail_with(std::string message) {
+    return [message]() -> std::optional<std::string> { fail_case(message, SourcePosition{kSourceFile, 20, 5}); };
+}
+
+TestBody returns_message(std::string message) {
+    return [message]() -> std::optional<std::string> { return message; };
+}
+
+// ---- event order -------------------------------------------------------------------------
+
+TEST(EngineSequential, StartAndFinishAlternateInListOrderWithoutLongRunningNotices) {
+    RecordingReport report;
+    EngineSettings settings{10ms};
+    const std::vector<TestEntry> entries{
+        make_entry("a_passes"),
+        make_entry("b_sleeps",
+                   [] {
+                       std::this_thread::sleep_for(60ms);
+                       return pass();
+                   }),
+        make_entry("c_fails", fail_with("check failed")),
+        make_entry("d_returns_message", returns_message("returned failure")),
+    };
+    auto verdict = run(report, entries, 1, {}, settings);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_FALSE(verdict.value());
+    EXPECT_THAT(report.events,
+                ElementsAre("run_started 4", "started a_passes", "finished a_passes ok", "started b_sleeps",
+                            "finished b_sleeps ok", "started c_fails", "finished c_fails failed",
+                            "started d_returns_message", "finished d_returns_message failed", "run_finished"));
+    EXPECT_EQ(report.final_counts, (Counts{4, 0, 2, 2, 0}));
+}
+
+// Each body blocks until the report has announced the result of the test named in `after`, so
+// the completion order is forced: c, then b, then a.
+TEST(EngineConcurrent, StartsUpToTheWorkerCountAndReportsInCompletionOrder) {
+    RecordingReport report;
+    auto b_may_end = std::make_shared<Gate>();
+    auto a_may_end = std::make_shared<Gate>();
+    report.on_event = [&](const std::string& event) {
+        if (event == "finished c ok") b_may_end->open();
+        if (event == "finished b ok") a_may_end->open();
+    };
+    const std::vector<TestEntry> entries{
+        make_entry("a", [a_may_end] { a_may_end->wait(); return pass(); }),
+        make_entry("b", [b_may_end] { b_may_end->wait(); return pass(); }),
+        make_entry("c"),
+    };
+    auto verdict = run(report, entries, 8);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_TRUE(verdict.value());
+    EXPECT_THAT(report.events, ElementsAre("run_started 3", "started a", "started b", "started c", "finished c ok",
+                                           "finished b ok", "finished a ok", "run_finished"));
+    EXPECT_EQ(report.final_counts, (Counts{3, 0, 3, 0, 0}));
+}
+
+TEST(EngineConcurrent, AFinishedTestMakesRoomForExactlyOneMore) {
+    RecordingReport report;
+    auto first_may_end = std::make_shared<Gate>();
+    report.on_event = [&](const std::string& event) {
+        if (event == "finished third ok") first_may_end->open();
+    };
+    const std::vector<TestEntry> entries{
+        make_entry("first", [first_may_end] { first_may_end->wait(); return pass(); }),
+        make_entry("second"),
+        make_entry("third"),
+    };
+    auto verdict = run(report, entries, 2);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_THAT(report.events, ElementsAre("run_started 3", "started first", "started second", "finished second ok",
+                                           "started third", "finished third ok", "finished first ok",
+                                           "run_finished"));
+}
+
+TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
+    RecordingReport report;
+    auto noticed = std::make_shared<Gate>();
+    report.on_event = [&](const std::string& event) {
+        if (event == "long slow") noticed->open();
+    };
+    const std::vector<TestEntry> entries{
+        make_entry("slow",
+                   [noticed] {
+                       noticed->wait();
+                       // Several more intervals: still only the one notice.
+                       std::this_thread::sleep_for(250ms);
+                       return pass();
+                   }),
+        make_entry("quick"),
+    };
+    auto verdict = run(report, entries, 4, {}, EngineSettings{50ms});
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_THAT(report.events, ElementsAre("run_started 2", "started slow", "started quick", "finished quick ok",
+                                           "long slow", "finished slow ok", "run_finished"));
+}
+
+TEST(EngineRun, ZeroSelectedTestsStartAndFinishTheRunWithAPassingVerdict) {
+    RecordingReport report;
+    RunOptions options;
+    options.filters = {"matches_nothing"};
+    auto verdict = run(report, {make_entry("a"), make_entry("b")}, 4, options);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_TRUE(verdict.value());
+    EXPECT_THAT(report.events, ElementsAre("run_started 0", "run_finished"));
+    EXPECT_EQ(report.final_counts, (Counts{0, 2, 0, 0, 0}));
+}
+
+TEST(EngineRun, ShuffleSeedReordersTheStartsAndIsReported) {
+    RecordingReport report;
+    RunOptions options;
+    options.shuffle_seed = 1;
+    std::vector<TestEntry> entries;
+    for (const char* name : {"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                             "golden_list_empty", "golden_session_resume_empty", "golden_setup", "golden_stop_all",
+                             "golden_stop_nonexistent", "golden_unknown_cmd"}) {
+        entries.push_back(make_entry(name));
+    }
+    auto verdict = run(report, entries, 1, options);
+
+    ASSERT_TRUE(verdict.ok());
+    std::vector<std::string> starts;
+    for (const std::string& event : report.events) {
+        if (event.starts_with("started ")) starts.push_back(event.substr(8));
+    }
+    EXPECT_EQ(report.events.front(), "run_started 9 seed 1");
+    EXPECT_THAT(starts, ElementsAre("golden_setup", "golden_session_resume_empty", "golden_stop_all",
+                                    "golden_list_empty", "golden_deliver", "golden_cleanup_session_empty",
+                                    "golden_unknown_cmd", "golden_stop_nonexistent", "golden_deliver_no_target"));
+}
+
+// ---- outcomes ----------------------------------------------------------------------------
+
+TEST(EngineOutcomes, BodiesEndingEveryWayAreClassified) {
+    auto expecting = [](TestEntry entry, ExpectedFailure expected) {
+        entry.expected_failure = std::move(expected);
+        return entry;
+    };
+    const std::vector<TestEntry> entries{
+        expecting(make_entry("expected_any", fail_with("boom")), ExpectedFailure::any()),
+        expecting(make_entry("expected_text", fail_with("the boom happened")), ExpectedFailure::containing("boom")),
+        expecting(make_entry("expected_text_returned", returns_message("boom")), ExpectedFailure::containing("boom")),
+        expecting(make_entry("expected_but_passed"), ExpectedFailure::any()),
+        make_entry("throws_exception", []() -> std::optional<std::string> { throw std::runtime_error("bad"); }),
+        make_entry("throws_int", []() -> std::optional<std::string> { throw 7; }),
+        expecting(make_entry("expected_text_got_int", []() -> std::optional<std::string> { throw 7; }),
+                  ExpectedFailure::containing("boom")),
+    };
+    RecordingReport report;
+    auto verdict = run(report, entries, 1);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_THAT(report.events,
+                ElementsAre("run_started 7", "started expected_any", "finished expected_any ok", "started expected_text",
+                            "finished expected_text ok", "started expected_text_returned",
+                            "finished expected_text_returned ok", "started expected_but_passed",
+                            "finished expected_but_passed failed: test did not panic as expected at "
+                            "runner/engine_cases.cpp:10:4",
+                            "started throws_exception", "finished throws_exception failed", "started throws_int",
+                            "finished throws_int failed", "started expected_text_got_int",
+                            "finished expected_text_got_int failed: expected panic with string value,\n"
+                            " found non-string value: `int`\n     expected substring: \"boom\"",
+                            "run_finished"));
+}
+
+// Failures that did not come through fail_case get their report written by the runner, so the
+// captured output explains them.
+TEST(EngineOutcomes, FailuresOutsideFailCaseLeaveAReportAtTheEntryPosition) {
+    const std::vector<TestEntry> entries{
+        make_entry("throws_exception", []() -> std::optional<std::string> { throw std::runtime_error("bad thing"); }),
+        make_entry("throws_int", []() -> std::optional<std::string> { throw 7; }),
+        make_entry("returns_message", returns_message("went wrong")),
+        make_entry("throws_string", []() -> std::optional<std::string> { throw std::string("text thrown"); }),
+    };
+    RecordingReport report;
+    ASSERT_TRUE(run(report, entries, 1).ok());
+
+    auto expect_report = [&](const std::string& name, const std::string& message) {
+        const std::string& bytes = report.captured[name];
+        EXPECT_THAT(bytes, StartsWith("\nthread '" + name + "' (")) << name;
+        EXPECT_THAT(bytes, HasSubstr(") panicked at runner/engine_cases.cpp:10:4:\n" + message + "\n")) << name;
+    };
+    expect_report("throws_exception", "bad thing");
+    expect_report("throws_int", "a value of type int was thrown");
+    expect_report("returns_message", "went wrong");
+    expect_report("throws_string", "text thrown");
+}
+
+TEST(EngineOutcomes, IgnoredAndBenchModeTestsFinishAsIgnoredWithoutRunning) {
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    golden::TestBody counting = [ran] {
+        ++*ran;
+        return pass();
+    };
+    TestEntry ignored = make_entry("ignored", counting);
+    ignored.ignore = true;
+
+    RecordingReport normal;
+    ASSERT_TRUE(run(normal, {ignored, make_entry("runs", counting)}, 2).ok());
+    EXPECT_EQ(*ran, 1);
+    EXPECT_EQ(normal.final_counts, (Counts{2, 0, 1, 0, 1}));
+    EXPECT_EQ(normal.captured["ignored"], "");
+    EXPECT_EQ(normal.elapsed["ignored"], std::nullopt);
+
+    RunOptions bench;
+    bench.bench = true;
+    bench.run_tests = false;
+    RecordingReport bench_report;
+    auto verdict = run(bench_report, {make_entry("a", counting), make_entry("b", counting)}, 1, bench);
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_TRUE(verdict.value());
+    EXPECT_EQ(*ran, 1);
+    EXPECT_THAT(bench_report.events, ElementsAre("run_started 2", "started a", "finished a ignored", "started b",
+                                                 "finished b ignored", "run_finished"));
+}
+
+TEST(EngineOutcomes, TimesAreMeasuredOnlyWithTimeLimitsAndCanFailATest) {
+    RecordingReport untimed;
+    ASSERT_TRUE(run(untimed, {make_entry("a")}, 1).ok());
+    EXPECT_EQ(untimed.elapsed["a"], std::nullopt);
+
+    RunOptions options;
+    options.time_limits = TimeLimits{};
+    options.time_limits->fail_on_excess = true;
+    options.time_limits->unit_limits = {0ms, 0ms};
+    RecordingReport timed;
+    auto verdict = run(timed, {make_entry("a")}, 1, options);
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(timed.elapsed["a"].has_value());
+    EXPECT_GE(*timed.elapsed["a"], 0ns);
+    EXPECT_EQ(timed.events[2], "finished a time limit exceeded");
+}
+
+// ---- capture -----------------------------------------------------------------------------
+
+TestBody prints_from_itself_and_a_thread() {
+    return []() -> std::optional<std::string> {
+        std::cout << "from the body\n";
+        auto helper = start_thread("helper", [] { std::cout << "from a thread it started\n"; });
+        if (helper.ok()) helper.value().join();
+        std::cerr << "to standard error\n";
+        fail_case("the check failed", SourcePosition{kSourceFile, 30, 9});
+    };
+}
+
+TEST(EngineCapture, OutputOfTheBodyAndItsThreadsAndTheReportAreCapturedInOrder) {
+    RecordingReport report;
+    ASSERT_TRUE(run(report, {make_entry("prints", prints_from_itself_and_a_thread())}, 2).ok());
+
+    const std::string& bytes = report.captured["prints"];
+    EXPECT_THAT(bytes, StartsWith("from the body\nfrom a thread it started\nto standard error\n\nthread 'prints' ("));
+    EXPECT_THAT(bytes, HasSubstr(") panicked at runner/engine_cases.cpp:30:9:\nthe check failed\n"));
+}
+
+TEST(EngineCapture, NoCaptureLeavesTheCapturedBytesEmpty) {
+    RunOptions options;
+    options.no_capture = true;
+    RecordingReport report;
+    ASSERT_TRUE(run(report, {make_entry("prints", [] {
+                        std::cout << "visible on the console\n";
+                        return pass();
+                    })},
+                    1, options)
+                    .ok());
+    EXPECT_EQ(report.captured["prints"], "");
+}
+
+TEST(EngineCapture, EachTestRunsOnAThreadNamedAfterIt) {
+    auto seen = std::make_shared<std::string>();
+    RecordingReport report;
+    ASSERT_TRUE(run(report, {make_entry("named_worker", [seen] {
+                        *seen = platform::current_thread_name();
+                        return pass();
+                    })},
+                    1)
+                    .ok());
+    EXPECT_EQ(*seen, "named_worker");
+}
+
+// ---- stopping early ----------------------------------------------------------------------
+
+TEST(EngineFailFast, ConcurrentStopLeavesRunningWorkersDetachedAndCountsOnlyTheFailure) {
+    RunOptions options;
+    options.fail_fast = true;
+    auto release = std::make_shared<Gate>();
+    auto ended = std::make_shared<EndCounter>();
+    auto never_ran = std::make_shared<std::atomic<bool>>(true);
+    golden::TestBody blocks = [release, ended] {
+        release->wait();
+        ended->ended();
+        return pass();
+    };
+    const std::vector<TestEntry> entries{
+        make_entry("a_fails", fail_with("first failure")), make_entry("b_blocks", blocks),
+        make_entry("c_blocks", blocks), make_entry("d_blocks", blocks),
+        make_entry("e_waits", [never_ran] {
+            *never_ran = false;
+            return pass();
+        }),
+    };
+    RecordingReport report;
+    auto verdict = run(report, entries, 4, options);
+    release->open();
+    ended->wait_for(3);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_FALSE(verdict.value());
+    EXPECT_THAT(report.events, ElementsAre("run_started 5", "started a_fails", "started b_blocks", "started c_blocks",
+                                           "started d_blocks", "finished a_fails failed", "run_finished"));
+    EXPECT_EQ(report.final_counts, (Counts{5, 0, 0, 1, 0}));
+    EXPECT_TRUE(*never_ran);
+}
+
+TEST(EngineFailFast, SequentialStopStartsNothingAfterTheFailure) {
+    RunOptions options;
+    options.fail_fast = true;
+    RecordingReport report;
+    auto verdict = run(report, {make_entry("a"), make_entry("b", returns_message("no")), make_entry("c")}, 1, options);
+
+    ASSERT_TRUE(verdict.ok());
+    EXPECT_THAT(report.events, ElementsAre("run_started 3", "started a", "finished a ok", "started b",
+                                           "finished b failed", "run_finished"));
+    EXPECT_EQ(report.final_counts, (Counts{3, 0, 1, 1, 0}));
+}
+
+TEST(EngineOutputError, AReportErrorEndsTheRunAtOnce) {
+    RecordingReport report;
+    report.fail_at = "finished b ok";
+    auto verdict = run(report, {make_entry("a"), make_entry("b"), make_entry("c")}, 1);
+
+    ASSERT_FALSE(verdict.ok());
+    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::BrokenPipe);
+    EXPECT_THAT(report.events,
+                ElementsAre("run_started 3", "started a", "finished a ok", "started b", "finished b ok"));
+}
+
+TEST(EngineOutputError, TestsInFlightAreAbandoned) {
+    auto release = std::make_shared<Gate>();
+    auto ended = std::make_shared<EndCounter>();
+    golden::TestBody blocks = [release, ended] {
+        release->wait();
+        ended->ended();
+        return pass();
+    };
+    RecordingReport report;
+    report.fail_at = "finished quick ok";
+    auto verdict = run(report, {make_entry("blocked", blocks), make_entry("quick")}, 2);
+    release->open();
+    ended->wait_for(1);
+
+    ASSERT_FALSE(verdict.ok());
+    EXPECT_THAT(report.events, ElementsAre("run_started 2", "started blocked", "started quick", "finished quick ok"));
+}
+
+// ---- log file ----------------------------------------------------------------------------
+
+class EngineLogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("engine_test_" + std::to_string(::getpid()) + "_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(EngineLogFile, EveryReportedResultIsLoggedInReportOrder) {
+    RunOptions options;
+    options.logfile = (directory_ / "run.log").string();
+    TestEntry ignored = make_entry("c");
+    ignored.ignore = true;
+    RecordingReport report;
+    ASSERT_TRUE(run(report, {make_entry("a"), make_entry("b", returns_message("no")), ignored}, 1, options).ok());
+
+    std::ifstream log(directory_ / "run.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(), "ok a\nfailed b\nignored c\n");
+}
+
+TEST_F(EngineLogFile, ALogFileThatCannotBeCreatedFailsTheRunBeforeAnyEvent) {
+    RunOptions options;
+    options.logfile = (directory_ / "missing" / "run.log").string();
+    RecordingReport report;
+    auto verdict = run(report, {make_entry("a")}, 2, options);
+
+    ASSERT_FALSE(verdict.ok());
+    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::NotFound);
+    EXPECT_TRUE(report.events.empty());
+}
+
+// ---- worker count ------------------------------------------------------------------------
+
+platform::EnvLookup thread_count_variable(std::optional<std::string> value) {
+    return [value](std::string_view name) -> std::optional<std::string> {
+        return name == kTestThreadsVariable ? value : std::nullopt;
+    };
+}
+
+TEST(EngineWorkerCount, ComesFromTheOptionThenTheVariableThenTheMachine) {
+    RunOptions given;
+    given.test_threads = 3;
+    EXPECT_EQ(worker_count(given, [](std::string_view) -> std::optional<std::string> {
+                  ADD_FAILURE() << "the variable is not read when --test-threads is given";
+                  return "abc";
+              }),
+              3u);
+    EXPECT_EQ(worker_count({}, thread_count_variable("+4")), 4u);
+    EXPECT_EQ(worker_count({}, thread_count_variable("12")), 12u);
+    const std::size_t processors = platform::available_parallelism();
+    EXPECT_EQ(worker_count({}, thread_count_variable(std::nullopt)), processors > 0 ? processors : 1);
+}
+
+// The death-test pattern is a regular expression; "+" is the only special character in the values.
+std::string escape_plus(const std::string& value) {
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '+') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+TEST(EngineWorkerCountDeathTest, BadVariableValuesAreAFatalStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const std::string value : {"0", "-1", " 4", "4 ", "abc", "", "+", "18446744073709551616"}) {
+        EXPECT_EXIT(worker_count({}, thread_count_variable(value)), ::testing::ExitedWithCode(101),
+                    "GOLDEN_TEST_THREADS is `" + escape_plus(value) + "`, should be a positive integer\\.")
+            << value;
+    }
+}
+
+}  // namespace
+}  // namespace golden

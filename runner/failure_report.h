@@ -8,7 +8,9 @@
 //
 // The note appears in the first report of the process only (and never while backtraces are on).
 // A report goes into the calling thread's capture buffer when one is installed, else to standard
-// error.
+// error. {file} is printed relative to the project root when the compiler gave it in full
+// ("tests/golden_vell.cpp", "runner/engine.cpp"). GOLDEN_BACKTRACE (read once, at the first
+// report): unset or "0" off, "full" every frame, anything else a short backtrace.
 #pragma once
 
 #include <string>
@@ -32,7 +34,8 @@ void write_failure_report(std::string_view message, const SourcePosition& positi
 [[noreturn]] void fail_case(std::string message, const SourcePosition& position);
 
 // Writes the report (thread named as the calling thread, "main" for the runner) and ends the
-// process with exit status 101.
+// process with exit status 101 at once, running no destructors. A calling thread that captures
+// its output first shows the captured bytes on standard output; the report goes to standard error.
 [[noreturn]] void fatal_stop(std::string_view message, const SourcePosition& position = SourcePosition::here());
 
 }  // namespace golden

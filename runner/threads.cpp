@@ -1,1 +1,38 @@
-// placeholder: not written yet
+#include "runner/threads.h"
+
+#include <cstdint>
+#include <utility>
+#include <variant>
+
+#include "runner/capture.h"
+#include "runner/decimal.h"
+
+namespace golden {
+
+std::size_t parse_min_stack(const std::optional<std::string>& value) {
+    if (!value) {
+        return kDefaultMinStack;
+    }
+    const auto parsed = parse_decimal(*value, SIZE_MAX);
+    if (const auto* bytes = std::get_if<std::uint64_t>(&parsed)) {
+        return static_cast<std::size_t>(*bytes);
+    }
+    return kDefaultMinStack;
+}
+
+std::size_t min_stack_size() {
+    static const std::size_t size = parse_min_stack(platform::env_var("GOLDEN_MIN_STACK"));
+    return size;
+}
+
+platform::Result<platform::Thread> start_thread(std::string name, std::function<void()> body) {
+    // Taken here, on the starting thread: the new thread's output joins its starter's.
+    CaptureTarget inherited = current_capture_target();
+    return platform::spawn_thread(std::move(name), min_stack_size(),
+                                  [inherited = std::move(inherited), body = std::move(body)] {
+                                      set_capture_target(inherited);
+                                      body();
+                                  });
+}
+
+}  // namespace golden

@@ -1,1 +1,526 @@
-int main() { return 0; }  // placeholder
+// The golden suite for vell: nine end-to-end cases, each running one subcommand of the tool in a
+// throw-away home and comparing what comes back with the golden files of the tool's project.
+//
+// Positions in failure reports are the call sites in this file; keep each check on one line.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/io_error.h"
+#include "platform/process.h"
+#include "platform/result.h"
+#include "platform/standard_streams.h"
+#include "platform/temp_dir.h"
+#include "platform/thread.h"
+#include "platform/utf8.h"
+#include "runner/capture.h"
+#include "runner/checks.h"
+#include "runner/engine.h"
+#include "runner/failure_report.h"
+#include "runner/source_position.h"
+#include "runner/test_entry.h"
+
+namespace golden {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Project paths ------------------------------------------------------------------------------
+
+// The built tool's file name: the one place that knows whether executables carry an extension.
+#if defined(_WIN32)
+constexpr std::string_view tool_file_name = "vell.exe";
+#else
+constexpr std::string_view tool_file_name = "vell";
+#endif
+
+constexpr std::string_view suite_source_file = "tests/golden_vell.cpp";
+constexpr std::string_view unexpected_error_text = "an operation expected to succeed returned an error";
+
+// Paths and texts cross the process boundary as UTF-8 bytes; these two convert at that boundary.
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8_bytes(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::path project_root() { return path_from_utf8(GOLDEN_PROJECT_ROOT); }
+fs::path default_tool_path() { return project_root() / "target" / "debug" / path_from_utf8(tool_file_name); }
+fs::path golden_dir() { return project_root() / "tests/golden/vell"; }
+
+// The path as text, parts that are not valid UTF-8 shown as U+FFFD.
+std::string display_text(const fs::path& path) { return platform::decode_utf8_lossy(utf8_bytes(path)); }
+
+// The form in which the tool sees paths: display text with forward slashes only.
+std::string path_text(const fs::path& path) {
+    std::string text = display_text(path);
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return text;
+}
+
+// ---- Failures of operations that should not fail ------------------------------------------------
+
+[[noreturn]] void fail_unexpectedly(std::string_view diagnostic, const SourcePosition& at) {
+    fail_case(std::string(unexpected_error_text) + ": " + std::string(diagnostic), at);
+}
+
+template <typename T>
+T succeeded(platform::Result<T> result, const SourcePosition& at = SourcePosition::here()) {
+    if (!result) {
+        fail_unexpectedly(result.error().diagnostic(), at);
+    }
+    return std::move(result).value();
+}
+
+void succeeded(const platform::Status& status, const SourcePosition& at = SourcePosition::here()) {
+    if (!status) {
+        fail_unexpectedly(status.error().diagnostic(), at);
+    }
+}
+
+// ---- Sandbox home -------------------------------------------------------------------------------
+
+// A path under a sandbox home, shaped for checks that read naturally: home.path().join(...).exists().
+class SandboxPath {
+public:
+    explicit SandboxPath(fs::path path) : path_(std::move(path)) {}
+
+    SandboxPath join(std::string_view relative) const { return SandboxPath(path_ / path_from_utf8(relative)); }
+
+    // Follows links, so a dangling link counts as absent; a directory counts as present.
+    bool exists() const {
+        std::error_code error;
+        return fs::exists(path_, error);
+    }
+
+    const fs::path& native() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Keeps JSON string content valid whatever the path holds; an ordinary path passes unchanged.
+std::string json_string_content(std::string_view text) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+        } else if (byte < 0x20) {
+            escaped += "\\u00";
+            escaped += hex[byte >> 4];
+            escaped += hex[byte & 0xf];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string settings_json(std::string_view tool_text) {
+    const std::string tool = json_string_content(tool_text);
+    return R"({"env":{"VELL":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
+}
+
+// A fresh temporary home holding only .claude/settings.json, removed with its contents when the
+// case ends, however it ends.
+class SandboxHome {
+public:
+    static SandboxHome create() {
+        platform::TempDir dir = succeeded(platform::TempDir::create());
+        const fs::path claude_dir = dir.path() / ".claude";
+        std::error_code error;
+        fs::create_directories(claude_dir, error);
+        succeeded(directory_status(error));
+        const std::string tool_text = path_text(default_tool_path());
+        succeeded(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)));
+        return SandboxHome(std::move(dir));
+    }
+
+    SandboxHome(SandboxHome&&) noexcept = default;
+    SandboxHome(const SandboxHome&) = delete;
+    SandboxHome& operator=(const SandboxHome&) = delete;
+
+    SandboxPath path() const { return SandboxPath(dir_.path()); }
+
+private:
+    explicit SandboxHome(platform::TempDir dir) : dir_(std::move(dir)) {}
+
+    static platform::Status directory_status(const std::error_code& error) {
+        if (error) {
+            return platform::IoError::from_os(error.value());
+        }
+        return {};
+    }
+
+    platform::TempDir dir_;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+Environment sandbox_environment(const SandboxHome& home, const fs::path& tool) {
+    const fs::path home_dir = home.path().native();
+    const std::string tool_text = path_text(tool);
+    return {
+        {"HOME", utf8_bytes(home_dir)},
+        {"USERPROFILE", utf8_bytes(home_dir)},
+        {"TUK_HOME", utf8_bytes(home_dir / ".tuk")},
+        {"VELL", tool_text},
+        {"LIVE", tool_text + " live"},
+    };
+}
+
+// ---- Tool invocation ----------------------------------------------------------------------------
+
+// The tool to run: VELL_BINARY when set to valid text (used as given), else the project's build.
+// Read anew for every command so that each run sees the current environment.
+fs::path tool_path() {
+    if (const std::optional<std::string> override_path = platform::env_var("VELL_BINARY")) {
+        return path_from_utf8(*override_path);
+    }
+    return default_tool_path();
+}
+
+// One prepared invocation; the case appends the tool's arguments one by one.
+struct ToolCommand {
+    platform::ProcessCommand process;
+
+    ToolCommand&& arg(std::string argument) && {
+        process.arguments.push_back(std::move(argument));
+        return std::move(*this);
+    }
+};
+
+// How one run ended: the exit code (-1 for a child ended by a signal) and both streams as bytes.
+struct ToolRun {
+    int status = 0;
+    std::string standard_output;
+    std::string standard_error;
+
+    int exit_code() const { return status; }
+    std::string stderr_text() const { return platform::decode_utf8_lossy(standard_error); }
+};
+
+ToolCommand tool_command(const SandboxHome& home) {
+    const fs::path tool = tool_path();
+    return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
+}
+
+// bash -c line, with VELL and LIVE naming the default tool, which the line runs as well.
+ToolCommand shell_command(const SandboxHome& home, std::string line) {
+    return ToolCommand{
+        platform::ProcessCommand{"bash", {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())}};
+}
+
+// A word for a bash line: ordinary paths go in as they are; anything else single-quoted, so that
+// blanks or shell characters in the project root cannot change the line's meaning.
+std::string shell_word(std::string_view text) {
+    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@%-";
+    if (!text.empty() && text.find_first_not_of(plain) == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// "echo '{echoed}' | {default tool} {tool_arguments}"
+std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
+    return "echo '" + std::string(echoed) + "' | " + shell_word(path_text(default_tool_path())) + " " +
+           std::string(tool_arguments);
+}
+
+ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at = SourcePosition::here()) {
+    platform::Result<platform::ProcessOutput> output = platform::run_process(command.process);
+    if (!output) {
+        fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
+    }
+    platform::ProcessOutput& finished = output.value();
+    return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+}
+
+void run_ignoring_errors(const ToolCommand& command) {
+    static_cast<void>(platform::run_process(command.process));
+}
+
+// ---- Golden files -------------------------------------------------------------------------------
+
+std::string read_golden(const fs::path& path, const SourcePosition& at = SourcePosition::here()) {
+    platform::Result<std::string> bytes = platform::read_file(path);
+    if (!bytes) {
+        fail_case("Failed to read " + display_text(path) + ": " + bytes.error().message(), at);
+    }
+    return std::move(bytes).value();
+}
+
+std::string read_golden_text(const fs::path& path, const SourcePosition& at = SourcePosition::here()) {
+    std::string text = read_golden(path, at);
+    if (!platform::is_valid_utf8(text)) {
+        const auto error = platform::IoError::with_text(platform::ErrorKind::InvalidData,
+                                                        "stream did not contain valid UTF-8");
+        fail_case("Failed to read " + display_text(path) + ": " + error.message(), at);
+    }
+    return text;
+}
+
+// The code point starting at `at` in valid UTF-8, and its length in bytes.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    return {value, length};
+}
+
+// Unicode White_Space: the blanks, tabs and line ends of every script.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto [c, length] = code_point_at(text, 0);
+        if (!is_white_space(c)) {
+            break;
+        }
+        text.remove_prefix(length);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        if (!is_white_space(code_point_at(text, start).first)) {
+            break;
+        }
+        text.remove_suffix(text.size() - start);
+    }
+    return text;
+}
+
+enum class ParseIntErrorKind { Empty, InvalidDigit, PosOverflow, NegOverflow };
+
+std::string parse_int_diagnostic(ParseIntErrorKind kind) {
+    constexpr std::array<std::string_view, 4> names = {"Empty", "InvalidDigit", "PosOverflow", "NegOverflow"};
+    return "ParseIntError { kind: " + std::string(names[static_cast<std::size_t>(kind)]) + " }";
+}
+
+struct ParsedExitCode {
+    std::int32_t value = 0;
+    std::optional<ParseIntErrorKind> error;
+};
+
+// A decimal integer with an optional leading "+" or "-" that fits 32 signed bits.
+ParsedExitCode parse_exit_code(std::string_view text) {
+    if (text.empty()) {
+        return {0, ParseIntErrorKind::Empty};
+    }
+    const bool negative = text.front() == '-';
+    if (text.front() == '+' || text.front() == '-') {
+        text.remove_prefix(1);
+        if (text.empty()) {
+            return {0, ParseIntErrorKind::InvalidDigit};
+        }
+    }
+    const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
+    std::int64_t magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return {0, ParseIntErrorKind::InvalidDigit};
+        }
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit) {
+            return {0, negative ? ParseIntErrorKind::NegOverflow : ParseIntErrorKind::PosOverflow};
+        }
+    }
+    return {static_cast<std::int32_t>(negative ? -magnitude : magnitude), std::nullopt};
+}
+
+int exit_code_from_text(std::string_view text, const SourcePosition& at = SourcePosition::here()) {
+    const ParsedExitCode parsed = parse_exit_code(trim_white_space(text));
+    if (parsed.error) {
+        fail_unexpectedly(parse_int_diagnostic(*parsed.error), at);
+    }
+    return parsed.value;
+}
+
+int expected_exit(std::string_view key) {
+    const std::string text = read_golden_text(golden_dir() / (std::string(key) + ".exitcode"));
+    return exit_code_from_text(text);
+}
+
+std::string expected_stdout(std::string_view key) {
+    return read_golden(golden_dir() / (std::string(key) + ".stdout"));
+}
+
+// ---- Checks shared by the cases -----------------------------------------------------------------
+
+void check_exit(const ToolRun& result, std::string_view key, const SourcePosition& at = SourcePosition::here()) {
+    check_equal(result.exit_code(), expected_exit(key), "exit code mismatch for " + std::string(key), at);
+}
+
+// The marker anywhere in the decoded standard error, letter case included.
+void check_stderr_contains(const ToolRun& result, std::string_view marker, std::string_view message,
+                           const SourcePosition& at = SourcePosition::here()) {
+    const std::string text = result.stderr_text();
+    check_true(text.find(marker) != std::string::npos, std::string(message) + text, at);
+}
+
+// ---- The cases ----------------------------------------------------------------------------------
+
+// Declares a case function and records the line of its name, which the registry reports. The name
+// starts in the column just past "GOLDEN_CASE(" when the macro stands at the start of its line.
+#define GOLDEN_CASE(name)                         \
+    constexpr std::size_t name##_line = __LINE__; \
+    void name()
+
+constexpr std::size_t case_name_column = sizeof("GOLDEN_CASE(");
+
+GOLDEN_CASE(golden_list_empty) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun listed = run(tool_command(home).arg("list"), "failed to run vell.sh list");
+    check_exit(listed, "list_empty");
+    GOLDEN_CHECK_EQ(listed.standard_output, expected_stdout("list_empty"));
+    check_stderr_contains(listed, "No online listeners. Pass --all to include offline.",
+                          "list_empty stderr should contain the LIST-05 hint, got: ");
+}
+
+GOLDEN_CASE(golden_unknown_cmd) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun refused = run(tool_command(home).arg("foobar"), "failed to run vell.sh foobar");
+    check_exit(refused, "unknown_cmd");
+    check_stderr_contains(refused, "foobar", "unknown_cmd stderr should mention 'foobar', got: ");
+    check_stderr_contains(refused, "Usage:", "unknown_cmd stderr should contain 'Usage:', got: ");
+}
+
+GOLDEN_CASE(golden_stop_nonexistent) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun stopped = run(tool_command(home).arg("stop").arg("nosuchid"), "failed to run vell.sh stop nosuchid");
+    check_exit(stopped, "stop_nonexistent");
+    check_stderr_contains(stopped, "STOPPED:nosuchid",
+                          "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: ");
+}
+
+GOLDEN_CASE(golden_cleanup_session_empty) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun cleaned = run(tool_command(home).arg("cleanup-session"), "failed to run vell.sh cleanup-session");
+    check_exit(cleaned, "cleanup_session_empty");
+}
+
+GOLDEN_CASE(golden_session_resume_empty) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun resumed = run(tool_command(home).arg("session-resume"), "failed to run vell.sh session-resume");
+    check_exit(resumed, "session_resume_empty");
+}
+
+GOLDEN_CASE(golden_setup) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun set_up = run(tool_command(home).arg("setup").arg("testid"), "failed to run vell.sh setup testid");
+    check_exit(set_up, "setup");
+    check_stderr_contains(set_up, "READY:testid", "setup stderr should contain 'READY:testid', got: ");
+    GOLDEN_CHECK(home.path().join(".tuk/vellery/testid/ready").exists());
+}
+
+GOLDEN_CASE(golden_deliver) {
+    const SandboxHome home = SandboxHome::create();
+    // Only starting and waiting must succeed: the delivery below is what this case judges.
+    run(tool_command(home).arg("setup").arg("recvr"), "setup recvr failed");
+    const ToolCommand delivery = shell_command(home, echo_into_tool("hello world", "deliver recvr senderid"));
+    const ToolRun delivered = run(delivery, "deliver failed");
+    check_exit(delivered, "deliver");
+    check_stderr_contains(delivered, "SENT:recvr", "deliver stderr should contain 'SENT:recvr', got: ");
+    run_ignoring_errors(tool_command(home).arg("stop").arg("recvr"));
+}
+
+GOLDEN_CASE(golden_deliver_no_target) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolCommand delivery = shell_command(home, echo_into_tool("msg", "deliver nosuchid fromid"));
+    const ToolRun refused = run(delivery, "deliver_no_target failed");
+    check_exit(refused, "deliver_no_target");
+    check_stderr_contains(refused, "NO_PERCH:nosuchid",
+                          "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ");
+}
+
+GOLDEN_CASE(golden_stop_all) {
+    const SandboxHome home = SandboxHome::create();
+    const ToolRun stopped = run(tool_command(home).arg("stop").arg("--all"), "failed to run vell.sh stop --all");
+    check_exit(stopped, "stop_all");
+}
+
+// ---- Registry -----------------------------------------------------------------------------------
+
+TestEntry golden_entry(std::string_view name, std::size_t line, void (*case_function)()) {
+    TestEntry entry;
+    entry.name = std::string(name);
+    entry.test_type = TestType::integration_test;
+    entry.source_file = std::string(suite_source_file);
+    entry.start_line = line;
+    entry.start_col = case_name_column;
+    entry.end_line = line;
+    entry.end_col = case_name_column + name.size();
+    entry.body = [case_function]() -> std::optional<std::string> {
+        case_function();
+        return std::nullopt;
+    };
+    return entry;
+}
+
+#define GOLDEN_ENTRY(name) golden_entry(#name, name##_line, name)
+
+// In ascending byte order of the names.
+const std::array<TestEntry, 9> golden_registry = {
+    GOLDEN_ENTRY(golden_cleanup_session_empty),
+    GOLDEN_ENTRY(golden_deliver),
+    GOLDEN_ENTRY(golden_deliver_no_target),
+    GOLDEN_ENTRY(golden_list_empty),
+    GOLDEN_ENTRY(golden_session_resume_empty),
+    GOLDEN_ENTRY(golden_setup),
+    GOLDEN_ENTRY(golden_stop_all),
+    GOLDEN_ENTRY(golden_stop_nonexistent),
+    GOLDEN_ENTRY(golden_unknown_cmd),
+};
+
+}  // namespace
+}  // namespace golden
+
+int main(int argc, char** argv) {
+    golden::platform::set_current_thread_name("main");
+    golden::platform::prepare_standard_streams();
+    golden::install_output_capture();
+    const std::optional<std::vector<std::string>> arguments = golden::platform::process_arguments(argc, argv);
+    if (!arguments) {
+        golden::fatal_stop("a process argument is not valid Unicode text");
+    }
+    const std::vector<golden::TestEntry> entries(golden::golden_registry.begin(), golden::golden_registry.end());
+    return golden::run_registered(*arguments, entries);
+}

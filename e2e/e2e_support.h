@@ -1,0 +1,66 @@
+// Support for the end-to-end tests: running the built executables, and the project root that the
+// golden_vell_e2e build reads its golden files and its default tool from.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace golden::e2e {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+struct Execution {
+    int exit_code = 0;  // -1 when ended by a signal
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// Runs a built executable with `extra` set on top of the test's environment. The variables that
+// change how the suite or the fake tool behave (VELL_BINARY, GOLDEN_*, FAKE_VELL_*) are removed
+// from the inherited environment first, so only what a test sets reaches the child. A child that
+// cannot be started fails the calling test.
+Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
+                         const Environment& extra = {});
+
+// The bytes of a file; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces the run-dependent parts of a report with fixed words: "({id}) panicked" becomes
+// "(TID) panicked" and "finished in {t}s" becomes "finished in Ts".
+std::string mask_run_details(std::string_view text);
+
+// "tests/golden_vell.cpp:{line}:{col}" of the first character of `anchor` within the one line of
+// the suite source that holds `line_text` (the test fails unless exactly one line does).
+std::string suite_position(std::string_view line_text, std::string_view anchor);
+
+// The project root of golden_vell_e2e, held exclusively for as long as this object lives: tests in
+// several processes take turns, because they all rewrite the same golden files and default tool.
+// On creation the golden files are reset to the stand-in tool's set (every key's exit code, and
+// list_empty.stdout) and fake_vell becomes the default tool.
+class E2eRoot {
+public:
+    E2eRoot();
+    ~E2eRoot();
+    E2eRoot(const E2eRoot&) = delete;
+    E2eRoot& operator=(const E2eRoot&) = delete;
+
+    static std::filesystem::path path();
+    static std::filesystem::path golden_dir();
+    static std::filesystem::path default_tool();
+
+    // Writes tests/golden/vell/{file_name}.
+    void write_golden(std::string_view file_name, std::string_view bytes) const;
+    void remove_golden(std::string_view file_name) const;
+    // Makes the default tool a link to `program`, or removes it.
+    void install_tool(const std::filesystem::path& program) const;
+    void remove_tool() const;
+
+private:
+    int lock_descriptor_ = -1;
+};
+
+}  // namespace golden::e2e

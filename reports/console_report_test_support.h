@@ -1,0 +1,75 @@
+// Shared by the console report tests: sinks whose bytes the test can read, with colour changes
+// shown inline as markers, and entries built from a name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "reports/color_terminal.h"
+#include "reports/report_sink.h"
+#include "runner/test_entry.h"
+
+namespace golden::testing_support {
+
+// Colour changes appear in the text as "<fg N>" and "<reset>".
+class MarkingTerminal final : public ColorTerminal {
+public:
+    explicit MarkingTerminal(std::string& text) : text_(text) {}
+    platform::Status write(std::string_view bytes) override {
+        text_.append(bytes);
+        return {};
+    }
+    platform::Status flush() override { return {}; }
+    platform::Status set_foreground(TerminalColor color) override {
+        text_ += "<fg " + std::to_string(static_cast<int>(color)) + ">";
+        return {};
+    }
+    platform::Status reset() override {
+        text_ += "<reset>";
+        return {};
+    }
+
+private:
+    std::string& text_;
+};
+
+class SharedTextStream final : public OutputStream {
+public:
+    explicit SharedTextStream(std::string& text) : text_(text) {}
+    platform::Status write(std::string_view bytes) override {
+        text_.append(bytes);
+        return {};
+    }
+    platform::Status flush() override { return {}; }
+
+private:
+    std::string& text_;
+};
+
+class BrokenStream final : public OutputStream {
+public:
+    platform::Status write(std::string_view) override {
+        return platform::IoError::from_kind(platform::ErrorKind::BrokenPipe);
+    }
+    platform::Status flush() override { return {}; }
+};
+
+inline ReportSink plain_sink(std::string& text) { return ReportSink(std::make_unique<SharedTextStream>(text)); }
+
+inline ReportSink colour_sink(std::string& text) { return ReportSink(std::make_unique<MarkingTerminal>(text), true); }
+
+inline TestEntry entry_named(std::string name) {
+    TestEntry entry;
+    entry.name = std::move(name);
+    entry.test_type = TestType::integration_test;
+    return entry;
+}
+
+inline std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+}  // namespace golden::testing_support

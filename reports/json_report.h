@@ -1,0 +1,45 @@
+// The machine-readable report: one JSON object per line for every run and listing event.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reports/output_stream.h"
+#include "reports/report_sink.h"
+#include "runner/run_report.h"
+
+namespace golden {
+
+// The inside of a JSON string for `text`: double quote, backslash and the control bytes
+// 0x00-0x1F and 0x7F escaped, every other byte (multi-byte UTF-8 and "/" included) unchanged.
+// Text that is not valid UTF-8 is decoded lossily first, so the result is valid JSON for any input.
+std::string json_escape(std::string_view text);
+
+// `duration` in seconds as the shortest decimal that reads back as the same double, in plain
+// notation: no exponent, no trailing zeros, no decimal point for whole numbers ("1", "0.0015").
+std::string format_seconds(Duration duration);
+
+class JsonReport final : public RunReport {
+public:
+    explicit JsonReport(std::unique_ptr<OutputStream> out);
+
+    platform::Status listing_started() override;
+    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
+    platform::Status listing_finished(const ListingCounts& counts) override;
+    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    platform::Status test_started(const TestEntry& entry) override;
+    platform::Status test_long_running(const TestEntry& entry) override;
+    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                   const std::optional<Duration>& elapsed, std::string_view captured,
+                                   const RunSummary& summary) override;
+    platform::Result<bool> run_finished(const RunSummary& summary) override;
+
+private:
+    ReportSink sink_;
+};
+
+}  // namespace golden

@@ -1,0 +1,68 @@
+// The JUnit-style XML report: the declaration when the run starts, the rest of the document on
+// one line when it ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/output_stream.h"
+#include "reports/report_sink.h"
+#include "runner/run_report.h"
+
+namespace golden {
+
+struct JunitClassAndName {
+    std::string classname;
+    std::string name;
+};
+
+// integration_test: "integration" and the whole name. unit_test: split at the last "::"
+// (no "::": "unit" and the whole name). doc_test: split at the last " - ", both parts trimmed
+// (no " - ": "doc" and the whole name). unknown_test: "unknown" and the whole name.
+JunitClassAndName junit_class_and_name(const TestEntry& entry);
+
+// Captured bytes as CDATA sections on one line: invalid UTF-8 becomes U+FFFD, "]]>" and "<?" are
+// split across sections, each line feed is written as "&#xA;" between sections, and characters
+// that XML cannot carry at all (control bytes other than tab, line feed and carriage return;
+// U+FFFE, U+FFFF) become U+FFFD.
+std::string to_cdata(std::string_view output);
+
+// Text for a double-quoted attribute: "&" "&amp;", "<" "&lt;", '"' "&quot;", line feed "&#xA;";
+// invalid UTF-8 and characters that XML cannot carry become U+FFFD; everything else unchanged.
+std::string xml_attribute_escape(std::string_view text);
+
+class JunitReport final : public RunReport {
+public:
+    explicit JunitReport(std::unique_ptr<OutputStream> out);
+
+    // A listing is printed by the pretty report; these write nothing.
+    platform::Status listing_started() override;
+    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
+    platform::Status listing_finished(const ListingCounts& counts) override;
+
+    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    platform::Status test_started(const TestEntry& entry) override;
+    platform::Status test_long_running(const TestEntry& entry) override;
+    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                   const std::optional<Duration>& elapsed, std::string_view captured,
+                                   const RunSummary& summary) override;
+    platform::Result<bool> run_finished(const RunSummary& summary) override;
+
+private:
+    struct RecordedResult {
+        TestEntry entry;
+        TestOutcome outcome;
+        Duration elapsed;  // zero when no time was measured
+        std::string captured;
+    };
+
+    ReportSink sink_;
+    std::vector<RecordedResult> recorded_results_;
+};
+
+}  // namespace golden

@@ -1,0 +1,38 @@
+// The default console report: one line per test with a coloured result word.
+#pragma once
+
+#include <optional>
+
+#include "reports/report_sink.h"
+#include "runner/outcome.h"
+#include "runner/run_report.h"
+
+namespace golden {
+
+class PrettyReport final : public RunReport {
+public:
+    // `concurrent`: tests finish in any order, so each test line is written whole when its test
+    // ends. `time_limits`: present when execution times are shown.
+    PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits);
+
+    platform::Status listing_started() override;
+    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
+    platform::Status listing_finished(const ListingCounts& counts) override;
+    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+    platform::Status test_started(const TestEntry& entry) override;
+    platform::Status test_long_running(const TestEntry& entry) override;
+    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
+                                   const std::optional<Duration>& elapsed, std::string_view captured,
+                                   const RunSummary& summary) override;
+    platform::Result<bool> run_finished(const RunSummary& summary) override;
+
+private:
+    platform::Status write_result_word(const TestEntry& entry, const TestOutcome& outcome);
+    platform::Status write_time_suffix(const TestEntry& entry, Duration elapsed);
+
+    ReportSink sink_;
+    bool concurrent_;
+    std::optional<TimeLimits> time_limits_;
+};
+
+}  // namespace golden
