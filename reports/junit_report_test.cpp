@@ -13,28 +13,18 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "reports/report_test_support.h"
 
 namespace golden {
 namespace {
+
+using testing_support::SharedStringStream;
 
 using namespace std::chrono_literals;
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view kSuiteEnd = "<system-out/><system-err/></testsuite></testsuites>\n";
 
-// Writes through to a string the test can still read after the report took ownership.
-class SharedStringStream final : public OutputStream {
-public:
-    explicit SharedStringStream(std::string& text) : text_(text) {}
-    platform::Status write(std::string_view bytes) override {
-        text_.append(bytes);
-        return {};
-    }
-    platform::Status flush() override { return {}; }
-
-private:
-    std::string& text_;
-};
 
 TestEntry entry_of(TestType type, std::string name) {
     TestEntry entry;
@@ -232,24 +222,6 @@ bool is_xml_char(char32_t code) {
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 struct XmlElement {
     std::string name;
     std::map<std::string, std::string> attributes;
@@ -342,7 +314,7 @@ private:
             code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         }
         if (!is_xml_char(code)) return false;
-        append_utf8(out, code);
+        platform::append_utf8(out, code);
         return true;
     }
 
@@ -428,7 +400,7 @@ std::string as_xml_text(std::string_view bytes) {
     for (std::size_t at = 0; at < text.size();) {
         char32_t code = 0;
         const std::size_t length = decode_utf8(text, at, code);
-        append_utf8(shown, is_xml_char(code) ? code : char32_t{0xFFFD});
+        platform::append_utf8(shown, is_xml_char(code) ? code : char32_t{0xFFFD});
         at += length;
     }
     return shown;

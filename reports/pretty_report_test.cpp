@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/console_report_test_support.h"
+#include "reports/report_test_support.h"
 #include "reports/console_sections.h"
 
 namespace golden {

@@ -13,26 +13,16 @@
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
+#include "reports/report_test_support.h"
 
 namespace golden {
 namespace {
 
+using testing_support::SharedStringStream;
+
 constexpr int kLegacyMagic = 0432;
 constexpr int kExtendedNumberMagic = 01036;
 
-// Appends everything written to a string the test keeps.
-class SharedStringStream final : public OutputStream {
-public:
-    explicit SharedStringStream(std::string& text) : text_(text) {}
-    platform::Status write(std::string_view bytes) override {
-        text_.append(bytes);
-        return {};
-    }
-    platform::Status flush() override { return {}; }
-
-private:
-    std::string& text_;
-};
 
 struct FixtureCapabilities {
     std::optional<int> colors;

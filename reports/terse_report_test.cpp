@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reports/console_report_test_support.h"
+#include "reports/report_test_support.h"
 
 namespace golden {
 namespace {

@@ -1,5 +1,5 @@
-// Shared by the console report tests: sinks whose bytes the test can read, with colour changes
-// shown inline as markers, and entries built from a name.
+// Shared by the report tests: streams and sinks whose bytes the test can read (colour changes shown
+// inline as markers), a stream that always fails, and entries built from a name.
 #pragma once
 
 #include <memory>
@@ -34,9 +34,9 @@ private:
     std::string& text_;
 };
 
-class SharedTextStream final : public OutputStream {
+class SharedStringStream final : public OutputStream {
 public:
-    explicit SharedTextStream(std::string& text) : text_(text) {}
+    explicit SharedStringStream(std::string& text) : text_(text) {}
     platform::Status write(std::string_view bytes) override {
         text_.append(bytes);
         return {};
@@ -55,7 +55,7 @@ public:
     platform::Status flush() override { return {}; }
 };
 
-inline ReportSink plain_sink(std::string& text) { return ReportSink(std::make_unique<SharedTextStream>(text)); }
+inline ReportSink plain_sink(std::string& text) { return ReportSink(std::make_unique<SharedStringStream>(text)); }
 
 inline ReportSink colour_sink(std::string& text) { return ReportSink(std::make_unique<MarkingTerminal>(text), true); }
 
