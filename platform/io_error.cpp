@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/debug_text.h"
+
 namespace golden::platform {
 
 namespace {
@@ -58,24 +60,6 @@ KindText kind_text(ErrorKind kind) {
     return {"Uncategorized", "uncategorized error"};
 }
 
-// The message inside the diagnostic form is quoted, so quotes, backslashes and control
-// characters in it are escaped to keep the form readable on one line.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 }  // namespace
 
 std::string_view kind_name(ErrorKind kind) { return kind_text(kind).name; }
@@ -102,9 +86,9 @@ std::string IoError::diagnostic() const {
     std::string name(kind_name(kind_));
     if (os_code_) {
         return "Os { code: " + std::to_string(*os_code_) + ", kind: " + name +
-               ", message: " + quoted(text_) + " }";
+               ", message: " + debug_quoted(text_) + " }";
     }
-    if (custom_) return "Custom { kind: " + name + ", error: " + quoted(text_) + " }";
+    if (custom_) return "Custom { kind: " + name + ", error: " + debug_quoted(text_) + " }";
     return "Kind(" + name + ")";
 }
 

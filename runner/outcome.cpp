@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/debug_text.h"
 #include "runner/decimal.h"
 #include "runner/failure_report.h"
 
@@ -52,42 +53,6 @@ void read_threshold_variable(const char* variable, const platform::EnvLookup& en
     pair = {milliseconds_saturated(warn), milliseconds_saturated(critical)};
 }
 
-// The text in double quotes with the characters that would break a one-line rendering escaped.
-std::string debug_quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        switch (byte) {
-            case '\\': quoted += "\\\\"; continue;
-            case '"': quoted += "\\\""; continue;
-            case '\t': quoted += "\\t"; continue;
-            case '\r': quoted += "\\r"; continue;
-            case '\n': quoted += "\\n"; continue;
-            case '\0': quoted += "\\0"; continue;
-            default: break;
-        }
-        unsigned control = 0x100;  // none
-        if (byte < 0x20 || byte == 0x7f) {
-            control = byte;
-        } else if (byte == 0xc2 && i + 1 < text.size()) {
-            // U+0080 to U+009F, the second block of control characters, in UTF-8.
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) {
-                control = next;
-                ++i;
-            }
-        }
-        if (control == 0x100) {
-            quoted += static_cast<char>(byte);
-            continue;
-        }
-        std::array<char, 16> escape{};
-        std::snprintf(escape.data(), escape.size(), "\\u{%x}", control);
-        quoted += escape.data();
-    }
-    return quoted + "\"";
-}
-
 std::string missing_failure_message(const TestEntry& entry) {
     std::string message = "test did not panic as expected";
     if (!entry.source_file.empty()) {
@@ -112,15 +77,15 @@ TestOutcome compare_with_expectation(const TestEntry& entry, const std::optional
     if (const auto* non_text = std::get_if<NonTextPayload>(&*payload)) {
         return TestOutcome::failed_with_message("expected panic with string value,\n found non-string value: `" +
                                                 non_text->type_name + "`\n     expected substring: " +
-                                                debug_quoted(expected.message));
+                                                platform::debug_quoted(expected.message));
     }
     const std::string& raised = std::get<TextPayload>(*payload).text;
     if (raised.find(expected.message) != std::string::npos) {
         return TestOutcome::ok();
     }
     return TestOutcome::failed_with_message("panic did not contain expected string\n      panic message: " +
-                                            debug_quoted(raised) +
-                                            "\n expected substring: " + debug_quoted(expected.message));
+                                            platform::debug_quoted(raised) +
+                                            "\n expected substring: " + platform::debug_quoted(expected.message));
 }
 
 }  // namespace
