@@ -23,6 +23,7 @@
 #include "platform/temp_dir.h"
 #include "platform/thread.h"
 #include "platform/utf8.h"
+#include "reports/json_report.h"
 #include "runner/capture.h"
 #include "runner/checks.h"
 #include "runner/engine.h"
@@ -116,29 +117,10 @@ private:
     fs::path path_;
 };
 
-// Keeps JSON string content valid whatever the path holds; an ordinary path passes unchanged.
-std::string json_string_content(std::string_view text) {
-    constexpr std::string_view hex = "0123456789abcdef";
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            escaped += '\\';
-            escaped += c;
-        } else if (byte < 0x20) {
-            escaped += "\\u00";
-            escaped += hex[byte >> 4];
-            escaped += hex[byte & 0xf];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
+// The tool text is escaped so that the file stays valid JSON whatever the path holds; an ordinary
+// path passes unchanged.
 std::string settings_json(std::string_view tool_text) {
-    const std::string tool = json_string_content(tool_text);
+    const std::string tool = json_escape(tool_text);
     return R"({"env":{"VELL":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
 }
 
