@@ -2,10 +2,17 @@
 # One GoogleTest executable whose cases ctest discovers one by one.
 function(golden_unit_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
-  if(NOT GOLDEN_BUILD_TESTS)
+  if(NOT GOLDEN_BUILD_TESTS OR (WIN32 AND name IN_LIST GOLDEN_TESTS_NOT_ON_WINDOWS))
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(CMAKE_CROSSCOMPILING)
+    # Listing the cases means running the program under the emulator: leave that to ctest rather
+    # than the build, and allow for the emulator's slow first start.
+    set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
+  else()
+    set(discovery DISCOVERY_TIMEOUT 60)
+  endif()
+  gtest_discover_tests(${name} ${discovery} PROPERTIES TIMEOUT 300)
 endfunction()

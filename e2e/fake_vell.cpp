@@ -8,10 +8,22 @@
 //   FAKE_VELL_MARKER      "file" or "dir": make $TUK_HOME/vellery/{second argument}/ready as that
 //   FAKE_VELL_LOG         append one line to this file: the command line and the sandbox variables,
 //                         tab-separated, then the settings file and the home's entries
+//   FAKE_VELL_PARENT_LOG  append the parent process's arguments to this file, each followed by a
+//                         NUL byte, then a newline: for the shell form, the exact line bash was given
+//   FAKE_VELL_LIST_FDS    append one line to this file, before anything else: the first argument, a
+//                         tab, then every open descriptor as "{number}:{target}", blank-separated
+//   FAKE_VELL_LOCK_DIR    make $HOME/{value}/file, then take write permission off $HOME/{value}
+//   FAKE_VELL_LOCK_PARENT "1": take write permission off the directory holding $HOME
+//   FAKE_VELL_REMOVE      remove this file
+//   FAKE_VELL_BACKGROUND_MS  leave a background process holding the standard streams open: it
+//                         sleeps this long, writes FAKE_VELL_BACKGROUND_STDOUT (escapes as above)
+//                         to standard output and exits, while this process goes on to exit at once
+//   FAKE_VELL_HANG_ON     when the first argument is this word, never exit (until a signal)
 //   FAKE_VELL_SIGNAL      end by SIGKILL instead of exiting
 //   FAKE_VELL_EXIT        the exit code (default 0)
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +32,12 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,11 +135,67 @@ void log_invocation(const std::string& log_path, int argc, char** argv) {
     std::ofstream(log_path, std::ios::app) << line << '\n';
 }
 
+void log_parent_arguments(const std::string& log_path) {
+    const std::string arguments = file_text(fs::path("/proc") / std::to_string(::getppid()) / "cmdline");
+    std::ofstream(log_path, std::ios::app | std::ios::binary) << arguments << '\n';
+}
+
+// Lists the descriptors open right now, leaving out the one that reads the listing itself.
+void list_descriptors(const std::string& log_path, int argc, char** argv) {
+    std::vector<int> numbers;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing != nullptr) {
+        for (const dirent* entry; (entry = ::readdir(listing)) != nullptr;) {
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(listing)) {
+                numbers.push_back(std::atoi(entry->d_name));
+            }
+        }
+        ::closedir(listing);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::string line = argc > 1 ? argv[1] : "";
+    line += '\t';
+    for (const int number : numbers) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(fs::path("/proc/self/fd") / std::to_string(number), error);
+        line += std::to_string(number) + ":" + target.string() + " ";
+    }
+    std::ofstream(log_path, std::ios::app) << line << '\n';
+}
+
+void take_write_permission_off(const fs::path& directory) {
+    ::chmod(directory.c_str(), S_IRUSR | S_IXUSR);
+}
+
+void lock_directory(const std::string& name) {
+    const fs::path locked = fs::path(env("HOME")) / name;
+    fs::create_directories(locked);
+    std::ofstream(locked / "file") << "locked\n";
+    take_write_permission_off(locked);
+}
+
+// The child keeps this process's standard streams, so whoever reads them sees end of file only
+// when it is gone too.
+void leave_background_process(const std::string& milliseconds) {
+    if (::fork() != 0) {
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(milliseconds)));
+    write(stdout, unescape(env("FAKE_VELL_BACKGROUND_STDOUT")));
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::string log = env("FAKE_VELL_LIST_FDS"); !log.empty()) {
+        list_descriptors(log, argc, argv);
+    }
     if (const std::string log = env("FAKE_VELL_LOG"); !log.empty()) {
         log_invocation(log, argc, argv);
+    }
+    if (const std::string log = env("FAKE_VELL_PARENT_LOG"); !log.empty()) {
+        log_parent_arguments(log);
     }
     if (const std::string target = env("FAKE_VELL_ECHO_STDIN"); !target.empty()) {
         write(target == "stderr" ? stderr : stdout, read_standard_input());
@@ -133,6 +207,24 @@ int main(int argc, char** argv) {
     write(stderr, unescape(env("FAKE_VELL_STDERR")));
     if (const std::string marker = env("FAKE_VELL_MARKER"); !marker.empty() && argc > 2) {
         make_marker(marker, argv[2]);
+    }
+    if (const std::string name = env("FAKE_VELL_LOCK_DIR"); !name.empty()) {
+        lock_directory(name);
+    }
+    if (env("FAKE_VELL_LOCK_PARENT") == "1") {
+        take_write_permission_off(fs::path(env("HOME")).parent_path());
+    }
+    if (const std::string path = env("FAKE_VELL_REMOVE"); !path.empty()) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    if (const std::string milliseconds = env("FAKE_VELL_BACKGROUND_MS"); !milliseconds.empty()) {
+        leave_background_process(milliseconds);
+    }
+    if (const std::string word = env("FAKE_VELL_HANG_ON"); !word.empty() && argc > 1 && word == argv[1]) {
+        for (;;) {
+            ::pause();
+        }
     }
     if (!env("FAKE_VELL_SIGNAL").empty()) {
         std::raise(SIGKILL);

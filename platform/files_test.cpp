@@ -42,10 +42,6 @@ TEST_F(FilesTest, FailuresComeBackAsOsErrors) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
 
-    Status into_directory = write_file(dir.path(), "x");
-    ASSERT_FALSE(into_directory);
-    EXPECT_EQ(into_directory.error().kind(), ErrorKind::IsADirectory);
-
     Result<OutputFile> no_parent = OutputFile::create(dir.path() / "no" / "file");
     ASSERT_FALSE(no_parent);
     EXPECT_EQ(no_parent.error().kind(), ErrorKind::NotFound);

@@ -145,6 +145,9 @@ public:
         if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
         if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
         if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
+        // The child gets its three pipe ends and nothing else: a descriptor this process inherited
+        // without close-on-exec would otherwise reach the tool, and could keep a pipe or file open.
+        if (result == 0) result = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
         return result;
     }
 

@@ -1,128 +1,95 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <filesystem>
-#include <map>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/standard_streams.h"
-#include "platform/temp_dir.h"
+#include "platform/env.h"
 
 namespace golden::platform {
 namespace {
 
-ProcessOutput run_ok(ProcessCommand command) {
-    Result<ProcessOutput> result = run_process(command);
+const std::string child = GOLDEN_PROCESS_TEST_CHILD;
+
+ProcessOutput run_child(std::vector<std::string> arguments,
+                        std::vector<std::pair<std::string, std::string>> environment = {}) {
+    Result<ProcessOutput> result = run_process({child, std::move(arguments), std::move(environment)});
     EXPECT_TRUE(result) << (result ? "" : result.error().diagnostic());
     return result ? std::move(result).value() : ProcessOutput{};
 }
 
-ProcessOutput run_bash(std::string line, std::vector<std::pair<std::string, std::string>> env = {}) {
-    return run_ok({"bash", {"-c", std::move(line)}, std::move(env)});
-}
-
-std::size_t open_descriptor_count() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
-}
-
-TEST(ProcessTest, ExitCodesComeBackAsTheyAreAndSignalsAsMinusOne) {
-    const std::pair<std::string, int> table[] = {
-        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", -1}};
-    for (const auto& [line, code] : table) EXPECT_EQ(run_bash(line).exit_code, code) << line;
-}
-
-TEST(ProcessTest, ProgramWithPathIsRunAsGiven) {
-    ProcessOutput output = run_ok({"/bin/sh", {"-c", "printf 'a b'; printf err >&2"}, {}});
+TEST(ProcessTest, ArgumentsArriveUnchanged) {
+    // Blanks, quotes and backslashes in every position the child's command-line parser treats
+    // specially, plus texts a shell would expand.
+    const std::vector<std::string> arguments = {
+        "plain", "two words", "", "quote\"inside", "\"", "\\\"", "trailing\\", "trailing blank\\",
+        "\\\\server\\share\\", "back\\\\\"quote", "tab\there", "new\nline", "\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80",
+        "*?", "%PATH%", "$HOME", "^&|<>", "'single'"};
+    std::vector<std::string> command{"args"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProcessOutput output = run_child(command);
+    std::string expected;
+    for (const std::string& argument : arguments) expected += argument + '\0';
     EXPECT_EQ(output.exit_code, 0);
-    EXPECT_EQ(output.standard_output, "a b");
-    EXPECT_EQ(output.standard_error, "err");
+    EXPECT_EQ(output.standard_output, expected);
+}
+
+TEST(ProcessTest, ExitCodesComeBackAsTheyAre) {
+    for (int code : {0, 3, 255}) EXPECT_EQ(run_child({"exit", std::to_string(code)}).exit_code, code);
 }
 
 TEST(ProcessTest, LargeOutputOnBothStreamsArrivesWhole) {
     // Both streams far exceed a pipe's buffer, interleaved, so reading one at a time would hang.
-    ProcessOutput output = run_bash(
-        "for i in 1 2 3 4 5 6 7 8; do head -c 1048576 /dev/zero; head -c 1048576 /dev/zero | tr '\\0' e >&2; done");
+    ProcessOutput output = run_child({"flood", "8"});
     EXPECT_EQ(output.exit_code, 0);
     ASSERT_EQ(output.standard_output.size(), 8u << 20);
     ASSERT_EQ(output.standard_error.size(), 8u << 20);
-    EXPECT_EQ(output.standard_output.find_first_not_of('\0'), std::string::npos);
+    EXPECT_EQ(output.standard_output.find_first_not_of('o'), std::string::npos);
     EXPECT_EQ(output.standard_error.find_first_not_of('e'), std::string::npos);
 }
 
 TEST(ProcessTest, StandardInputIsAtEndOfFile) {
-    ProcessOutput output = run_ok({"cat", {}, {}});
+    ProcessOutput output = run_child({"stdin"});
     EXPECT_EQ(output.exit_code, 0);
-    EXPECT_EQ(output.standard_output, "");
+    EXPECT_EQ(output.standard_output, "0");
 }
 
 TEST(ProcessTest, EnvironmentIsInheritedWithOverridesOnTop) {
-    ::setenv("GOLDEN_PROCESS_TEST_KEPT", "kept", 1);
-    ProcessOutput output = run_bash(
-        "printf '%s|%s|%s|%s' \"$GOLDEN_PROCESS_TEST_KEPT\" \"$HOME\" \"$GOLDEN_NEW\" \"$(env | grep -c '^HOME=')\"",
-        {{"HOME", "/sandbox/home"}, {"GOLDEN_NEW", "first"}, {"GOLDEN_NEW", "second"}});
-    EXPECT_EQ(output.standard_output, "kept|/sandbox/home|second|1");
+    const std::optional<std::string> path = env_var("PATH");
+    ASSERT_TRUE(path);
+    ProcessOutput output = run_child({"env", "PATH", "GOLDEN_NEW", "GOLDEN_UNSET"},
+                                     {{"GOLDEN_NEW", "first"}, {"GOLDEN_NEW", "second"}});
+    EXPECT_EQ(output.standard_output, *path + "|second|<unset>");
+
+    output = run_child({"env", "PATH"}, {{"PATH", "replaced"}});
+    EXPECT_EQ(output.standard_output, "replaced");
 }
 
-TEST(ProcessTest, ChildGetsDefaultBrokenPipeHandling) {
-    prepare_standard_streams();  // this process ignores SIGPIPE; the child must not
-    ProcessOutput output = run_bash("yes | head -c 1 >/dev/null; echo \"${PIPESTATUS[0]}\"");
-    EXPECT_EQ(output.standard_output, std::to_string(128 + SIGPIPE) + "\n");
-    EXPECT_EQ(output.standard_error, "");
-}
-
-TEST(ProcessTest, ProgramThatCannotStartIsAnError) {
+TEST(ProcessTest, MissingProgramIsNotFound) {
+    // ENOENT and ERROR_FILE_NOT_FOUND are both 2.
     Result<ProcessOutput> missing = run_process({"golden-no-such-program", {}, {}});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().diagnostic(),
-              "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+    EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
+    EXPECT_EQ(missing.error().os_code(), 2);
 
-    Result<ProcessOutput> missing_path = run_process({"/nonexistent/vell", {"setup"}, {}});
+    Result<ProcessOutput> missing_path = run_process({child + "-missing/vell", {"setup"}, {}});
     ASSERT_FALSE(missing_path);
     EXPECT_EQ(missing_path.error().kind(), ErrorKind::NotFound);
-
-    Result<ProcessOutput> not_executable = run_process({"/etc/passwd", {}, {}});
-    ASSERT_FALSE(not_executable);
-    EXPECT_EQ(not_executable.error().kind(), ErrorKind::PermissionDenied);
-
-    TempDir dir = TempDir::create().value();
-    std::filesystem::path garbage = dir.path() / "garbage";
-    ASSERT_TRUE(write_file(garbage, "\x7f\x01 not a program\n"));
-    std::filesystem::permissions(garbage, std::filesystem::perms::owner_all);
-    Result<ProcessOutput> bad_format = run_process({garbage.string(), {}, {}});
-    ASSERT_FALSE(bad_format);
-    EXPECT_EQ(bad_format.error().os_code(), ENOEXEC);
-
-    Result<ProcessOutput> nul = run_process({"bash", {std::string("-c\0x", 4)}, {}});
-    ASSERT_FALSE(nul);
-    EXPECT_EQ(nul.error().kind(), ErrorKind::InvalidInput);
 }
 
-TEST(ProcessTest, NoDescriptorsLeak) {
-    std::size_t before = open_descriptor_count();
-    run_bash("echo out; echo err >&2");
-    (void)run_process({"golden-no-such-program", {}, {}});
-    EXPECT_EQ(open_descriptor_count(), before);
-}
-
-TEST(ProcessTest, ChildHoldsNoOtherEndOfItsOwnPipes) {
-    // A leaked copy of a pipe end in the child would keep its own output from ever ending.
-    ProcessOutput output = run_bash("for f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink \"$f\")\"; done");
-    std::map<int, std::string> targets;
-    std::istringstream lines(output.standard_output);
-    int descriptor;
-    std::string target;
-    while (lines >> descriptor >> target) targets[descriptor] = target;
-    ASSERT_TRUE(targets.count(0) && targets.count(1) && targets.count(2)) << output.standard_output;
-    for (const auto& [number, where] : targets) {
-        if (number <= 2) continue;
-        EXPECT_NE(where, targets[0]) << number;
-        EXPECT_NE(where, targets[1]) << number;
-        EXPECT_NE(where, targets[2]) << number;
+TEST(ProcessTest, NulBytesAreInvalidInput) {
+    const ProcessCommand commands[] = {
+        {std::string("vell\0x", 6), {}, {}},
+        {child, {std::string("-c\0x", 4)}, {}},
+        {child, {}, {{std::string("NAME\0x", 6), "value"}}},
+        {child, {}, {{"NAME", std::string("value\0x", 7)}}},
+        {child, {}, {{"NAME=", "value"}}},
+    };
+    for (const ProcessCommand& command : commands) {
+        Result<ProcessOutput> result = run_process(command);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind(), ErrorKind::InvalidInput);
     }
 }
 

@@ -10,7 +10,8 @@
 
 namespace golden::platform {
 
-// Once at start-up: a broken pipe on standard output becomes an error value, not a signal.
+// Once at start-up: a broken pipe on standard output becomes an error value, not a signal, and a
+// standard stream the process was started without stays failing (no file opened later takes its place).
 void prepare_standard_streams();
 
 Status write_standard_output(std::string_view bytes);

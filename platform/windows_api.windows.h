@@ -9,6 +9,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs; the lean build leaves it out.
+#include <shellapi.h>
 
 #include <string>
 #include <string_view>

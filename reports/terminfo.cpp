@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/path_list.h"
 
 namespace golden {
 namespace {
@@ -99,11 +100,11 @@ std::vector<std::filesystem::path> search_directories(const platform::EnvLookup&
     if (auto dirs = env("TERMINFO_DIRS")) {
         std::string_view rest = *dirs;
         while (true) {
-            auto colon = rest.find(':');
-            auto entry = rest.substr(0, colon);
+            auto separator = rest.find(platform::kPathListSeparator);
+            auto entry = rest.substr(0, separator);
             directories.emplace_back(entry.empty() ? std::string_view("/usr/share/terminfo") : entry);
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
+            if (separator == std::string_view::npos) break;
+            rest.remove_prefix(separator + 1);
         }
     }
     for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) directories.emplace_back(system);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/path_list.h"
 #include "platform/temp_dir.h"
 #include "reports/report_test_support.h"
 
@@ -338,7 +339,8 @@ protected:
 TEST_F(DescriptionSearch, FollowsTheSearchOrder) {
     const std::string name = "golden-fixture-term";
     variables_["HOME"] = root() / "home";
-    variables_["TERMINFO_DIRS"] = (root() / "first").string() + "::" + (root() / "second").string();
+    variables_["TERMINFO_DIRS"] = (root() / "first").string() + std::string(2, platform::kPathListSeparator) +
+                                (root() / "second").string();
 
     install(root() / "second", "g", name, 16);
     EXPECT_EQ(find_terminal_description(name, lookup()), root() / "second" / "g" / name);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -96,6 +97,9 @@ TEST_F(OutputCaptureTest, TerminationShowsTheCapturedBytesBeforeItsReport) {
     };
     EXPECT_EXIT(
         {
+            // Whatever stdio still buffers for the old standard output (the test program's own
+            // greeting) goes there now, not into the output checked below should the abort flush it.
+            std::fflush(stdout);
             ::dup2(STDERR_FILENO, STDOUT_FILENO);
             platform::set_current_thread_name("golden_case");
             set_capture_target(std::make_shared<CaptureBuffer>());

@@ -278,6 +278,7 @@ private:
                 return completion.error();
             }
             auto running = running_.extract(completion.value().run_id);
+            forget_deadlines_of_taken_tests();
             const bool abnormal = ended_abnormally(running.mapped());
             bool stop = false;
             if (auto taken = take_completion(std::move(completion).value(), abnormal, stop); !taken) {
@@ -288,6 +289,16 @@ private:
             }
         }
         return {};
+    }
+
+    // A taken test can get no notice any more. Dropping its deadline from the front keeps the queue
+    // as short as the tests in flight (and those taken behind one still running), instead of
+    // holding every test started within one interval, and spares the engine a wake-up at each of
+    // those deadlines.
+    void forget_deadlines_of_taken_tests() {
+        while (!deadlines_.empty() && !running_.contains(deadlines_.front().run_id)) {
+            deadlines_.pop_front();
+        }
     }
 
     // Waits for the next completion, with a time limit only while a long-running notice is due,

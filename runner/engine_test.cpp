@@ -250,13 +250,16 @@ TEST(EngineConcurrent, AFinishedTestMakesRoomForExactlyOneMore) {
 TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
     RecordingReport report;
     auto noticed = std::make_shared<Gate>();
+    auto quick_finished = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
         if (event == "long slow") noticed->open();
+        if (event == "finished quick ok") quick_finished->open();
     };
     const std::vector<TestEntry> entries{
         make_entry("slow",
-                   [noticed] {
+                   [noticed, quick_finished] {
                        noticed->wait();
+                       quick_finished->wait();
                        // Several more intervals: still only the one notice.
                        std::this_thread::sleep_for(250ms);
                        return pass();
@@ -266,8 +269,12 @@ TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
     auto verdict = run(report, entries, 4, {}, EngineSettings{50ms});
 
     ASSERT_TRUE(verdict.ok());
-    EXPECT_THAT(report.events, ElementsAre("run_started 2", "started slow", "started quick", "finished quick ok",
-                                           "long slow", "finished slow ok", "run_finished"));
+    // On a loaded (or instrumented) machine the quick test may take longer than the interval, so
+    // its end and the notice can come in either order.
+    EXPECT_THAT(report.events, ElementsAre("run_started 2", "started slow", "started quick", ::testing::_,
+                                           ::testing::_, "finished slow ok", "run_finished"));
+    EXPECT_THAT(report.events, ::testing::Contains("finished quick ok"));
+    EXPECT_THAT(report.events, ::testing::Contains("long slow"));
 }
 
 TEST(EngineRun, ZeroSelectedTestsStartAndFinishTheRunWithAPassingVerdict) {

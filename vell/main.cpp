@@ -25,6 +25,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vell/binary_streams.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -199,6 +201,7 @@ int dispatch(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    use_binary_standard_streams();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const int status = dispatch(args);
     std::cout.flush();

@@ -1,0 +1,26 @@
+# Tests of the Windows build: GoogleTest built from source for the target, and, when cross-built
+# here, every test program run under Wine.
+
+set(GOLDEN_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
+    "GoogleTest sources, built for the Windows target (no prebuilt package exists for it)")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory("${GOLDEN_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  # Debian keeps the 64-bit loader out of PATH; calling it directly avoids the 32-bit wrapper.
+  find_program(GOLDEN_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
+  # Quiet Wine with a prefix of the build's own, unless the caller chose otherwise. The first
+  # start creates the prefix, which takes a while.
+  set(GOLDEN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh.in" "${CMAKE_BINARY_DIR}/run_under_wine.sh"
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE
+                 @ONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/run_under_wine.sh")
+endif()
+
+# Unit-test programs whose sources still call POSIX functions directly (setenv, death tests that
+# expect a signal, the comparison with the system's terminal library): not built for Windows until
+# those parts move into x_posix_test.cpp files.
+set(GOLDEN_TESTS_NOT_ON_WINDOWS runner_base_tests engine_tests engine_fault_tests reports_tests)

@@ -1,0 +1,722 @@
+// Faults from outside the suite, end to end: a tool that never exits or leaves a process behind
+// holding its output, standard output that cannot be written, a log file or temporary directory
+// that fails, homes that resist removal.
+//
+// Each test starts the suite in a process group of its own, with this process as the subreaper of
+// everything the suite starts: a tool that outlives the suite comes back here, so the test can
+// kill the whole group, reap it, and check that no process of it, running or zombie, is left.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "platform/temp_dir.h"
+
+extern char** environ;
+
+namespace golden::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// An upper bound for what should happen at once, generous for a loaded machine.
+constexpr auto patience = 20s;
+
+const std::vector<std::string> case_names = {
+    "golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
+    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd"};
+// golden_cleanup_session_empty is first in list order, so it is always among the first started.
+constexpr std::string_view hanging_case = "golden_cleanup_session_empty";
+constexpr std::string_view hanging_word = "cleanup-session";
+
+constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
+constexpr std::string_view note =
+    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
+const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+
+std::string io_error_line(std::string_view error) {
+    return "error: io error when listing tests: " + std::string(error) + "\n";
+}
+
+std::string passed_run(std::string_view name) {
+    return "\nrunning 1 test\ntest " + std::string(name) +
+           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
+platform::TempDir fresh_dir() {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    if (!dir) {
+        throw std::runtime_error("no temporary directory: " + dir.error().diagnostic());
+    }
+    return std::move(dir).value();
+}
+
+std::size_t entry_count(const fs::path& directory) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
+}
+
+// ---- Processes ----------------------------------------------------------------------------------
+
+struct ProcessInfo {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    char state = '?';
+};
+
+// Every process on the machine, from /proc/{pid}/stat: "pid (name) state ppid pgrp ...", where the
+// name may itself hold blanks and parentheses.
+std::vector<ProcessInfo> all_processes() {
+    std::vector<ProcessInfo> processes;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string stat = read_bytes(it->path() / "stat");
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos) {
+            continue;  // gone meanwhile
+        }
+        ProcessInfo info;
+        info.pid = std::stoi(name);
+        std::istringstream rest(stat.substr(name_end + 1));
+        rest >> info.state >> info.parent >> info.group;
+        processes.push_back(info);
+    }
+    return processes;
+}
+
+std::vector<ProcessInfo> processes_where(const std::function<bool(const ProcessInfo&)>& wanted) {
+    std::vector<ProcessInfo> found = all_processes();
+    std::erase_if(found, [&](const ProcessInfo& info) { return !wanted(info); });
+    return found;
+}
+
+std::vector<ProcessInfo> children_of_this_process() {
+    const pid_t self = ::getpid();
+    return processes_where([self](const ProcessInfo& info) { return info.parent == self; });
+}
+
+std::vector<ProcessInfo> members_of_group(pid_t group) {
+    return processes_where([group](const ProcessInfo& info) { return info.group == group; });
+}
+
+std::string describe(const std::vector<ProcessInfo>& processes) {
+    std::string text;
+    for (const ProcessInfo& info : processes) {
+        text += std::to_string(info.pid) + " (" + info.state + ", parent " + std::to_string(info.parent) + ") ";
+    }
+    return text;
+}
+
+bool is_behaviour_variable(std::string_view name) {
+    return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_");
+}
+
+// The inherited environment without the variables that steer the suite or the fake tool, then
+// `extra` on top.
+std::vector<std::string> suite_environment(const Environment& extra) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view assignment(*entry);
+        const std::string_view name = assignment.substr(0, assignment.find('='));
+        const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                          [&](const auto& variable) { return variable.first == name; });
+        if (!is_behaviour_variable(name) && !replaced) {
+            entries.emplace_back(assignment);
+        }
+    }
+    for (const auto& [name, value] : extra) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Where the suite's standard output goes.
+enum class Output {
+    File,           // a file, read back by the test
+    Closed,         // no descriptor at all (>&-)
+    Full,           // /dev/full
+    BrokenPipe,     // a pipe whose reading end is already closed
+    FirstLineOnly,  // a pipe that the test reads up to the first line feed and then closes (| head -1)
+};
+
+struct Launch {
+    std::string program = GOLDEN_VELL_E2E_PATH;
+    std::vector<std::string> arguments;
+    Environment environment;
+    Output output = Output::File;
+    // Leaves descriptor 9 open in the suite, without close-on-exec, as a careless parent would.
+    bool stray_descriptor = false;
+    // As root, starts the suite without any capability, so that permissions bind it as they bind
+    // an ordinary user.
+    bool without_privileges = false;
+};
+
+constexpr int stray_descriptor_number = 9;
+
+// One run of the suite in a process group of its own. Whatever is left of the group is killed
+// and reaped when the object goes.
+class SuiteProcess {
+public:
+    SuiteProcess(const Launch& launch, const fs::path& scratch)
+        : stdout_path_(scratch / "stdout"), stderr_path_(scratch / "stderr") {
+        std::vector<std::string> argument_texts;
+        if (launch.without_privileges && ::geteuid() == 0) {
+            argument_texts = {"setpriv", "--inh-caps=-all", "--bounding-set=-all", "--"};
+        }
+        argument_texts.push_back(launch.program);
+        argument_texts.insert(argument_texts.end(), launch.arguments.begin(), launch.arguments.end());
+        std::vector<std::string> environment_texts = suite_environment(launch.environment);
+        std::vector<char*> arguments = pointers_to(argument_texts);
+        std::vector<char*> environment = pointers_to(environment_texts);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int pipe_ends[2] = {-1, -1};
+        switch (launch.output) {
+            case Output::File:
+                ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path_.c_str(),
+                                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                break;
+            case Output::Closed:
+                ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+                break;
+            case Output::Full:
+                ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+                break;
+            case Output::BrokenPipe:
+            case Output::FirstLineOnly:
+                if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+                    throw std::runtime_error("no pipe");
+                }
+                ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+                break;
+        }
+        int stray = -1;
+        if (launch.stray_descriptor) {
+            stray = ::open((scratch / "stray").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ::posix_spawn_file_actions_adddup2(&actions, stray, stray_descriptor_number);
+        }
+        sigset_t none;
+        sigset_t defaults;
+        ::sigemptyset(&none);
+        ::sigemptyset(&defaults);
+        for (const int number : {SIGPIPE, SIGINT, SIGTERM}) {
+            ::sigaddset(&defaults, number);
+        }
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const int spawned =
+            ::posix_spawnp(&pid_, arguments[0], &actions, &attributes, arguments.data(), environment.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+        if (stray >= 0) {
+            ::close(stray);
+        }
+        if (pipe_ends[1] >= 0) {
+            ::close(pipe_ends[1]);
+        }
+        if (launch.output == Output::FirstLineOnly) {
+            first_line_reader_ = pipe_ends[0];
+        } else if (pipe_ends[0] >= 0) {
+            ::close(pipe_ends[0]);
+        }
+        if (spawned != 0) {
+            pid_ = -1;
+            throw std::runtime_error("cannot start " + launch.program + ": " + std::to_string(spawned));
+        }
+    }
+
+    ~SuiteProcess() {
+        end_group();
+        if (first_line_reader_ >= 0) {
+            ::close(first_line_reader_);
+        }
+    }
+
+    SuiteProcess(const SuiteProcess&) = delete;
+    SuiteProcess& operator=(const SuiteProcess&) = delete;
+
+    pid_t group() const { return pid_; }
+    std::string standard_output() const { return read_bytes(stdout_path_); }
+    std::string standard_error() const { return read_bytes(stderr_path_); }
+
+    // Waits until standard output satisfies `ready`; false when the suite ended or time ran out first.
+    bool wait_for_output(const std::function<bool(const std::string&)>& ready) {
+        for (const auto deadline = Clock::now() + patience; Clock::now() < deadline;) {
+            if (ready(standard_output())) {
+                return true;
+            }
+            if (wait_for_exit(0ms)) {
+                return ready(standard_output());
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // The suite's wait status once it has ended; nothing if it is still running after `limit`.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = patience) {
+        const auto deadline = Clock::now() + limit;
+        while (!status_) {
+            int status = 0;
+            const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
+            if (waited == pid_) {
+                status_ = status;
+            } else if (waited < 0 && errno != EINTR) {
+                throw std::runtime_error("cannot wait for the suite");
+            } else if (Clock::now() >= deadline) {
+                return std::nullopt;
+            } else {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        return status_;
+    }
+
+    // Reads up to and including the first line feed, then closes the pipe, as `head -1` does.
+    std::string read_first_line_and_close() {
+        std::string line;
+        char c = 0;
+        while (line.find('\n') == std::string::npos && ::read(first_line_reader_, &c, 1) == 1) {
+            line += c;
+        }
+        ::close(first_line_reader_);
+        first_line_reader_ = -1;
+        return line;
+    }
+
+    void signal(int number) const { ::kill(pid_, number); }
+    void signal_group(int number) const { ::kill(-pid_, number); }
+
+    // Kills what is left of the group and reaps it: the suite first, whose exit hands its children
+    // to this process, then each of them in turn, until none of this process's children is in the
+    // group.
+    void end_group() {
+        if (pid_ < 0) {
+            return;
+        }
+        ::kill(-pid_, SIGKILL);
+        if (!status_) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            status_ = status;
+        }
+        int status = 0;
+        while (::waitpid(-pid_, &status, 0) > 0 || errno == EINTR) {
+        }
+    }
+
+private:
+    fs::path stdout_path_;
+    fs::path stderr_path_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    int first_line_reader_ = -1;
+};
+
+bool exited_with(const std::optional<int>& status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+bool ended_by_signal(const std::optional<int>& status, int number) {
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == number;
+}
+
+std::string result_line_start(std::string_view name) { return "test " + std::string(name) + " ... "; }
+
+bool reports_every_case_but(const std::string& output, std::string_view left_out) {
+    return std::all_of(case_names.begin(), case_names.end(), [&](const std::string& name) {
+        return name == left_out || output.find(result_line_start(name)) != std::string::npos;
+    });
+}
+
+bool every_other_case_reported(const std::string& output) { return reports_every_case_but(output, hanging_case); }
+
+// ---- Fixtures -----------------------------------------------------------------------------------
+
+class FaultTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+
+    void TearDown() override {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        EXPECT_EQ(describe(children_of_this_process()), "") << "processes outlived their test";
+    }
+
+    // The suite, with its temporary homes in homes_ unless the launch says otherwise.
+    std::unique_ptr<SuiteProcess> start(Launch launch) {
+        const bool own_tmpdir = std::none_of(launch.environment.begin(), launch.environment.end(),
+                                             [](const auto& variable) { return variable.first == "TMPDIR"; });
+        if (own_tmpdir) {
+            launch.environment.emplace_back("TMPDIR", homes_.path().string());
+        }
+        return std::make_unique<SuiteProcess>(launch, scratch_.path());
+    }
+
+    // Ends the suite's process group and checks that nothing of it is left.
+    void expect_group_gone(SuiteProcess& suite) {
+        const pid_t group = suite.group();
+        suite.end_group();
+        EXPECT_EQ(describe(members_of_group(group)), "") << "processes of the suite's group are left";
+    }
+
+    platform::TempDir scratch_ = fresh_dir();
+    platform::TempDir homes_ = fresh_dir();
+};
+
+// Tests that run golden_vell_e2e, whose project root (golden files, default tool) they hold.
+class FakeToolFault : public FaultTest {
+protected:
+    E2eRoot root_;
+};
+
+// ---- A tool that never exits --------------------------------------------------------------------
+
+Launch hanging_run() {
+    return {.arguments = {"--test-threads", "4"}, .environment = {{"FAKE_VELL_HANG_ON", std::string(hanging_word)}}};
+}
+
+TEST_F(FakeToolFault, HangingToolLeavesTheOtherCasesToFinishAndBeReported) {
+    auto suite = start(hanging_run());
+    ASSERT_TRUE(suite->wait_for_output(every_other_case_reported)) << suite->standard_output();
+
+    EXPECT_FALSE(suite->wait_for_exit(200ms)) << "the suite ended although a tool is still running";
+    const std::string output = suite->standard_output();
+    EXPECT_EQ(output.find(result_line_start(hanging_case)), std::string::npos) << output;
+    EXPECT_EQ(output.find("test result:"), std::string::npos) << output;
+    expect_group_gone(*suite);
+}
+
+struct Interrupt {
+    std::string label;
+    int signal;
+    bool whole_group;  // as a terminal sends it; else to the suite alone, as `kill` does
+};
+
+void PrintTo(const Interrupt& interrupt, std::ostream* out) { *out << interrupt.label; }
+
+class InterruptedRun : public FakeToolFault, public ::testing::WithParamInterface<Interrupt> {};
+
+TEST_P(InterruptedRun, EndsTheSuiteAndLeavesNothingOnceTheGroupIsKilled) {
+    const Interrupt& interrupt = GetParam();
+    auto suite = start(hanging_run());
+    ASSERT_TRUE(suite->wait_for_output(every_other_case_reported)) << suite->standard_output();
+
+    if (interrupt.whole_group) {
+        suite->signal_group(interrupt.signal);
+    } else {
+        suite->signal(interrupt.signal);
+    }
+    EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), interrupt.signal));
+    // What the report had written stays; no summary follows.
+    EXPECT_TRUE(reports_every_case_but(suite->standard_output(), hanging_case));
+    EXPECT_EQ(suite->standard_output().find("test result:"), std::string::npos);
+    // The tools run in the suite's own process group, so killing the group reaches a tool that
+    // outlived the suite.
+    expect_group_gone(*suite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
+                         ::testing::Values(Interrupt{"InterruptToGroup", SIGINT, true},
+                                           Interrupt{"InterruptToSuite", SIGINT, false},
+                                           Interrupt{"TerminateToSuite", SIGTERM, false}),
+                         [](const auto& info) { return info.param.label; });
+
+TEST_F(FakeToolFault, FailFastEndsTheRunWithoutWaitingForAHangingTool) {
+    auto suite = start({.arguments = {"--test-threads", "4", "--fail-fast", "-Z", "unstable-options"},
+                        .environment = {{"FAKE_VELL_HANG_ON", std::string(hanging_word)}, {"GOLDEN_UNSTABLE", ""}}});
+    const std::optional<int> status = suite->wait_for_exit();
+    ASSERT_TRUE(status) << "the suite waited for the hanging tool";
+    EXPECT_TRUE(exited_with(status, 101));
+    const std::string output = suite->standard_output();
+    EXPECT_NE(output.find("\ntest result: FAILED. "), std::string::npos) << output;
+    EXPECT_NE(output.find(" 1 failed; "), std::string::npos) << output;
+    EXPECT_EQ(output.find(result_line_start(hanging_case)), std::string::npos) << output;
+    // The hanging tool outlived the suite and came to this process; the group kill ends it.
+    EXPECT_NE(describe(members_of_group(suite->group())), "");
+    expect_group_gone(*suite);
+}
+
+// ---- A tool that leaves a process holding its output --------------------------------------------
+
+TEST_F(FakeToolFault, BackgroundProcessHoldingStandardOutputIsWaitedFor) {
+    // The tool itself writes "ID " and exits; what it left behind writes the rest of the golden
+    // output 700 ms later. The case can only pass if the run waited for that.
+    auto suite = start({.arguments = {"--exact", "golden_list_empty", "--test-threads", "1"},
+                        .environment = {{"FAKE_VELL_STDOUT", "ID "},
+                                        {"FAKE_VELL_STDERR", std::string(list_hint)},
+                                        {"FAKE_VELL_BACKGROUND_MS", "700"},
+                                        {"FAKE_VELL_BACKGROUND_STDOUT", "STATUS\\n"}}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0)) << suite->standard_output();
+    EXPECT_EQ(mask_run_details(suite->standard_output()), passed_run("golden_list_empty"));
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, ToolsGetTheirThreePipeEndsAndNoOtherDescriptor) {
+    // Nine cases on four workers start tools at the same moments, and the suite itself was given a
+    // stray descriptor by its parent: neither may reach a tool.
+    const fs::path listing = scratch_.path() / "descriptors";
+    auto suite = start({.arguments = {"--test-threads", "4"},
+                        .environment = {{"FAKE_VELL_LIST_FDS", listing.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}},
+                        .stray_descriptor = true});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101)) << suite->standard_output();
+
+    std::istringstream lines(read_bytes(listing));
+    std::size_t runs = 0;
+    for (std::string line; std::getline(lines, line); ++runs) {
+        SCOPED_TRACE(line);
+        std::istringstream descriptors(line.substr(line.find('\t') + 1));
+        std::vector<std::string> numbers;
+        for (std::string descriptor; descriptors >> descriptor;) {
+            const std::size_t colon = descriptor.find(':');
+            numbers.push_back(descriptor.substr(0, colon));
+            EXPECT_EQ(descriptor.substr(colon + 1, 5), "pipe:");
+        }
+        EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1", "2"}));
+    }
+    EXPECT_EQ(runs, 11u);  // golden_deliver runs the tool three times
+    expect_group_gone(*suite);
+}
+
+// ---- Standard output that cannot be written ------------------------------------------------------
+
+struct Unwritable {
+    std::string label;
+    Output output;
+    std::string error;
+};
+
+struct Mode {
+    std::string label;
+    std::vector<std::string> arguments;
+    bool with_log;
+};
+
+void PrintTo(const Unwritable& unwritable, std::ostream* out) { *out << unwritable.label; }
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.label; }
+
+class UnwritableOutput : public FaultTest,
+                         public ::testing::WithParamInterface<std::tuple<Unwritable, Mode>> {};
+
+TEST_P(UnwritableOutput, EndsWithTheIoErrorLineAndStatus101) {
+    const auto& [unwritable, mode] = GetParam();
+    const fs::path log = scratch_.path() / "run.log";
+    std::vector<std::string> arguments = mode.arguments;
+    if (mode.with_log) {
+        arguments.insert(arguments.end(), {"--logfile", log.string()});
+    }
+    // The stand-in tool's build: nothing of the run gets as far as a tool.
+    auto suite =
+        start({.program = GOLDEN_VELL_PATH, .arguments = arguments, .environment = {}, .output = unwritable.output});
+
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101)) << "not status 101 (a signal reads as no status)";
+    EXPECT_EQ(suite->standard_error(), io_error_line(unwritable.error));
+    if (mode.with_log) {
+        // Opened and truncated, but the run never got to a result: nothing of the report in it.
+        EXPECT_EQ(read_bytes(log), "");
+    }
+    EXPECT_TRUE(fs::is_empty(homes_.path()));
+    expect_group_gone(*suite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputsAndModes, UnwritableOutput,
+    ::testing::Combine(
+        ::testing::Values(
+            Unwritable{"Closed", Output::Closed,
+                       R"(Os { code: 9, kind: Uncategorized, message: "Bad file descriptor" })"},
+            Unwritable{"Full", Output::Full,
+                       R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"},
+            Unwritable{"BrokenPipe", Output::BrokenPipe,
+                       R"(Os { code: 32, kind: BrokenPipe, message: "Broken pipe" })"}),
+        ::testing::Values(Mode{"Run", {}, false}, Mode{"List", {"--list"}, false}, Mode{"RunWithLog", {}, true},
+                          Mode{"ListWithLog", {"--list"}, true})),
+    [](const auto& info) { return std::get<0>(info.param).label + std::get<1>(info.param).label; });
+
+TEST_F(FakeToolFault, PipeClosedByTheReaderMidRunEndsTheRunWithTheIoErrorLine) {
+    // Every tool run takes at least 300 ms, so the reader is gone before the first result.
+    auto suite = start({.arguments = {"--test-threads", "4"},
+                        .environment = {{"FAKE_VELL_BACKGROUND_MS", "300"}},
+                        .output = Output::FirstLineOnly});
+    EXPECT_EQ(suite->read_first_line_and_close(), "\n");
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101)) << "not status 101 (a signal reads as no status)";
+    EXPECT_EQ(suite->standard_error(), io_error_line(R"(Os { code: 32, kind: BrokenPipe, message: "Broken pipe" })"));
+    expect_group_gone(*suite);
+}
+
+// ---- The log file -------------------------------------------------------------------------------
+
+TEST_F(FaultTest, LogFileOnAFullDeviceEndsTheRunAtTheFirstResult) {
+    auto suite = start({.program = GOLDEN_VELL_PATH,
+                        .arguments = {"--exact", "golden_setup", "--test-threads", "1", "--logfile", "/dev/full"},
+                        .environment = {}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
+    EXPECT_EQ(suite->standard_output(), "warning: `--logfile` is deprecated\nrunning 1 test\ntest golden_setup ... ");
+    EXPECT_EQ(suite->standard_error(),
+              io_error_line(R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"));
+    EXPECT_TRUE(fs::is_empty(homes_.path()));
+    expect_group_gone(*suite);
+}
+
+TEST_F(FaultTest, LogFileOnAFullDeviceEndsTheListingAtTheFirstEntry) {
+    auto suite = start({.program = GOLDEN_VELL_PATH,
+                        .arguments = {"--list", "--exact", "golden_setup", "--logfile", "/dev/full"},
+                        .environment = {}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
+    EXPECT_EQ(suite->standard_output(), "warning: `--logfile` is deprecated" "golden_setup: test\n");
+    EXPECT_EQ(suite->standard_error(),
+              io_error_line(R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"));
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, LogFileRemovedMidRunChangesNothing) {
+    // The first tool run removes the log file; the run goes on writing to the open file and neither
+    // fails nor makes a new one.
+    const fs::path log = scratch_.path() / "run.log";
+    auto suite = start({.arguments = {"--test-threads", "1", "--logfile", log.string(), "--exact",
+                                      "golden_cleanup_session_empty", "golden_session_resume_empty", "golden_stop_all"},
+                        .environment = {{"FAKE_VELL_REMOVE", log.string()}}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0));
+    EXPECT_EQ(mask_run_details(suite->standard_output()),
+              "warning: `--logfile` is deprecated\nrunning 3 tests\n"
+              "test golden_cleanup_session_empty ... ok\ntest golden_session_resume_empty ... ok\n"
+              "test golden_stop_all ... ok\n\n"
+              "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out; finished in Ts\n\n");
+    EXPECT_EQ(suite->standard_error(), "");
+    EXPECT_FALSE(fs::exists(log));
+    expect_group_gone(*suite);
+}
+
+// ---- The temporary directory and the homes ------------------------------------------------------
+
+const std::string not_a_directory =
+    "an operation expected to succeed returned an error: "
+    R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })";
+
+TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
+    const fs::path file = scratch_.path() / "not-a-directory";
+    write_bytes(file, "x");
+    auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
+                        .environment = {{"TMPDIR", file.string()}}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
+    const std::string position = suite_position("succeeded(platform::TempDir::create())", "(");
+    EXPECT_EQ(mask_run_details(suite->standard_output()),
+              "\nrunning 1 test\ntest golden_setup ... FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n"
+              "\nthread 'golden_setup' (TID) panicked at " + position + ":\n" + not_a_directory + "\n" +
+                  std::string(note) +
+                  "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
+                  "0 measured; 8 filtered out; finished in Ts\n\n");
+    EXPECT_EQ(read_bytes(file), "x");
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
+    const fs::path file = scratch_.path() / "not-a-directory";
+    const fs::path log = scratch_.path() / "run.log";
+    write_bytes(file, "x");
+    auto suite = start({.arguments = {"--test-threads", "4", "--logfile", log.string()},
+                        .environment = {{"TMPDIR", file.string()}}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
+    const std::string output = suite->standard_output();
+    EXPECT_NE(output.find("\ntest result: FAILED. 0 passed; 9 failed; 0 ignored; 0 measured; 0 filtered out; "),
+              std::string::npos)
+        << output;
+    std::vector<std::string> logged;
+    std::istringstream lines(read_bytes(log));
+    for (std::string line; std::getline(lines, line);) {
+        logged.push_back(line);
+    }
+    std::sort(logged.begin(), logged.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : case_names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(output.find("\nthread '" + name + "' ("), std::string::npos);
+        expected.push_back("failed " + name);
+    }
+    EXPECT_EQ(logged, expected);
+    std::size_t reports = 0;
+    for (std::size_t at = output.find(not_a_directory); at != std::string::npos;
+         at = output.find(not_a_directory, at + 1)) {
+        ++reports;
+    }
+    EXPECT_EQ(reports, 9u);
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, HomeWithAReadOnlyDirectoryIsStillRemoved) {
+    Environment environment = ready_setup;
+    environment.emplace_back("FAKE_VELL_LOCK_DIR", "locked");
+    auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
+                        .environment = environment,
+                        .without_privileges = true});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0)) << suite->standard_error();
+    EXPECT_EQ(mask_run_details(suite->standard_output()), passed_run("golden_setup"));
+    EXPECT_TRUE(fs::is_empty(homes_.path())) << "the home outlived its case";
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, HomeThatCannotBeRemovedLeavesTheResultUnchanged) {
+    // The tool takes write permission off the directory holding its home: no one without
+    // privileges can remove the home now.
+    Environment environment = ready_setup;
+    environment.emplace_back("FAKE_VELL_LOCK_PARENT", "1");
+    auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
+                        .environment = environment,
+                        .without_privileges = true});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0));
+    EXPECT_EQ(mask_run_details(suite->standard_output()), passed_run("golden_setup"));
+    EXPECT_EQ(suite->standard_error(), "");
+    fs::permissions(homes_.path(), fs::perms::owner_all);
+    EXPECT_EQ(entry_count(homes_.path()), 1u) << "the home was removed after all: nothing was tested";
+    expect_group_gone(*suite);
+}
+
+}  // namespace
+}  // namespace golden::e2e

@@ -1,0 +1,140 @@
+// End-to-end tests of the Windows build: golden_vell.exe run as a child process (under Wine when
+// cross-built), against the stand-in vell.exe and a tool that always fails. No bash is on the
+// Windows program search path, so the two shell-form cases fail to start.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+
+namespace golden {
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+constexpr std::string_view direct_cases[] = {
+    "golden_cleanup_session_empty", "golden_list_empty", "golden_session_resume_empty", "golden_setup",
+    "golden_stop_all",              "golden_stop_nonexistent", "golden_unknown_cmd",
+};
+constexpr std::string_view shell_cases[] = {"golden_deliver", "golden_deliver_no_target"};
+// The JSON and JUnit formats are behind -Z unstable-options, which this variable permits.
+const Environment unstable = {{"GOLDEN_UNSTABLE", "1"}};
+
+platform::ProcessOutput run_suite(std::vector<std::string> arguments, Environment environment = {}) {
+    platform::Result<platform::ProcessOutput> output =
+        platform::run_process({GOLDEN_VELL_PATH, std::move(arguments), std::move(environment)});
+    if (!output) {
+        ADD_FAILURE() << "cannot run " << GOLDEN_VELL_PATH << ": " << output.error().diagnostic();
+        return {};
+    }
+    EXPECT_EQ(output.value().standard_output.find('\r'), std::string::npos) << output.value().standard_output;
+    EXPECT_EQ(output.value().standard_error.find('\r'), std::string::npos) << output.value().standard_error;
+    return std::move(output).value();
+}
+
+std::vector<std::string> skipping_shell_cases() {
+    std::vector<std::string> arguments;
+    for (std::string_view name : shell_cases) {
+        arguments.insert(arguments.end(), {"--skip", std::string(name)});
+    }
+    return arguments;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+TEST(SuiteWindowsTest, ListsTheNineCases) {
+    platform::ProcessOutput output = run_suite({"--list"});
+    EXPECT_EQ(output.exit_code, 0);
+    EXPECT_EQ(output.standard_output,
+              "golden_cleanup_session_empty: test\n"
+              "golden_deliver: test\n"
+              "golden_deliver_no_target: test\n"
+              "golden_list_empty: test\n"
+              "golden_session_resume_empty: test\n"
+              "golden_setup: test\n"
+              "golden_stop_all: test\n"
+              "golden_stop_nonexistent: test\n"
+              "golden_unknown_cmd: test\n"
+              "\n"
+              "9 tests, 0 benchmarks\n");
+    EXPECT_EQ(output.standard_error, "");
+}
+
+TEST(SuiteWindowsTest, DirectCasesPassAgainstTheStandInTool) {
+    platform::ProcessOutput output = run_suite(skipping_shell_cases());
+    EXPECT_EQ(output.exit_code, 0) << output.standard_output;
+    for (std::string_view name : direct_cases) {
+        EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... ok\n")) << name;
+    }
+    EXPECT_TRUE(contains(output.standard_output,
+                         "test result: ok. 7 passed; 0 failed; 0 ignored; 0 measured; 2 filtered out;"))
+        << output.standard_output;
+}
+
+TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
+    platform::ProcessOutput output = run_suite({});
+    EXPECT_EQ(output.exit_code, 101);
+    for (std::string_view name : direct_cases) {
+        EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... ok\n")) << name;
+    }
+    for (std::string_view name : shell_cases) {
+        EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... FAILED\n")) << name;
+    }
+    for (std::string_view message : {"deliver failed", "deliver_no_target failed"}) {
+        EXPECT_TRUE(contains(output.standard_output,
+                             std::string(message) + ": Os { code: 2, kind: NotFound, message: \""))
+            << message << "\n" << output.standard_output;
+    }
+    EXPECT_TRUE(contains(output.standard_output,
+                         "test result: FAILED. 7 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
+        << output.standard_output;
+}
+
+TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
+    platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "json"}, unstable);
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string& text = output.standard_output;
+    EXPECT_TRUE(text.starts_with("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n")) << text;
+    for (std::string_view name : direct_cases) {
+        EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + std::string(name) + "\", \"event\": \"ok\" }\n"))
+            << name;
+    }
+    for (std::string_view name : shell_cases) {
+        EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + std::string(name) +
+                                       "\", \"event\": \"failed\", \"stdout\": \""))
+            << name;
+    }
+    EXPECT_TRUE(contains(text, "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 7, \"failed\": 2, "))
+        << text;
+}
+
+TEST(SuiteWindowsTest, JunitDocumentIsOneLine) {
+    platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "junit"}, unstable);
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string& text = output.standard_output;
+    EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" "
+                                 "package=\"test\" id=\"0\" errors=\"0\" failures=\"2\" tests=\"9\" skipped=\"0\" >"))
+        << text;
+    EXPECT_TRUE(text.ends_with("<system-out/><system-err/></testsuite></testsuites>\n")) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    EXPECT_TRUE(contains(text, "<testcase classname=\"integration\" name=\"golden_deliver\" time=\"")) << text;
+}
+
+TEST(SuiteWindowsTest, FailingToolFailsEveryDirectCase) {
+    platform::ProcessOutput output =
+        run_suite({"--exact", "golden_setup"}, {{"VELL_BINARY", FAILING_TOOL_PATH}});
+    EXPECT_EQ(output.exit_code, 101);
+    EXPECT_TRUE(contains(output.standard_output, "test golden_setup ... FAILED\n")) << output.standard_output;
+    EXPECT_TRUE(contains(output.standard_output,
+                         "assertion `left == right` failed: exit code mismatch for setup\n  left: 3\n right: 0\n"))
+        << output.standard_output;
+    EXPECT_TRUE(contains(output.standard_output,
+                         "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out;"))
+        << output.standard_output;
+}
+
+}  // namespace
+}  // namespace golden

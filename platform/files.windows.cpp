@@ -1,0 +1,91 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+
+namespace {
+
+// OutputFile keeps its handle in an int: kernel handles fit in 32 bits by the system's own rule,
+// and INVALID_HANDLE_VALUE maps to -1, the class's "no file".
+int to_descriptor(HANDLE handle) { return ::HandleToLong(handle); }
+HANDLE to_handle(int descriptor) { return ::LongToHandle(descriptor); }
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+void close_handle(HANDLE handle) {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+}
+
+Status write_all(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_os_error();
+        if (written == 0) return IoError::with_text(ErrorKind::WriteZero, "failed to write whole buffer");
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_os_error();
+
+    std::string contents;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        contents.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD count = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
+            // A pipe whose writer has gone reports its end this way.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+            IoError error = last_os_error();
+            close_handle(file);
+            return error;
+        }
+        if (count == 0) break;
+        contents.append(buffer, count);
+    }
+    close_handle(file);
+    return contents;
+}
+
+Status write_file(const std::filesystem::path& path, std::string_view bytes) {
+    Result<OutputFile> file = OutputFile::create(path);
+    if (!file) return file.error();
+    return file.value().write(bytes);
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_os_error();
+    return OutputFile(to_descriptor(file));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close_handle(to_handle(descriptor_));
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close_handle(to_handle(descriptor_)); }
+
+Status OutputFile::write(std::string_view bytes) { return write_all(to_handle(descriptor_), bytes); }
+
+}  // namespace golden::platform

@@ -1,0 +1,365 @@
+#include "platform/process.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/thread.h"
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+
+namespace {
+
+// A hint to the OS; larger pipes mean fewer wake-ups while a child writes a lot.
+constexpr DWORD preferred_pipe_size = 1 << 20;
+constexpr DWORD read_chunk = 64 << 10;
+// The stderr reader only loops over ReadFile; a small stack is plenty.
+constexpr std::size_t reader_stack_size = 256 << 10;
+
+// Owns a handle until it is closed or handed on.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE value) : value_(value) {}
+    Handle(Handle&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            close();
+            value_ = std::exchange(other.value_, nullptr);
+        }
+        return *this;
+    }
+    ~Handle() { close(); }
+
+    HANDLE get() const { return value_; }
+    void close() {
+        if (value_ != nullptr && value_ != INVALID_HANDLE_VALUE) ::CloseHandle(value_);
+        value_ = nullptr;
+    }
+
+private:
+    HANDLE value_ = nullptr;
+};
+
+struct Pipe {
+    Handle read_end;
+    Handle write_end;
+};
+
+// Neither end is inheritable as made; only the child's end is marked inheritable afterwards, and
+// the child is given it by an explicit handle list, so a child started by another thread at the
+// same moment never receives it.
+Result<Pipe> make_pipe(bool child_reads) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, nullptr, preferred_pipe_size)) return last_os_error();
+    Pipe pipe{Handle(read_end), Handle(write_end)};
+    HANDLE child_end = child_reads ? read_end : write_end;
+    if (!::SetHandleInformation(child_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return last_os_error();
+    return pipe;
+}
+
+IoError nul_byte_error() {
+    return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data");
+}
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+struct Variable {
+    std::wstring name;
+    std::wstring value;
+};
+
+// The name ends at the first '=' after the first character: the hidden per-drive variables
+// ("=C:=C:\work") start with one.
+Variable split_entry(std::wstring_view entry) {
+    const std::size_t equals = entry.find(L'=', 1);
+    if (equals == std::wstring_view::npos) return {std::wstring(entry), {}};
+    return {std::wstring(entry.substr(0, equals)), std::wstring(entry.substr(equals + 1))};
+}
+
+std::vector<Variable> inherited_environment() {
+    std::vector<Variable> variables;
+    std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> block(::GetEnvironmentStringsW(),
+                                                                        &::FreeEnvironmentStringsW);
+    if (!block) return variables;
+    for (const wchar_t* entry = block.get(); *entry != L'\0';) {
+        const std::wstring_view text(entry);
+        variables.push_back(split_entry(text));
+        entry += text.size() + 1;
+    }
+    return variables;
+}
+
+// The inherited environment with the command's variables set on top; names ignore case, as they
+// do everywhere on Windows.
+Result<std::vector<Variable>> child_environment(const ProcessCommand& command) {
+    std::vector<Variable> variables = inherited_environment();
+    for (const auto& [name, value] : command.environment) {
+        if (name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value)) {
+            return IoError::with_text(ErrorKind::InvalidInput, "invalid environment variable name or value");
+        }
+        Variable assignment{widen(name), widen(value)};
+        std::erase_if(variables, [&](const Variable& v) { return same_name(v.name, assignment.name); });
+        variables.push_back(std::move(assignment));
+    }
+    return variables;
+}
+
+// CreateProcessW expects the block sorted by name, case-insensitively.
+std::wstring environment_block(std::vector<Variable> variables) {
+    std::stable_sort(variables.begin(), variables.end(), [](const Variable& a, const Variable& b) {
+        return ::CompareStringOrdinal(a.name.data(), static_cast<int>(a.name.size()), b.name.data(),
+                                      static_cast<int>(b.name.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const Variable& variable : variables) {
+        block += variable.name;
+        block += L'=';
+        block += variable.value;
+        block += L'\0';
+    }
+    if (block.empty()) block += L'\0';
+    block += L'\0';
+    return block;
+}
+
+std::optional<std::wstring> variable_value(const std::vector<Variable>& variables, std::wstring_view name) {
+    for (const Variable& variable : variables) {
+        if (same_name(variable.name, name)) return variable.value;
+    }
+    return std::nullopt;
+}
+
+bool has_separator(std::wstring_view path) { return path.find_first_of(L"\\/") != std::wstring_view::npos; }
+
+bool has_extension(std::wstring_view path) {
+    const std::size_t last_separator = path.find_last_of(L"\\/:");
+    const std::wstring_view file_name =
+        last_separator == std::wstring_view::npos ? path : path.substr(last_separator + 1);
+    return file_name.find(L'.') != std::wstring_view::npos;
+}
+
+bool is_file(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A bare name is searched in the directories of the child's PATH, with ".exe" added when it has
+// no extension of its own; a path is used as given, with ".exe" added only when that file exists.
+Result<std::wstring> resolve_program(const std::wstring& program, const std::vector<Variable>& environment) {
+    const std::wstring file_name = has_extension(program) ? program : program + L".exe";
+    if (has_separator(program)) return is_file(file_name) ? file_name : program;
+    const std::wstring search_path = variable_value(environment, L"PATH").value_or(L"");
+    std::wstring_view rest = search_path;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(L';');
+        std::wstring directory(rest.substr(0, end));
+        rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+        if (directory.size() >= 2 && directory.front() == L'"' && directory.back() == L'"') {
+            directory = directory.substr(1, directory.size() - 2);
+        }
+        if (directory.empty()) continue;
+        if (directory.back() != L'\\' && directory.back() != L'/') directory += L'\\';
+        std::wstring candidate = directory + file_name;
+        if (is_file(candidate)) return candidate;
+    }
+    return IoError::from_os(ERROR_FILE_NOT_FOUND);
+}
+
+// Quotes an argument so that the C runtime's parser in the child gives it back unchanged:
+// backslashes are literal except before a quote, where they must be doubled.
+void append_argument(std::wstring& line, std::wstring_view argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+        } else {
+            if (c == L'"') line.append(backslashes + 1, L'\\');
+            backslashes = 0;
+        }
+        line += c;
+    }
+    line.append(backslashes, L'\\');
+    line += L'"';
+}
+
+bool is_batch_file(std::wstring_view path) {
+    const std::size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring_view::npos || path.find_first_of(L"\\/", dot) != std::wstring_view::npos) return false;
+    const std::wstring_view extension = path.substr(dot);
+    return same_name(extension, L".bat") || same_name(extension, L".cmd");
+}
+
+// A batch file runs under cmd.exe, which reads the command line by rules of its own: expanding
+// variables and treating & | < > as commands whatever the quoting. Arguments with such
+// characters are refused instead of being run as commands.
+Status check_batch_arguments(const std::wstring& program, const std::vector<std::string>& arguments) {
+    if (!is_batch_file(program)) return {};
+    for (const std::string& argument : arguments) {
+        if (argument.find_first_of("\"%!^&|<>\r\n") != std::string::npos) {
+            return IoError::with_text(ErrorKind::InvalidInput, "batch file arguments are invalid");
+        }
+    }
+    return {};
+}
+
+// The parser reads the program name up to the closing quote without any escapes, so a quote
+// inside it cannot be passed.
+Result<std::wstring> command_line(const ProcessCommand& command) {
+    const std::wstring program = widen(command.program);
+    if (program.find(L'"') != std::wstring::npos) {
+        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
+    }
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::string& argument : command.arguments) {
+        line += L' ';
+        append_argument(line, widen(argument));
+    }
+    return line;
+}
+
+// The attribute list that restricts inheritance to the given handles.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::array<HANDLE, 3> handles) : handles_(handles) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_ = std::make_unique<unsigned char[]>(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+            error_ = ::GetLastError();
+            return;
+        }
+        list_ = list;
+        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                         sizeof(HANDLE) * handles_.size(), nullptr, nullptr)) {
+            error_ = ::GetLastError();
+        }
+    }
+    ~InheritedHandles() {
+        if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+    DWORD error() const { return error_; }
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    std::array<HANDLE, 3> handles_;
+    std::unique_ptr<unsigned char[]> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+// Reads the pipe to end of file; a read error leaves nothing, as if the stream had been empty.
+std::string read_to_end(HANDLE pipe) {
+    std::string bytes;
+    auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
+    while (true) {
+        DWORD count = 0;
+        if (!::ReadFile(pipe, buffer.get(), read_chunk, &count, nullptr)) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return bytes;
+            return {};
+        }
+        bytes.append(buffer.get(), count);
+    }
+}
+
+Result<int> wait_for_exit(HANDLE process) {
+    if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) return last_os_error();
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process, &code)) return last_os_error();
+    // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
+    return static_cast<int>(static_cast<std::int32_t>(code));
+}
+
+}  // namespace
+
+Result<ProcessOutput> run_process(const ProcessCommand& command) {
+    if (has_nul(command.program)) return nul_byte_error();
+    for (const std::string& argument : command.arguments) {
+        if (has_nul(argument)) return nul_byte_error();
+    }
+    Result<std::vector<Variable>> environment = child_environment(command);
+    if (!environment) return environment.error();
+    Result<std::wstring> program = resolve_program(widen(command.program), environment.value());
+    if (!program) return program.error();
+    if (Status batch = check_batch_arguments(program.value(), command.arguments); !batch) return batch.error();
+    Result<std::wstring> line = command_line(command);
+    if (!line) return line.error();
+    std::wstring block = environment_block(std::move(environment).value());
+
+    Result<Pipe> input = make_pipe(true);
+    if (!input) return input.error();
+    Result<Pipe> output = make_pipe(false);
+    if (!output) return output.error();
+    Result<Pipe> error = make_pipe(false);
+    if (!error) return error.error();
+
+    InheritedHandles inherited(
+        {input.value().read_end.get(), output.value().write_end.get(), error.value().write_end.get()});
+    if (inherited.error() != ERROR_SUCCESS) return IoError::from_os(static_cast<int>(inherited.error()));
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.value().read_end.get();
+    startup.StartupInfo.hStdOutput = output.value().write_end.get();
+    startup.StartupInfo.hStdError = error.value().write_end.get();
+    startup.lpAttributeList = inherited.list();
+
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.value().c_str(), line.value().data(), nullptr, nullptr, TRUE,
+                          EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
+                          &startup.StartupInfo, &started)) {
+        return last_os_error();
+    }
+    Handle process(started.hProcess);
+    ::CloseHandle(started.hThread);
+
+    // Only the child may hold these ends now: end of file on the outputs comes when it (and
+    // whatever it starts) closes them, and the child reads end of file on its input at once.
+    input.value().read_end.close();
+    input.value().write_end.close();
+    output.value().write_end.close();
+    error.value().write_end.close();
+
+    // Standard error is drained on a thread of its own while this one drains standard output, so a
+    // child that fills one pipe is never left blocked on it.
+    std::string standard_error;
+    HANDLE error_pipe = error.value().read_end.get();
+    Result<Thread> error_reader = spawn_thread(current_thread_name(), reader_stack_size,
+                                               [&standard_error, error_pipe] { standard_error = read_to_end(error_pipe); });
+    if (!error_reader) {
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), INFINITE);
+        return error_reader.error();
+    }
+    std::string standard_output = read_to_end(output.value().read_end.get());
+    error_reader.value().join();
+
+    Result<int> exit_code = wait_for_exit(process.get());
+    if (!exit_code) return exit_code.error();
+    return ProcessOutput{exit_code.value(), std::move(standard_output), std::move(standard_error)};
+}
+
+}  // namespace golden::platform

@@ -1,0 +1,113 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/standard_streams.h"
+#include "platform/temp_dir.h"
+
+namespace golden::platform {
+namespace {
+
+ProcessOutput run_ok(ProcessCommand command) {
+    Result<ProcessOutput> result = run_process(command);
+    EXPECT_TRUE(result) << (result ? "" : result.error().diagnostic());
+    return result ? std::move(result).value() : ProcessOutput{};
+}
+
+ProcessOutput run_bash(std::string line, std::vector<std::pair<std::string, std::string>> env = {}) {
+    return run_ok({"bash", {"-c", std::move(line)}, std::move(env)});
+}
+
+std::size_t open_descriptor_count() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(ProcessPosixTest, ExitCodesComeBackAsTheyAreAndSignalsAsMinusOne) {
+    const std::pair<std::string, int> table[] = {
+        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", -1}};
+    for (const auto& [line, code] : table) EXPECT_EQ(run_bash(line).exit_code, code) << line;
+}
+
+TEST(ProcessPosixTest, ProgramWithPathIsRunAsGiven) {
+    ProcessOutput output = run_ok({"/bin/sh", {"-c", "printf 'a b'; printf err >&2"}, {}});
+    EXPECT_EQ(output.exit_code, 0);
+    EXPECT_EQ(output.standard_output, "a b");
+    EXPECT_EQ(output.standard_error, "err");
+}
+
+TEST(ProcessPosixTest, EnvironmentIsInheritedWithOverridesOnTop) {
+    ::setenv("GOLDEN_PROCESS_TEST_KEPT", "kept", 1);
+    ProcessOutput output = run_bash(
+        "printf '%s|%s|%s|%s' \"$GOLDEN_PROCESS_TEST_KEPT\" \"$HOME\" \"$GOLDEN_NEW\" \"$(env | grep -c '^HOME=')\"",
+        {{"HOME", "/sandbox/home"}, {"GOLDEN_NEW", "first"}, {"GOLDEN_NEW", "second"}});
+    EXPECT_EQ(output.standard_output, "kept|/sandbox/home|second|1");
+}
+
+TEST(ProcessPosixTest, ChildGetsDefaultBrokenPipeHandling) {
+    prepare_standard_streams();  // this process ignores SIGPIPE; the child must not
+    ProcessOutput output = run_bash("yes | head -c 1 >/dev/null; echo \"${PIPESTATUS[0]}\"");
+    EXPECT_EQ(output.standard_output, std::to_string(128 + SIGPIPE) + "\n");
+    EXPECT_EQ(output.standard_error, "");
+}
+
+TEST(ProcessPosixTest, ProgramThatCannotStartIsAnError) {
+    Result<ProcessOutput> missing = run_process({"golden-no-such-program", {}, {}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().diagnostic(),
+              "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+
+    Result<ProcessOutput> missing_path = run_process({"/nonexistent/vell", {"setup"}, {}});
+    ASSERT_FALSE(missing_path);
+    EXPECT_EQ(missing_path.error().kind(), ErrorKind::NotFound);
+
+    Result<ProcessOutput> not_executable = run_process({"/etc/passwd", {}, {}});
+    ASSERT_FALSE(not_executable);
+    EXPECT_EQ(not_executable.error().kind(), ErrorKind::PermissionDenied);
+
+    TempDir dir = TempDir::create().value();
+    std::filesystem::path garbage = dir.path() / "garbage";
+    ASSERT_TRUE(write_file(garbage, "\x7f\x01 not a program\n"));
+    std::filesystem::permissions(garbage, std::filesystem::perms::owner_all);
+    Result<ProcessOutput> bad_format = run_process({garbage.string(), {}, {}});
+    ASSERT_FALSE(bad_format);
+    EXPECT_EQ(bad_format.error().os_code(), ENOEXEC);
+
+    Result<ProcessOutput> nul = run_process({"bash", {std::string("-c\0x", 4)}, {}});
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().kind(), ErrorKind::InvalidInput);
+}
+
+TEST(ProcessPosixTest, NoDescriptorsLeak) {
+    std::size_t before = open_descriptor_count();
+    run_bash("echo out; echo err >&2");
+    (void)run_process({"golden-no-such-program", {}, {}});
+    EXPECT_EQ(open_descriptor_count(), before);
+}
+
+TEST(ProcessPosixTest, ChildHoldsNoOtherEndOfItsOwnPipes) {
+    // A leaked copy of a pipe end in the child would keep its own output from ever ending.
+    ProcessOutput output = run_bash("for f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink \"$f\")\"; done");
+    std::map<int, std::string> targets;
+    std::istringstream lines(output.standard_output);
+    int descriptor;
+    std::string target;
+    while (lines >> descriptor >> target) targets[descriptor] = target;
+    ASSERT_TRUE(targets.count(0) && targets.count(1) && targets.count(2)) << output.standard_output;
+    for (const auto& [number, where] : targets) {
+        if (number <= 2) continue;
+        EXPECT_NE(where, targets[0]) << number;
+        EXPECT_NE(where, targets[1]) << number;
+        EXPECT_NE(where, targets[2]) << number;
+    }
+}
+
+}  // namespace
+}  // namespace golden::platform

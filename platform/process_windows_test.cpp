@@ -1,0 +1,126 @@
+#include "platform/process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/temp_dir.h"
+#include "platform/thread.h"
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+namespace {
+
+const std::string child = GOLDEN_PROCESS_TEST_CHILD;
+
+TEST(ProcessWindowsTest, ExitCodesAreSigned32Bit) {
+    const std::pair<std::string, int> table[] = {
+        {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xC0000005", -1073741819}, {"0xFFFFFFFF", -1}};
+    for (const auto& [code, expected] : table) {
+        Result<ProcessOutput> result = run_process({child, {"exit", code}, {}});
+        ASSERT_TRUE(result) << result.error().diagnostic();
+        EXPECT_EQ(result.value().exit_code, expected) << code;
+    }
+}
+
+TEST(ProcessWindowsTest, VariableNamesIgnoreCase) {
+    Result<ProcessOutput> result =
+        run_process({child, {"env", "Golden_Case", "PATH"}, {{"golden_case", "lower"}, {"GOLDEN_CASE", "upper"}, {"path", "p"}}});
+    ASSERT_TRUE(result) << result.error().diagnostic();
+    EXPECT_EQ(result.value().standard_output, "upper|p");
+}
+
+TEST(ProcessWindowsTest, BareNameIsSearchedOnTheChildsPathWithExeAdded) {
+    const std::filesystem::path program(child);
+    const std::string directory = program.parent_path().string();
+    const std::string name = program.stem().string();  // without ".exe"
+    Result<ProcessOutput> found = run_process({name, {"exit", "4"}, {{"PATH", "C:\\golden-missing;" + directory}}});
+    ASSERT_TRUE(found) << found.error().diagnostic();
+    EXPECT_EQ(found.value().exit_code, 4);
+
+    Result<ProcessOutput> not_on_path = run_process({name, {"exit", "4"}, {{"PATH", "C:\\golden-missing"}}});
+    ASSERT_FALSE(not_on_path);
+    EXPECT_EQ(not_on_path.error().kind(), ErrorKind::NotFound);
+}
+
+TEST(ProcessWindowsTest, QuoteInProgramNameIsInvalidInput) {
+    Result<ProcessOutput> result = run_process({"C:\\odd\"name\\vell.exe", {}, {}});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), ErrorKind::InvalidInput);
+}
+
+TEST(ProcessWindowsTest, BatchFileArgumentsThatCmdWouldInterpretAreRefused) {
+    TempDir dir = TempDir::create().value();
+    const std::filesystem::path script = dir.path() / "echo.cmd";
+    std::ofstream(script) << "@echo [%1]\r\n";
+    for (std::string argument : {"a&calc", "%PATH%", "x\"|more", "a^b", "<in", "!v!"}) {
+        Result<ProcessOutput> refused = run_process({script.string(), {argument}, {}});
+        ASSERT_FALSE(refused) << argument;
+        EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidInput) << argument;
+    }
+    Result<ProcessOutput> plain = run_process({script.string(), {"plain"}, {}});
+    ASSERT_TRUE(plain) << plain.error().diagnostic();
+    EXPECT_EQ(plain.value().standard_output, "[plain]\r\n");
+}
+
+// Starts the child with a raw UTF-16 command line, which may hold what no UTF-8 text can.
+DWORD exit_code_of_raw_command_line(std::wstring line) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(widen(child).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started)) {
+        return 0xFFFF'FFFF;
+    }
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0xFFFF'FFFF;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hProcess);
+    ::CloseHandle(started.hThread);
+    return code;
+}
+
+TEST(ProcessWindowsTest, ArgumentWithUnpairedSurrogateIsNotText) {
+    EXPECT_EQ(exit_code_of_raw_command_line(L"child exit 5 \xD83D\xDE00"), 5u);  // a paired surrogate
+    EXPECT_EQ(exit_code_of_raw_command_line(L"child exit 5 \xD83D"), 126u);
+    EXPECT_EQ(exit_code_of_raw_command_line(L"child exit 5 \xDE00x"), 126u);
+}
+
+TEST(ProcessWindowsTest, ChildInheritsNoHandleButItsOwnPipeEnds) {
+    // An inheritable pipe end, as another thread's spawn holds one for its own child just before
+    // starting it. A child that inherited a copy would keep this pipe from ever ending.
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inheritable, 0));
+
+    TempDir dir = TempDir::create().value();
+    const std::filesystem::path directory = dir.path();
+    Result<ProcessOutput> held = IoError::from_kind(ErrorKind::Other);
+    Result<Thread> runner = spawn_thread("runner", 1 << 20, [&] { held = run_process({child, {"hold", directory.string()}, {}}); });
+    ASSERT_TRUE(runner);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(directory / "started"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool started = std::filesystem::exists(directory / "started");
+
+    ::CloseHandle(write_end);
+    // With no writer left the pipe is broken; a child holding a copy would keep it open.
+    const bool broken = !::PeekNamedPipe(read_end, nullptr, 0, nullptr, nullptr, nullptr) &&
+                        ::GetLastError() == ERROR_BROKEN_PIPE;
+    std::ofstream(directory / "release").close();
+    runner.value().join();
+    ::CloseHandle(read_end);
+
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(broken);
+    ASSERT_TRUE(held) << held.error().diagnostic();
+    EXPECT_EQ(held.value().exit_code, 0);
+}
+
+}  // namespace
+}  // namespace golden::platform

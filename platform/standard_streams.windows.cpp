@@ -1,0 +1,177 @@
+#include "platform/standard_streams.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/utf8.h"
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+
+namespace {
+
+// One standard handle. A console takes UTF-16 text; every other kind of handle takes the bytes.
+class StandardHandle {
+public:
+    explicit StandardHandle(DWORD which) : which_(which) {}
+
+    Status write(std::string_view bytes) {
+        std::lock_guard lock(mutex_);
+        HANDLE handle = ::GetStdHandle(which_);
+        // A process started without this stream fails its writes, as a closed descriptor does elsewhere.
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return IoError::from_os(ERROR_INVALID_HANDLE);
+        DWORD mode = 0;
+        if (::GetConsoleMode(handle, &mode)) return write_console(handle, bytes);
+        return write_bytes(handle, bytes);
+    }
+
+private:
+    static Status write_bytes(HANDLE handle, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_os_error();
+            if (written == 0) return IoError::from_kind(ErrorKind::WriteZero);
+            bytes.remove_prefix(written);
+        }
+        return {};
+    }
+
+    // A UTF-8 sequence split between two writes is held back until its end arrives, so that it
+    // is not shown as two replacement characters.
+    Status write_console(HANDLE handle, std::string_view bytes) {
+        pending_.append(bytes);
+        const std::size_t complete = complete_prefix_length(pending_);
+        const std::wstring text = widen(std::string_view(pending_).substr(0, complete));
+        pending_.erase(0, complete);
+        std::wstring_view rest = text;
+        while (!rest.empty()) {
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+            DWORD written = 0;
+            if (!::WriteConsoleW(handle, rest.data(), chunk, &written, nullptr)) return last_os_error();
+            if (written == 0) return IoError::from_kind(ErrorKind::WriteZero);
+            rest.remove_prefix(written);
+        }
+        return {};
+    }
+
+    // The length of `bytes` without a trailing sequence that a later write may still complete.
+    static std::size_t complete_prefix_length(std::string_view bytes) {
+        const std::size_t size = bytes.size();
+        for (std::size_t back = 1; back <= std::min<std::size_t>(3, size); ++back) {
+            const auto byte = static_cast<unsigned char>(bytes[size - back]);
+            if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
+            const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return needed > back && byte >= 0xC0 && byte <= 0xF4 ? size - back : size;
+        }
+        return size;
+    }
+
+    DWORD which_;
+    std::mutex mutex_;
+    std::string pending_;
+};
+
+StandardHandle& standard_output() {
+    static StandardHandle handle(STD_OUTPUT_HANDLE);
+    return handle;
+}
+
+StandardHandle& standard_error() {
+    static StandardHandle handle(STD_ERROR_HANDLE);
+    return handle;
+}
+
+bool starts_with(std::wstring_view text, std::wstring_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The pseudo-terminals of the MSYS and Cygwin environments are named pipes such as
+// "\msys-1888ae32e00d56aa-pty0-to-master".
+bool is_pseudo_terminal_pipe(HANDLE handle) {
+    if (::GetFileType(handle) != FILE_TYPE_PIPE) return false;
+    constexpr std::size_t buffer_size = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
+    auto buffer = std::make_unique<std::uint64_t[]>(buffer_size / sizeof(std::uint64_t) + 1);
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.get());
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer_size))) return false;
+    std::wstring_view name(info->FileName, info->FileNameLength / sizeof(WCHAR));
+    if (starts_with(name, L"\\")) name.remove_prefix(1);
+    return (starts_with(name, L"msys-") || starts_with(name, L"cygwin-")) &&
+           name.find(L"-pty") != std::wstring_view::npos;
+}
+
+// "module+0xoffset" for code inside a loaded image, else the bare address.
+std::string module_frame(void* address) {
+    char text[64];
+    MEMORY_BASIC_INFORMATION region;
+    wchar_t path[MAX_PATH];
+    if (::VirtualQuery(address, &region, sizeof region) == sizeof region && region.Type == MEM_IMAGE &&
+        ::GetModuleFileNameW(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH) != 0) {
+        std::wstring_view file = path;
+        file.remove_prefix(std::min(file.size(), file.find_last_of(L"\\/") + 1));
+        std::snprintf(text, sizeof text, "+0x%llx",
+                      static_cast<unsigned long long>(static_cast<char*>(address) -
+                                                      static_cast<char*>(region.AllocationBase)));
+        return narrow(file) + text;
+    }
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+    return text;
+}
+
+}  // namespace
+
+// Without binary mode the C runtime would turn every line feed written through it into CR LF.
+// The console gets UTF-16 from write_console, so its code page needs no change. A missing standard
+// handle needs no placeholder: opening a file never makes it a standard handle.
+void prepare_standard_streams() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+Status write_standard_output(std::string_view bytes) { return standard_output().write(bytes); }
+
+Status write_standard_error(std::string_view bytes) { return standard_error().write(bytes); }
+
+bool standard_output_is_terminal() {
+    HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) || is_pseudo_terminal_pipe(handle);
+}
+
+// The C runtime's argv is in the ANSI code page and loses what it cannot show, so the arguments
+// are taken from the UTF-16 command line instead.
+std::optional<std::vector<std::string>> process_arguments(int, char**) {
+    int count = 0;
+    std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                              &::LocalFree);
+    if (!arguments) return std::vector<std::string>{};
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::wstring_view argument = arguments.get()[i];
+        if (!is_valid_utf16(argument)) return std::nullopt;
+        texts.push_back(narrow(argument));
+    }
+    return texts;
+}
+
+std::vector<std::string> capture_backtrace() {
+    constexpr DWORD max_frames = 62;
+    void* frames[max_frames];
+    // Frame 0 is this function; the caller's frame comes first.
+    const USHORT count = ::CaptureStackBackTrace(1, max_frames, frames, nullptr);
+    std::vector<std::string> lines;
+    lines.reserve(count);
+    for (USHORT i = 0; i < count; ++i) {
+        if (frames[i] == nullptr) break;  // past the outermost frame that has a return address
+        lines.push_back(module_frame(frames[i]));
+    }
+    return lines;
+}
+
+}  // namespace golden::platform

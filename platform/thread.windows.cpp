@@ -1,0 +1,135 @@
+#include "platform/thread.h"
+
+#include <process.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+
+struct Thread::State {
+    HANDLE handle;
+};
+
+namespace {
+
+thread_local std::optional<std::string> current_name;
+
+// What a new thread needs before its body can run; owned by the new thread once it starts.
+struct StartData {
+    std::string name;
+    std::function<void()> body;
+};
+
+// The thread's exit code tells join whether the body returned normally.
+constexpr unsigned ended_normally = 1;
+constexpr unsigned ended_by_exception = 0;
+
+using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+
+// Windows before 10 1607 has no thread descriptions, so the function is looked up, not linked.
+SetThreadDescriptionFunction set_thread_description_function() {
+    static const SetThreadDescriptionFunction function = [] {
+        HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+        if (kernel == nullptr) return SetThreadDescriptionFunction{};
+        return reinterpret_cast<SetThreadDescriptionFunction>(
+            reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")));
+    }();
+    return function;
+}
+
+// The OS name only helps debuggers; failing to set it changes nothing else.
+void set_os_thread_name(const std::string& name) {
+    if (SetThreadDescriptionFunction set_description = set_thread_description_function()) {
+        set_description(::GetCurrentThread(), widen(name.substr(0, name.find('\0'))).c_str());
+    }
+}
+
+unsigned __stdcall run_thread(void* argument) {
+    std::unique_ptr<StartData> start(static_cast<StartData*>(argument));
+    current_name = start->name;
+    set_os_thread_name(start->name);
+    try {
+        start->body();
+    } catch (...) {
+        return ended_by_exception;
+    }
+    return ended_normally;
+}
+
+// _beginthreadex reports a refusal through errno and, when the OS refused, the last error.
+IoError thread_start_error(int saved_errno, DWORD os_error) {
+    if (os_error != ERROR_SUCCESS) return IoError::from_os(static_cast<int>(os_error));
+    if (saved_errno == EAGAIN) return IoError::from_kind(ErrorKind::WouldBlock);
+    if (saved_errno == EINVAL) return IoError::from_kind(ErrorKind::InvalidInput);
+    return IoError::from_kind(ErrorKind::Other);
+}
+
+}  // namespace
+
+Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Thread::Thread(Thread&&) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+    if (this != &other) {
+        if (joinable()) detach();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+Thread::~Thread() {
+    if (joinable()) detach();
+}
+
+bool Thread::join() {
+    if (!state_) return false;
+    DWORD exit_code = ended_by_exception;
+    const bool waited = ::WaitForSingleObject(state_->handle, INFINITE) == WAIT_OBJECT_0 &&
+                        ::GetExitCodeThread(state_->handle, &exit_code) != 0;
+    ::CloseHandle(state_->handle);
+    state_.reset();
+    return waited && exit_code == ended_normally;
+}
+
+void Thread::detach() {
+    if (!state_) return;
+    ::CloseHandle(state_->handle);
+    state_.reset();
+}
+
+Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::function<void()> body) {
+    auto start = std::make_unique<StartData>(StartData{std::move(name), std::move(body)});
+    // The stack size is a reservation: the OS commits pages as the stack grows, as for the main thread.
+    const auto reservation = static_cast<unsigned>(std::min<std::size_t>(stack_size, 0xFFFF'0000u));
+    ::SetLastError(ERROR_SUCCESS);
+    errno = 0;
+    const std::uintptr_t handle = ::_beginthreadex(nullptr, reservation, run_thread, start.get(),
+                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (handle == 0) return thread_start_error(errno, ::GetLastError());
+    start.release();  // now owned by the new thread
+    return Thread(std::make_unique<Thread::State>(Thread::State{reinterpret_cast<HANDLE>(handle)}));
+}
+
+// Only the runner's own record is set, as on the other platforms.
+void set_current_thread_name(const std::string& name) { current_name = name; }
+
+std::string current_thread_name() { return current_name.value_or("<unnamed>"); }
+
+std::uint64_t current_thread_id() { return ::GetCurrentThreadId(); }
+
+std::size_t available_parallelism() {
+    const DWORD active = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    if (active > 0) return active;
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return info.dwNumberOfProcessors;
+}
+
+}  // namespace golden::platform

@@ -1,0 +1,48 @@
+#include "platform/thread.h"
+
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+namespace {
+
+bool run_named(std::string name, std::size_t stack_size, std::function<void()> body) {
+    Result<Thread> thread = spawn_thread(std::move(name), stack_size, std::move(body));
+    EXPECT_TRUE(thread);
+    return thread ? thread.value().join() : false;
+}
+
+using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+
+TEST(ThreadWindowsTest, OsDescriptionIsTheFullName) {
+    auto get_description = reinterpret_cast<GetThreadDescriptionFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    if (get_description == nullptr) GTEST_SKIP() << "no thread descriptions on this system";
+    const std::string name = "golden_session_resume \xC3\xA9";
+    std::string seen;
+    EXPECT_TRUE(run_named(name, 1 << 20, [&] {
+        PWSTR description = nullptr;
+        if (SUCCEEDED(get_description(::GetCurrentThread(), &description))) {
+            seen = narrow(description);
+            ::LocalFree(description);
+        }
+    }));
+    EXPECT_EQ(seen, name);
+}
+
+TEST(ThreadWindowsTest, StackReservationCoversTheRequest) {
+    for (std::size_t requested : {std::size_t{8} << 20, (std::size_t{2} << 20) + 1}) {
+        ULONG_PTR low = 0;
+        ULONG_PTR high = 0;
+        EXPECT_TRUE(run_named("stack", requested, [&] { ::GetCurrentThreadStackLimits(&low, &high); }));
+        EXPECT_GE(high - low, requested);
+    }
+}
+
+TEST(ThreadWindowsTest, IdIsTheOsThreadId) { EXPECT_EQ(current_thread_id(), ::GetCurrentThreadId()); }
+
+}  // namespace
+}  // namespace golden::platform
