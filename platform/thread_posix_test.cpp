@@ -44,6 +44,12 @@ TEST(ThreadPosixTest, MainThreadIdIsTheProcessId) {
     EXPECT_EQ(current_thread_id(), static_cast<std::uint64_t>(::getpid()));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedThreads = true;
+#else
+constexpr bool kSanitizedThreads = false;
+#endif
+
 TEST(ThreadPosixTest, StackSizeIsHonouredAndRoundedToPages) {
     const long page = ::sysconf(_SC_PAGESIZE);
     const std::size_t requests[] = {8u << 20, (2u << 20) + 1, 1};
@@ -57,7 +63,10 @@ TEST(ThreadPosixTest, StackSizeIsHonouredAndRoundedToPages) {
         }));
         EXPECT_GE(actual, requested);
         EXPECT_GE(actual, static_cast<std::size_t>(PTHREAD_STACK_MIN));
-        EXPECT_EQ(actual % static_cast<std::size_t>(page), 0u);
+        // A thread sanitizer's runtime enlarges small stacks by a size of its own choosing.
+        if (!kSanitizedThreads) {
+            EXPECT_EQ(actual % static_cast<std::size_t>(page), 0u);
+        }
     }
 }
 

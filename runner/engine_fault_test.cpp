@@ -107,8 +107,16 @@ void PrintTo(const Holdings& h, std::ostream* out) {
          << h.temporary_entries << ", children '" << h.child_processes << "'}";
 }
 
+// Threads that a runtime starts once, with the first thread of the process (a sanitizer's
+// background thread), exist before the first count, so that counts compare like with like.
+std::size_t thread_count() {
+    std::thread([] {}).join();
+    return entry_count("/proc/self/task");
+}
+
 Holdings holdings() {
-    return {entry_count("/proc/self/fd"), entry_count("/proc/self/task"), entry_count(fs::temp_directory_path()),
+    const std::size_t threads = thread_count();
+    return {entry_count("/proc/self/fd"), threads, entry_count(fs::temp_directory_path()),
             describe_children()};
 }
 
@@ -291,7 +299,7 @@ TEST_F(EngineFault, ToolThatNeverExitsGetsOneNoticeWhileTheOtherCasesFinish) {
 }
 
 TEST_F(EngineFault, FailFastStopReturnsWhileAToolIsStillRunningAndLeavesNoZombie) {
-    const std::size_t threads_before = entry_count("/proc/self/task");
+    const std::size_t threads_before = thread_count();
     auto exit_code = std::make_shared<std::optional<int>>();
     auto worker_ended = std::make_shared<std::latch>(1);
     golden::TestBody hangs = [exit_code, worker_ended] {
