@@ -51,12 +51,6 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     return contents;
 }
 
-Status write_file(const std::filesystem::path& path, std::string_view bytes) {
-    Result<OutputFile> file = OutputFile::create(path);
-    if (!file) return file.error();
-    return file.value().write(bytes);
-}
-
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) return last_os_error();

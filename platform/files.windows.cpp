@@ -60,12 +60,6 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     return contents;
 }
 
-Status write_file(const std::filesystem::path& path, std::string_view bytes) {
-    Result<OutputFile> file = OutputFile::create(path);
-    if (!file) return file.error();
-    return file.value().write(bytes);
-}
-
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
