@@ -109,8 +109,8 @@ bool all_valid_utf8(const std::vector<std::string>& texts) {
 }
 
 bool is_option_name(std::string_view name) {
-    for (const OptionSpec& spec : kOptionTable) {
-        if ((!spec.long_name.empty() && spec.long_name == name) || (name.size() == 1 && spec.letter != '\0' && name.front() == spec.letter)) {
+    for (const OptionRow& option : kOptionTable) {
+        if ((!option.long_name.empty() && option.long_name == name) || (name.size() == 1 && option.letter != '\0' && name.front() == option.letter)) {
             return true;
         }
     }

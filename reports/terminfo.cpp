@@ -182,18 +182,18 @@ private:
     // One %-code, the '%' already consumed.
     bool step() {
         std::size_t start = position_;
-        std::string spec;
-        if (!read_format_spec(spec)) return false;
+        std::string flags;
+        if (!read_conversion_flags(flags)) return false;
         if (at_end()) return false;
         char code = next();
-        if (code == 'd' || code == 'o' || code == 'x' || code == 'X' || code == 's') return format(spec, code);
+        if (code == 'd' || code == 'o' || code == 'x' || code == 'X' || code == 's') return format(flags, code);
         if (position_ - 1 != start) return false;  // flags or width before a code that takes none
         return operation(code);
     }
 
     // [:][flags][width][.precision]: '-' and '+' count as flags only after ':', since alone they
     // are the subtraction and addition codes.
-    bool read_format_spec(std::string& spec) {
+    bool read_conversion_flags(std::string& flags) {
         bool colon = false;
         if (!at_end() && text_[position_] == ':') {
             colon = true;
@@ -202,33 +202,33 @@ private:
         while (!at_end()) {
             char c = text_[position_];
             if (c == '#' || c == ' ' || (colon && (c == '-' || c == '+'))) {
-                spec.push_back(c);
+                flags.push_back(c);
                 ++position_;
             } else {
                 break;
             }
         }
-        if (!read_digits(spec)) return false;
+        if (!read_digits(flags)) return false;
         if (!at_end() && text_[position_] == '.') {
-            spec.push_back('.');
+            flags.push_back('.');
             ++position_;
-            if (!read_digits(spec)) return false;
+            if (!read_digits(flags)) return false;
         }
         return true;
     }
 
-    bool read_digits(std::string& spec) {
+    bool read_digits(std::string& flags) {
         int value = 0;
         while (!at_end() && text_[position_] >= '0' && text_[position_] <= '9') {
             value = value * 10 + (text_[position_] - '0');
             if (value > kMaxFieldSize) return false;
-            spec.push_back(text_[position_++]);
+            flags.push_back(text_[position_++]);
         }
         return true;
     }
 
-    bool format(const std::string& spec, char code) {
-        std::string pattern = "%" + spec + code;
+    bool format(const std::string& flags, char code) {
+        std::string pattern = "%" + flags + code;
         int length = 0;
         std::string piece;
         if (code == 's') {

@@ -116,7 +116,7 @@ private:
             return unrecognized(name);
         }
         const bool attached = equals != std::string_view::npos;
-        if (!option_spec(*id).takes_value) {
+        if (!table_row(*id).takes_value) {
             if (attached) {
                 return Invalid{"Option '" + std::string(name) + "' does not take an argument"};
             }
@@ -140,7 +140,7 @@ private:
             if (!id) {
                 return unrecognized(letter);
             }
-            if (!option_spec(*id).takes_value) {
+            if (!table_row(*id).takes_value) {
                 result_.record(*id, {});
                 continue;
             }
@@ -164,10 +164,10 @@ private:
 
     std::optional<Invalid> first_repeated_option() const {
         for (std::size_t i = 0; i < kOptionCount; ++i) {
-            const OptionSpec& spec = kOptionTable[i];
+            const OptionRow& option = kOptionTable[i];
             if (static_cast<OptionId>(i) != OptionId::Skip && result_.occurrences[i].size() > 1) {
                 const std::string name =
-                    spec.long_name.empty() ? std::string(1, spec.letter) : std::string(spec.long_name);
+                    option.long_name.empty() ? std::string(1, option.letter) : std::string(option.long_name);
                 return Invalid{"Option '" + name + "' given more than once"};
             }
         }
@@ -238,10 +238,10 @@ private:
     StepResult apply_unstable_flags() {
         if (!permitted_) {
             for (std::size_t i = 0; i < kOptionCount; ++i) {
-                const OptionSpec& spec = kOptionTable[i];
+                const OptionRow& option = kOptionTable[i];
                 const auto id = static_cast<OptionId>(i);
-                if (spec.unstable && !spec.takes_value && id != OptionId::Shuffle && read_.given(id)) {
-                    return only_on_development_builds("The \"" + std::string(spec.long_name) + "\" flag is");
+                if (option.unstable && !option.takes_value && id != OptionId::Shuffle && read_.given(id)) {
+                    return only_on_development_builds("The \"" + std::string(option.long_name) + "\" flag is");
                 }
             }
             return std::nullopt;

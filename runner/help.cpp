@@ -103,22 +103,22 @@ void pack_words(std::string_view source_line, std::vector<std::string>& output_l
     }
 }
 
-std::string option_row(const OptionSpec& spec) {
+std::string option_row(const OptionRow& option) {
     std::string row = "    ";
-    if (spec.letter != '\0') {
+    if (option.letter != '\0') {
         row += '-';
-        row += spec.letter;
-        row += spec.long_name.empty() ? " " : ", ";
+        row += option.letter;
+        row += option.long_name.empty() ? " " : ", ";
     } else {
         row += "    ";
     }
-    if (!spec.long_name.empty()) {
+    if (!option.long_name.empty()) {
         row += "--";
-        row += spec.long_name;
+        row += option.long_name;
         row += ' ';
     }
-    if (spec.takes_value) {
-        row += spec.hint;
+    if (option.takes_value) {
+        row += option.hint;
     }
     if (row.size() < kDescriptionColumn) {
         row.append(kDescriptionColumn - row.size(), ' ');
@@ -126,7 +126,7 @@ std::string option_row(const OptionSpec& spec) {
         row += '\n';
         row.append(kDescriptionColumn, ' ');
     }
-    row += wrap_description(spec.description);
+    row += wrap_description(option.description);
     return row;
 }
 
@@ -156,9 +156,9 @@ std::string help_text(std::string_view program) {
     std::string text = "Usage: ";
     text += program;
     text += " [OPTIONS] [FILTERS...]\n\nOptions:\n";
-    for (const OptionSpec& spec : kOptionTable) {
-        if (!spec.hidden) {
-            text += option_row(spec);
+    for (const OptionRow& option : kOptionTable) {
+        if (!option.hidden) {
+            text += option_row(option);
             text += '\n';
         }
     }

@@ -9,7 +9,7 @@
 
 namespace golden {
 
-struct OptionSpec {
+struct OptionRow {
     char letter;                   // '\0' when the option has no one-letter name
     std::string_view long_name;    // empty when the option has only a letter
     bool takes_value;
@@ -50,7 +50,7 @@ enum class OptionId : std::size_t {
 
 inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::Count);
 
-inline constexpr std::array<OptionSpec, kOptionCount> kOptionTable{{
+inline constexpr std::array<OptionRow, kOptionCount> kOptionTable{{
     {'\0', "include-ignored", false, "", "Run ignored and not ignored tests", false, false},
     {'\0', "ignored", false, "", "Run only ignored tests", false, false},
     {'\0', "force-run-in-process", false, "",
@@ -112,6 +112,6 @@ inline constexpr std::array<OptionSpec, kOptionCount> kOptionTable{{
     {'\0', "nocapture", false, "", "", false, true},
 }};
 
-inline constexpr const OptionSpec& option_spec(OptionId id) { return kOptionTable[static_cast<std::size_t>(id)]; }
+inline constexpr const OptionRow& table_row(OptionId id) { return kOptionTable[static_cast<std::size_t>(id)]; }
 
 }  // namespace golden
