@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,14 @@ Execution run_executable(const std::string& program, const std::vector<std::stri
     }
     platform::ProcessOutput& finished = output.value();
     return {finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+}
+
+platform::TempDir fresh_dir() {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    if (!dir) {
+        throw std::runtime_error("no temporary directory: " + dir.error().diagnostic());
+    }
+    return std::move(dir).value();
 }
 
 std::string read_bytes(const fs::path& path) {

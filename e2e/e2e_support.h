@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/temp_dir.h"
+
 namespace golden::e2e {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -24,6 +26,9 @@ struct Execution {
 // cannot be started fails the calling test.
 Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
                          const Environment& extra = {});
+
+// A fresh temporary directory, removed when released; throws when none can be made.
+platform::TempDir fresh_dir();
 
 // The bytes of a file; empty when it cannot be read.
 std::string read_bytes(const std::filesystem::path& path);

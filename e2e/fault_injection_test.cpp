@@ -69,14 +69,6 @@ std::string passed_run(std::string_view name) {
            "finished in Ts\n\n";
 }
 
-platform::TempDir fresh_dir() {
-    platform::Result<platform::TempDir> dir = platform::TempDir::create();
-    if (!dir) {
-        throw std::runtime_error("no temporary directory: " + dir.error().diagnostic());
-    }
-    return std::move(dir).value();
-}
-
 std::size_t entry_count(const fs::path& directory) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
 }

@@ -58,14 +58,6 @@ std::string failed_run(std::string_view name, std::string_view position, std::st
            "finished in Ts\n\n";
 }
 
-platform::TempDir fresh_dir() {
-    platform::Result<platform::TempDir> dir = platform::TempDir::create();
-    if (!dir) {
-        throw std::runtime_error("no temporary directory: " + dir.error().diagnostic());
-    }
-    return std::move(dir).value();
-}
-
 class SuiteCase : public ::testing::Test {
 protected:
     // Runs one case on one worker; the suite's homes go into homes_.

@@ -80,14 +80,6 @@ private:
     int lock_descriptor_ = -1;
 };
 
-platform::TempDir fresh_dir() {
-    platform::Result<platform::TempDir> dir = platform::TempDir::create();
-    if (!dir) {
-        throw std::runtime_error("no temporary directory: " + dir.error().diagnostic());
-    }
-    return std::move(dir).value();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
