@@ -1,14 +1,12 @@
 // The engine's own cost per test against the floor that any runner with a named 2 MiB thread per
 // test pays: create and join the thread and print one line. Ten thousand trivial tests per run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "bench/bench_system.h"
 #include "platform/thread.h"
 #include "runner/engine.h"
 
@@ -32,20 +30,15 @@ std::vector<TestEntry> trivial_registry() {
 }
 
 // Where the result lines go: written, one write per line, and thrown away by the system.
-class NullDevice {
+class NullOutput {
 public:
-    NullDevice() : descriptor_(::open("/dev/null", O_WRONLY)) {}
-    ~NullDevice() { ::close(descriptor_); }
-    NullDevice(const NullDevice&) = delete;
-    NullDevice& operator=(const NullDevice&) = delete;
-
     void write_line(std::string_view name, std::string_view word) {
         line_.assign("test ").append(name).append(" ... ").append(word).append("\n");
-        benchmark::DoNotOptimize(::write(descriptor_, line_.data(), line_.size()));
+        device_.write(line_);
     }
 
 private:
-    int descriptor_;
+    bench::NullDevice device_;
     std::string line_;
 };
 
@@ -66,14 +59,10 @@ public:
     platform::Result<bool> run_finished(const RunSummary& summary) override { return summary.verdict(); }
 
 private:
-    NullDevice output_;
+    NullOutput output_;
 };
 
-void record_peak_memory(benchmark::State& state) {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+void record_peak_memory(benchmark::State& state) { state.counters["peak_rss_MiB"] = bench::peak_resident_mib(); }
 
 void engine_run(benchmark::State& state) {
     const std::size_t workers = static_cast<std::size_t>(state.range(0));
@@ -102,7 +91,7 @@ platform::Thread spawn_named(std::size_t index) {
 // one printed line per joined thread.
 void floor_run(benchmark::State& state) {
     const std::size_t in_flight = static_cast<std::size_t>(state.range(0));
-    NullDevice output;
+    NullOutput output;
     for (auto _ : state) {
         std::deque<platform::Thread> running;
         for (std::size_t i = 0; i < kTests; ++i) {

@@ -1,22 +1,17 @@
 // Child-process start-up cost against a bare spawn, and the throughput of draining both
 // output pipes. The executable doubles as the writing child: `bench_process --emit N` writes
 // N bytes to standard output and N to standard error, alternating in large blocks.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_system.h"
 #include "platform/process.h"
-
-extern char** environ;
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -25,46 +20,33 @@ using golden::platform::run_process;
 
 constexpr long long emitted_per_stream = 64ll << 20;
 
-bool write_block(int descriptor, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(descriptor, data, size);
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 int emit(long long bytes_per_stream) {
-    std::vector<char> block(1 << 20, 'x');
+    const std::string block(1 << 20, 'x');
     for (long long left = bytes_per_stream; left > 0;) {
         auto size = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
-        if (!write_block(STDOUT_FILENO, block.data(), size)) return 1;
-        if (!write_block(STDERR_FILENO, block.data(), size)) return 1;
+        if (!golden::platform::write_standard_output(std::string_view(block).substr(0, size))) return 1;
+        if (!golden::platform::write_standard_error(std::string_view(block).substr(0, size))) return 1;
         left -= static_cast<long long>(size);
     }
     return 0;
 }
 
-std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+// /bin/true, or this program emitting nothing where the system has no such program.
+ProcessCommand true_command() { return golden::bench::trivial_tool({"--emit", "0"}); }
 
 void bare_spawn_true(benchmark::State& state) {
-    char program[] = "/bin/true";
-    char* arguments[] = {program, nullptr};
+    const ProcessCommand command = true_command();
     for (auto _ : state) {
-        pid_t child = 0;
-        if (::posix_spawn(&child, program, nullptr, nullptr, arguments, environ) != 0) {
-            state.SkipWithError("posix_spawn failed");
+        if (!golden::bench::spawn_and_wait(command)) {
+            state.SkipWithError("the system's spawn failed");
             break;
         }
-        int status = 0;
-        ::waitpid(child, &status, 0);
     }
 }
 BENCHMARK(bare_spawn_true)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void run_process_true(benchmark::State& state) {
-    ProcessCommand command{"/bin/true", {}, {}};
+    const ProcessCommand command = true_command();
     for (auto _ : state) {
         auto result = run_process(command);
         if (!result) {
@@ -76,7 +58,7 @@ void run_process_true(benchmark::State& state) {
 BENCHMARK(run_process_true)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void run_process_64_mib_each_stream(benchmark::State& state) {
-    ProcessCommand command{self_path(), {"--emit", std::to_string(emitted_per_stream)}, {}};
+    ProcessCommand command{golden::bench::current_executable().string(), {"--emit", std::to_string(emitted_per_stream)}, {}};
     for (auto _ : state) {
         auto result = run_process(command);
         if (!result || result.value().standard_output.size() != emitted_per_stream ||

@@ -1,19 +1,14 @@
 // The cost of a case's sandbox home against the least the system can do for one: the home's
 // sequence (a private temporary directory, its .claude directory, settings.json written, the whole
-// tree removed on release) side by side with mkdtemp, one small file written and a recursive nftw
-// removal.
-#include <fcntl.h>
-#include <ftw.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+// tree removed on release) side by side with the system's own calls for a fresh directory, one
+// small file written and the tree removed (mkdtemp and a recursive nftw on POSIX).
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_system.h"
 #include "platform/files.h"
 #include "platform/temp_dir.h"
 
@@ -43,30 +38,13 @@ void sandbox_home_create_release(benchmark::State& state) {
 }
 BENCHMARK(sandbox_home_create_release)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-// mkdtemp, then `subdirectory` made inside when not empty, one small file written there, and the
-// tree removed by nftw.
+// A fresh directory, then `subdirectory` made inside when not empty, one small file written
+// there, and the tree removed, all with the system's own calls.
 void raw_tree(benchmark::State& state, const std::string& subdirectory) {
-    const std::string pattern = fs::temp_directory_path().string() + "/.tmpXXXXXX";
+    const fs::path root = fs::temp_directory_path();
     for (auto _ : state) {
-        std::string dir = pattern;
-        if (::mkdtemp(dir.data()) == nullptr) {
-            state.SkipWithError("mkdtemp failed");
-            break;
-        }
-        const std::string file_dir = subdirectory.empty() ? dir : dir + "/" + subdirectory;
-        if (!subdirectory.empty() && ::mkdir(file_dir.c_str(), 0777) != 0) {
-            state.SkipWithError("mkdir failed");
-            break;
-        }
-        const std::string file = file_dir + "/settings.json";
-        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool written = descriptor >= 0 && ::write(descriptor, settings_bytes.data(), settings_bytes.size()) ==
-                                                    static_cast<ssize_t>(settings_bytes.size());
-        if (descriptor >= 0) ::close(descriptor);
-        if (!written || ::nftw(dir.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS) != 0) {
-            state.SkipWithError("cannot write or remove the directory");
+        if (!golden::bench::raw_tree(root, subdirectory, settings_bytes)) {
+            state.SkipWithError("cannot make, write or remove the directory");
             break;
         }
     }

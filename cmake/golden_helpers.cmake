@@ -2,7 +2,7 @@
 # One GoogleTest executable whose cases ctest discovers one by one.
 function(golden_unit_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
-  if(NOT GOLDEN_BUILD_TESTS OR (WIN32 AND name IN_LIST GOLDEN_TESTS_NOT_ON_WINDOWS))
+  if(NOT GOLDEN_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})

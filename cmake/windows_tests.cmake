@@ -3,7 +3,8 @@
 
 set(GOLDEN_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
     "GoogleTest sources, built for the Windows target (no prebuilt package exists for it)")
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+# With its matchers (gmock), which some tests use.
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory("${GOLDEN_GOOGLETEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
 
@@ -19,8 +20,3 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
                  @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/run_under_wine.sh")
 endif()
-
-# Unit-test programs whose sources still call POSIX functions directly (setenv, death tests that
-# expect a signal, the comparison with the system's terminal library): not built for Windows until
-# those parts move into x_posix_test.cpp files.
-set(GOLDEN_TESTS_NOT_ON_WINDOWS runner_base_tests engine_tests engine_fault_tests reports_tests)

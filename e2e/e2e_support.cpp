@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_behaviour_variable(std::string_view name) {
-    return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_");
+    return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_") ||
+           name == "TEST_TOTAL_SHARDS" || name == "TEST_SHARD_INDEX" || name == "TEST_SHARD_STATUS_FILE" ||
+           name == "TESTBRIDGE_TEST_ONLY" || name == "XML_OUTPUT_FILE";
 }
 
 // `env -u NAME ...` for every inherited variable that would change what the child does.

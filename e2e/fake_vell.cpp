@@ -18,6 +18,7 @@
 //   FAKE_VELL_BACKGROUND_MS  leave a background process holding the standard streams open: it
 //                         sleeps this long, writes FAKE_VELL_BACKGROUND_STDOUT (escapes as above)
 //                         to standard output and exits, while this process goes on to exit at once
+//   FAKE_VELL_BACKGROUND_PID_FILE  write the background process's id to this file
 //   FAKE_VELL_HANG_ON     when the first argument is this word, never exit (until a signal)
 //   FAKE_VELL_SIGNAL      end by SIGKILL instead of exiting
 //   FAKE_VELL_EXIT        the exit code (default 0)
@@ -177,7 +178,10 @@ void lock_directory(const std::string& name) {
 // The child keeps this process's standard streams, so whoever reads them sees end of file only
 // when it is gone too.
 void leave_background_process(const std::string& milliseconds) {
-    if (::fork() != 0) {
+    if (const pid_t background = ::fork(); background != 0) {
+        if (const std::string pid_file = env("FAKE_VELL_BACKGROUND_PID_FILE"); !pid_file.empty()) {
+            std::ofstream(pid_file) << background << '\n';
+        }
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(milliseconds)));

@@ -140,11 +140,11 @@ std::vector<FailureScript> failure_scripts() {
         {"MarkerFileMissing", "golden_setup", {{"FAKE_VELL_STDERR", "READY:testid\\n"}}, {}, {}, marker_file,
          R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"},
         {"StdoutDiffersOnlyInLineEnds", "golden_list_empty",
-         {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\n"}, {"FAKE_VELL_STDERR", std::string(list_hint)}}, {}, {},
+         {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\n"}, {"FAKE_VELL_STDERR", std::string(list_hint)}, {"GOLDEN_DIFF", "0"}}, {}, {},
          list_output,
          "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10]\n"
          " right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]"},
-        {"EmptyStdoutPrintsEmptyBrackets", "golden_list_empty", {}, {{"list_empty.stdout", "OK\n"}}, {},
+        {"EmptyStdoutPrintsEmptyBrackets", "golden_list_empty", {{"GOLDEN_DIFF", "0"}}, {{"list_empty.stdout", "OK\n"}}, {},
          list_output, "assertion `left == right` failed\n  left: []\n right: [79, 75, 10]"},
         {"InvalidUtf8InStderrShownAsReplacement", "golden_unknown_cmd",
          {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_STDERR", "bad \\xff\\xfe byte\\n"}}, {}, {}, stderr_unknown,

@@ -1,4 +1,4 @@
-// Whole-file reads and an unbuffered output file, with errors as values.
+// Whole-file reads and writes, and an unbuffered output file, with errors as values.
 #pragma once
 
 #include <filesystem>
@@ -13,11 +13,22 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes `bytes` whole.
 Status write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Replaces the file at `path` with `bytes` in one step: a reader sees the old contents or the new,
+// never a mix, even when the process dies half-way. The bytes go to a fresh file beside the target
+// (same directory, so the rename below stays on one file system), are flushed to disk and renamed
+// over it. On failure that file is removed again and the target is left as it was.
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Implemented once per platform: renames `from` to `to`, replacing a file that `to` names.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A file opened for writing; every write goes straight to the OS, no buffering.
 class OutputFile {
 public:
     // Creates the file, truncating one that exists.
     static Result<OutputFile> create(const std::filesystem::path& path);
+    // Creates the file only when nothing exists under that name; AlreadyExists otherwise.
+    static Result<OutputFile> create_new(const std::filesystem::path& path);
 
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;
@@ -26,6 +37,8 @@ public:
     ~OutputFile();
 
     Status write(std::string_view bytes);
+    // Waits until what was written has reached the storage device.
+    Status sync();
 
 private:
     explicit OutputFile(int descriptor) : descriptor_(descriptor) {}

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,12 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return OutputFile(descriptor);
 }
 
+Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
+    int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return last_os_error();
+    return OutputFile(descriptor);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
@@ -71,5 +78,20 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { close_descriptor(descriptor_); }
 
 Status OutputFile::write(std::string_view bytes) { return write_all(descriptor_, bytes); }
+
+Status OutputFile::sync() {
+    int result;
+    do {
+        result = ::fsync(descriptor_);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return last_os_error();
+    return {};
+}
+
+// rename(2) replaces the target in one step.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return last_os_error();
+    return {};
+}
 
 }  // namespace golden::platform

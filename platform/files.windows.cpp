@@ -67,6 +67,13 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     return OutputFile(to_descriptor(file));
 }
 
+Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_os_error();
+    return OutputFile(to_descriptor(file));
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
@@ -81,5 +88,19 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { close_handle(to_handle(descriptor_)); }
 
 Status OutputFile::write(std::string_view bytes) { return write_all(to_handle(descriptor_), bytes); }
+
+Status OutputFile::sync() {
+    if (!::FlushFileBuffers(to_handle(descriptor_))) return last_os_error();
+    return {};
+}
+
+// A plain rename refuses an existing target; REPLACE_EXISTING swaps it in one step, and
+// WRITE_THROUGH returns only once the rename is on disk.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return last_os_error();
+    }
+    return {};
+}
 
 }  // namespace golden::platform

@@ -1,5 +1,10 @@
 #include "platform/files.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/temp_dir.h"
@@ -45,6 +50,58 @@ TEST_F(FilesTest, FailuresComeBackAsOsErrors) {
     Result<OutputFile> no_parent = OutputFile::create(dir.path() / "no" / "file");
     ASSERT_FALSE(no_parent);
     EXPECT_EQ(no_parent.error().kind(), ErrorKind::NotFound);
+}
+
+TEST_F(FilesTest, CreateNewRefusesAnExistingName) {
+    auto path = dir.path() / "taken";
+    ASSERT_TRUE(write_file(path, "first"));
+    Result<OutputFile> again = OutputFile::create_new(path);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind(), ErrorKind::AlreadyExists);
+    EXPECT_EQ(read_file(path).value(), "first");
+}
+
+class AtomicWriteTest : public FilesTest {
+protected:
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(AtomicWriteTest, CreatesThenReplacesLeavingNoOtherFile) {
+    auto path = dir.path() / "golden.stdout";
+    const std::string bytes("no final newline \xFF\0", 19);
+    ASSERT_TRUE(write_file_atomic(path, bytes));
+    EXPECT_EQ(read_file(path).value(), bytes);
+
+    ASSERT_TRUE(write_file_atomic(path, "0\n"));
+    EXPECT_EQ(read_file(path).value(), "0\n");
+    ASSERT_TRUE(write_file_atomic(path, ""));
+    EXPECT_EQ(read_file(path).value(), "");
+    EXPECT_EQ(entries(), std::vector<std::string>{"golden.stdout"});
+}
+
+// A directory in the target's place cannot be replaced by a file: the error comes back, the
+// directory keeps what it holds and no temporary file stays behind.
+TEST_F(AtomicWriteTest, FailedReplaceLeavesTargetAndNoTemporaryFile) {
+    auto target = dir.path() / "occupied";
+    std::filesystem::create_directory(target);
+    ASSERT_TRUE(write_file(target / "inside", "kept"));
+    EXPECT_FALSE(write_file_atomic(target, "new"));
+    EXPECT_EQ(read_file(target / "inside").value(), "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"occupied"});
+}
+
+TEST_F(AtomicWriteTest, MissingDirectoryIsNotFound) {
+    Status written = write_file_atomic(dir.path() / "no" / "file", "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), ErrorKind::NotFound);
+    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace

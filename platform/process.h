@@ -1,6 +1,8 @@
 // Runs a child process with piped standard streams and collects its exit status and output.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,18 +17,31 @@ struct ProcessCommand {
     std::vector<std::string> arguments;
     // Set on top of the inherited environment, in order; a variable of the same name is replaced.
     std::vector<std::pair<std::string, std::string>> environment;
+    // When set, a run still going after this long is ended: the child and every process it started
+    // are killed (see run_process). Unset, a run may take as long as it takes.
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
 };
 
 struct ProcessOutput {
     int exit_code = 0;  // signed 32-bit exit code, -1 when the process was ended by a signal
     std::string standard_output;
     std::string standard_error;
+    // The time limit ran out: the child and what it started were killed, exit_code is -1, and the
+    // streams hold what was written up to then.
+    bool timed_out = false;
 };
 
 // Standard input is a pipe closed at once (the child reads end of file); standard output and
-// standard error are drained concurrently to end of file; then the child is waited for without a
-// time limit. Failing to start or wait for the child is an error; a read error on one of the output
-// pipes yields an empty string for that stream.
+// standard error are drained concurrently to end of file; then the child is waited for. Failing to
+// start or wait for the child is an error; a read error on one of the output pipes yields an empty
+// string for that stream.
+//
+// With a time limit, the run (draining and waiting included) must end within it. The child runs in
+// a process group of its own (POSIX) or a job object (Windows), and on expiry the whole group or
+// job is killed. On POSIX a descendant that left the group (setsid, setpgid) is out of reach; if
+// such a process still holds an output pipe a second after the kill, the pipe is abandoned and the
+// run returns with what was read. A process group of its own also means that a terminal's Ctrl-C
+// no longer reaches the child.
 Result<ProcessOutput> run_process(const ProcessCommand& command);
 
 }  // namespace golden::platform

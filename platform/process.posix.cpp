@@ -6,18 +6,23 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/descriptor.posix.h"
 
 extern char** environ;
@@ -36,6 +41,9 @@ constexpr std::size_t read_chunk = 64 << 10;
 // copying, dominate the cost of collecting tens of megabytes.
 constexpr std::size_t huge_page_threshold = 4 << 20;
 constexpr std::size_t huge_page_size = 2 << 20;
+// After a run out of time is killed, how long its pipes are still drained: they reach end of file
+// as soon as every holder is dead, unless a process that left the group holds one.
+constexpr std::chrono::milliseconds drain_after_kill{1000};
 
 // Owns a descriptor until it is closed or handed on.
 class Descriptor {
@@ -129,8 +137,9 @@ public:
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     // The child starts with no blocked signals and with SIGPIPE at its default action, whatever
-    // this process did to its own (it ignores SIGPIPE to get write errors instead).
-    int configure(int input, int output, int error) {
+    // this process did to its own (it ignores SIGPIPE to get write errors instead). With
+    // `own_group` it leads a new process group, so that it can be killed with all it starts.
+    int configure(int input, int output, int error, bool own_group) {
         if (!attributes_ready_ || !actions_ready_) return ENOMEM;
         sigset_t none;
         sigset_t reset;
@@ -139,9 +148,12 @@ public:
         ::sigaddset(&reset, SIGPIPE);
         int result = ::posix_spawnattr_setsigmask(&attributes_, &none);
         if (result == 0) result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
-        if (result == 0) {
-            result = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (result == 0 && own_group) {
+            result = ::posix_spawnattr_setpgroup(&attributes_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
         }
+        if (result == 0) result = ::posix_spawnattr_setflags(&attributes_, flags);
         if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
         if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
         if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
@@ -209,9 +221,15 @@ void read_available(OutputStream& stream, char* buffer, std::size_t size) {
     stream.pipe.close();
 }
 
+// poll's time-out: what is left until the deadline, or none (-1) without one.
+int poll_timeout(std::optional<Deadline> deadline) {
+    return deadline ? static_cast<int>(milliseconds_left(*deadline, INT_MAX)) : -1;
+}
+
 // Drains both pipes on the calling thread, so a child that fills one pipe is never left blocked
-// on it while the other is being read.
-void drain(OutputStream& output, OutputStream& error) {
+// on it while the other is being read. Returns false when the deadline passed first, leaving the
+// pipes that are still open as they are.
+bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> deadline) {
     std::array<OutputStream*, 2> streams{&output, &error};
     // On the heap: the calling thread's stack may be small. Below the allocator's mapping
     // threshold, so it comes from memory already in use instead of fresh pages.
@@ -225,7 +243,8 @@ void drain(OutputStream& output, OutputStream& error) {
             waits[count] = pollfd{stream->pipe.get(), POLLIN, 0};
             polled[count++] = stream;
         }
-        int ready = ::poll(waits.data(), count, -1);
+        int ready = ::poll(waits.data(), count, poll_timeout(deadline));
+        if (ready == 0 && deadline && has_passed(*deadline)) return false;
         if (ready < 0) {
             if (errno == EINTR) continue;
             for (nfds_t i = 0; i < count; ++i) {
@@ -238,8 +257,45 @@ void drain(OutputStream& output, OutputStream& error) {
             if (waits[i].revents != 0) read_available(*polled[i], buffer.get(), read_chunk);
         }
     }
-    if (output.failed) output.bytes.clear();
-    if (error.failed) error.bytes.clear();
+    return true;
+}
+
+// What a stream yields: nothing once a read on it failed.
+std::string collected(OutputStream& stream) {
+    if (stream.failed) return {};
+    return std::move(stream.bytes);
+}
+
+// Waits until the child has ended, without reaping it; false when the deadline passed first. A
+// failing poll leaves the wait to waitpid.
+bool ended_by(const Descriptor& process, Deadline deadline) {
+    pollfd wait{process.get(), POLLIN, 0};
+    while (true) {
+        int ready = ::poll(&wait, 1, poll_timeout(deadline));
+        if (ready > 0) return true;
+        if (ready == 0 && has_passed(deadline)) return false;
+        if (ready < 0 && errno != EINTR) return true;
+    }
+}
+
+// The child's group, and the child itself in case it moved to another group. It is not reaped
+// yet, so neither id can have been reused.
+void kill_run(pid_t child) {
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
+}
+
+// Drains the pipes and waits for the child to end, both within the limit; once it runs out, kills
+// the child's group and collects what is still in the pipes. True when the run ended in time.
+bool run_within(pid_t child, const Descriptor& process, std::chrono::milliseconds limit, OutputStream& output,
+                OutputStream& error) {
+    const Deadline deadline = deadline_after(limit);
+    if (drain(output, error, deadline) && ended_by(process, deadline)) return true;
+    kill_run(child);
+    drain(output, error, deadline_after(drain_after_kill));
+    output.pipe.close();
+    error.pipe.close();
+    return false;
 }
 
 Result<int> wait_for_exit(pid_t child) {
@@ -274,8 +330,9 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     ::fcntl(error.value().read_end.get(), F_SETPIPE_SZ, preferred_pipe_size);
 
     SpawnSetup setup;
+    const bool limited = command.time_limit.has_value();
     if (int result = setup.configure(input.value().read_end.get(), output.value().write_end.get(),
-                                     error.value().write_end.get());
+                                     error.value().write_end.get(), limited);
         result != 0) {
         return IoError::from_os(result);
     }
@@ -299,12 +356,26 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
 
     OutputStream standard_output{std::move(output.value().read_end), {}, false};
     OutputStream standard_error{std::move(error.value().read_end), {}, false};
-    drain(standard_output, standard_error);
+    bool in_time = true;
+    if (limited) {
+        // A descriptor for the child lets its end be waited for with a time-out. Called directly:
+        // the C library's wrapper is missing from older versions and undeclared for C++ in some.
+        Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+        if (!process.is_open()) {
+            IoError failure = last_os_error();
+            kill_run(child);
+            static_cast<void>(wait_for_exit(child));
+            return failure;
+        }
+        in_time = run_within(child, process, *command.time_limit, standard_output, standard_error);
+    } else {
+        drain(standard_output, standard_error, std::nullopt);
+    }
 
     Result<int> exit_code = wait_for_exit(child);
     if (!exit_code) return exit_code.error();
-    return ProcessOutput{exit_code.value(), std::move(standard_output.bytes),
-                         std::move(standard_error.bytes)};
+    return ProcessOutput{in_time ? exit_code.value() : -1, collected(standard_output), collected(standard_error),
+                         !in_time};
 }
 
 }  // namespace golden::platform

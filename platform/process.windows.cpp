@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
 
@@ -284,6 +287,108 @@ std::string read_to_end(HANDLE pipe) {
     }
 }
 
+// Every process in the job ends with exit code -1, as a killed child reads on POSIX.
+void terminate_job(HANDLE job) { ::TerminateJobObject(job, static_cast<UINT>(-1)); }
+
+// The job object that holds a time-limited child and everything it starts. Closing it kills
+// them all (so nothing outlives a suite that died mid-run), unless it was released first.
+class Job {
+public:
+    static Result<Job> create() {
+        Handle handle(::CreateJobObjectW(nullptr, nullptr));
+        if (handle.get() == nullptr) return last_os_error();
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(handle.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            return last_os_error();
+        }
+        return Job(std::move(handle));
+    }
+
+    HANDLE get() const { return handle_.get(); }
+
+    // Puts a child created suspended into the job, then lets it run: everything it starts from
+    // then on joins the job too.
+    Status adopt(HANDLE process, HANDLE main_thread) const {
+        if (!::AssignProcessToJobObject(handle_.get(), process)) return last_os_error();
+        if (::ResumeThread(main_thread) == static_cast<DWORD>(-1)) return last_os_error();
+        return {};
+    }
+
+    void kill() const { terminate_job(handle_.get()); }
+
+    // A run that ended in time leaves what it started running, as it would without a limit.
+    void release() const {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        ::SetInformationJobObject(handle_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+
+private:
+    explicit Job(Handle handle) : handle_(std::move(handle)) {}
+
+    Handle handle_;
+};
+
+// Waits until the object is signalled or the deadline passes; true when it was signalled (or the
+// wait failed, which ends the watch as well). One wait covers at most about 24 days.
+bool signalled_by(HANDLE object, Deadline deadline) {
+    while (true) {
+        const auto wait = static_cast<DWORD>(milliseconds_left(deadline, 0x7FFFFFFF));
+        if (::WaitForSingleObject(object, wait) != WAIT_TIMEOUT) return true;
+        if (has_passed(deadline)) return false;
+    }
+}
+
+// Kills the job if the run is still going at the deadline. It watches from a thread of its own,
+// since this one is busy reading the child's output until the pipes close.
+class Watchdog {
+public:
+    static Result<Watchdog> start(const Job& job, Deadline deadline) {
+        auto shared = std::make_unique<Shared>();
+        shared->run_ended = Handle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (shared->run_ended.get() == nullptr) return last_os_error();
+        Shared* watched = shared.get();
+        HANDLE job_handle = job.get();
+        Result<Thread> thread =
+            spawn_thread(current_thread_name(), reader_stack_size, [watched, job_handle, deadline] {
+                if (signalled_by(watched->run_ended.get(), deadline)) return;
+                State running = State::running;
+                if (watched->state.compare_exchange_strong(running, State::expired)) {
+                    terminate_job(job_handle);
+                }
+            });
+        if (!thread) return thread.error();
+        return Watchdog(std::move(shared), std::move(thread).value());
+    }
+
+    Watchdog(Watchdog&&) noexcept = default;
+    Watchdog& operator=(Watchdog&&) = delete;
+    ~Watchdog() { finish(); }
+
+    // Ends the watch; true when the run ended before the deadline, so the job was never killed.
+    bool finish() {
+        if (!thread_.joinable()) return in_time_;
+        State running = State::running;
+        in_time_ = shared_->state.compare_exchange_strong(running, State::ended);
+        ::SetEvent(shared_->run_ended.get());
+        thread_.join();
+        return in_time_;
+    }
+
+private:
+    enum class State { running, ended, expired };
+    struct Shared {
+        Handle run_ended;
+        std::atomic<State> state{State::running};
+    };
+
+    Watchdog(std::unique_ptr<Shared> shared, Thread thread) : shared_(std::move(shared)), thread_(std::move(thread)) {}
+
+    std::unique_ptr<Shared> shared_;
+    Thread thread_;
+    bool in_time_ = false;
+};
+
 Result<int> wait_for_exit(HANDLE process) {
     if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) return last_os_error();
     DWORD code = 0;
@@ -315,6 +420,16 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     Result<Pipe> error = make_pipe(false);
     if (!error) return error.error();
 
+    // A time-limited child starts suspended and runs only once it is in its job, so that nothing
+    // it starts can escape the job.
+    const bool limited = command.time_limit.has_value();
+    std::optional<Job> job;
+    if (limited) {
+        Result<Job> made = Job::create();
+        if (!made) return made.error();
+        job.emplace(std::move(made).value());
+    }
+
     InheritedHandles inherited(
         {input.value().read_end.get(), output.value().write_end.get(), error.value().write_end.get()});
     if (inherited.error() != ERROR_SUCCESS) return IoError::from_os(static_cast<int>(inherited.error()));
@@ -328,13 +443,21 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     startup.lpAttributeList = inherited.list();
 
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.value().c_str(), line.value().data(), nullptr, nullptr, TRUE,
-                          EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
-                          &startup.StartupInfo, &started)) {
+    const DWORD creation = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | (limited ? CREATE_SUSPENDED : 0);
+    if (!::CreateProcessW(program.value().c_str(), line.value().data(), nullptr, nullptr, TRUE, creation,
+                          block.data(), nullptr, &startup.StartupInfo, &started)) {
         return last_os_error();
     }
     Handle process(started.hProcess);
-    ::CloseHandle(started.hThread);
+    Handle main_thread(started.hThread);
+    if (job) {
+        if (Status adopted = job->adopt(process.get(), main_thread.get()); !adopted) {
+            ::TerminateProcess(process.get(), 1);
+            ::WaitForSingleObject(process.get(), INFINITE);
+            return adopted.error();
+        }
+    }
+    main_thread.close();
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
@@ -342,6 +465,16 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     input.value().write_end.close();
     output.value().write_end.close();
     error.value().write_end.close();
+
+    std::optional<Watchdog> watchdog;
+    if (job) {
+        Result<Watchdog> watching = Watchdog::start(*job, deadline_after(*command.time_limit));
+        if (!watching) {
+            job->kill();
+            return watching.error();
+        }
+        watchdog.emplace(std::move(watching).value());
+    }
 
     // Standard error is drained on a thread of its own while this one drains standard output, so a
     // child that fills one pipe is never left blocked on it.
@@ -358,8 +491,11 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     error_reader.value().join();
 
     Result<int> exit_code = wait_for_exit(process.get());
+    const bool in_time = !watchdog || watchdog->finish();
+    if (job && in_time) job->release();
     if (!exit_code) return exit_code.error();
-    return ProcessOutput{exit_code.value(), std::move(standard_output), std::move(standard_error)};
+    return ProcessOutput{in_time ? exit_code.value() : -1, std::move(standard_output), std::move(standard_error),
+                         !in_time};
 }
 
 }  // namespace golden::platform

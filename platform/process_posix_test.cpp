@@ -1,10 +1,15 @@
 #include "platform/process.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +112,80 @@ TEST(ProcessPosixTest, ChildHoldsNoOtherEndOfItsOwnPipes) {
         EXPECT_NE(where, targets[1]) << number;
         EXPECT_NE(where, targets[2]) << number;
     }
+}
+
+// ---- Time limits --------------------------------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+ProcessOutput run_bash_within(std::string line, std::chrono::milliseconds limit) {
+    return run_ok({"bash", {"-c", std::move(line)}, {}, limit});
+}
+
+// Gone, or a zombie that nothing has reaped yet (whoever inherited it may never do so).
+bool has_ended(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string fields;
+    if (!std::getline(stat, fields)) return true;
+    const std::size_t name_end = fields.rfind(')');
+    return name_end != std::string::npos && fields.substr(name_end + 2, 1) == "Z";
+}
+
+bool ends_soon(pid_t process) {
+    for (int i = 0; i < 500 && !has_ended(process); ++i) std::this_thread::sleep_for(10ms);
+    return has_ended(process);
+}
+
+TEST(ProcessPosixTest, OnlyATimeLimitedChildLeadsAProcessGroupOfItsOwn) {
+    const std::string line = "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat)\"";
+    std::istringstream unlimited(run_bash(line).standard_output);
+    pid_t child = 0;
+    pid_t group = 0;
+    ASSERT_TRUE(unlimited >> child >> group);
+    EXPECT_EQ(group, ::getpgrp());
+
+    std::istringstream limited(run_bash_within(line, 30s).standard_output);
+    ASSERT_TRUE(limited >> child >> group);
+    EXPECT_EQ(group, child);
+}
+
+TEST(ProcessPosixTest, ProcessStartedInTheBackgroundHoldingTheOutputIsKilledToo) {
+    // Without the group kill, the background sleep would hold the output open for 100 s.
+    const auto started = std::chrono::steady_clock::now();
+    ProcessOutput output = run_bash_within("sleep 100 & echo $!; sleep 100", 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(output.timed_out);
+    EXPECT_EQ(output.exit_code, -1);
+    const pid_t background = std::stoi(output.standard_output);
+    EXPECT_TRUE(ends_soon(background));
+    if (!has_ended(background)) ::kill(background, SIGKILL);
+}
+
+TEST(ProcessPosixTest, ChildThatClosedItsOutputIsStillWaitedForWithinTheLimit) {
+    const auto started = std::chrono::steady_clock::now();
+    ProcessOutput output = run_bash_within("echo before; exec >&- 2>&-; sleep 100", 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(output.timed_out);
+    EXPECT_EQ(output.standard_output, "before\n");
+}
+
+TEST(ProcessPosixTest, ProcessThatLeftTheGroupCannotHoldTheRunUpForLong) {
+    // It is out of reach of the kill and keeps the output open; the run gives up on the output
+    // a second after the kill.
+    const auto started = std::chrono::steady_clock::now();
+    ProcessOutput output = run_bash_within("setsid sh -c 'echo $$; exec sleep 30' & sleep 100", 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(output.timed_out);
+    const pid_t escaped = std::stoi(output.standard_output);
+    EXPECT_FALSE(has_ended(escaped));
+    ::kill(escaped, SIGKILL);
+}
+
+TEST(ProcessPosixTest, TimeLimitedRunsLeakNoDescriptors) {
+    const std::size_t before = open_descriptor_count();
+    run_bash_within("echo out", 30s);
+    run_bash_within("sleep 100", 100ms);
+    EXPECT_EQ(open_descriptor_count(), before);
 }
 
 }  // namespace

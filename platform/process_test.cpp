@@ -1,11 +1,17 @@
 #include "platform/process.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "platform/temp_dir.h"
 
 namespace golden::platform {
 namespace {
@@ -91,6 +97,70 @@ TEST(ProcessTest, NulBytesAreInvalidInput) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind(), ErrorKind::InvalidInput);
     }
+}
+
+// ---- Time limits --------------------------------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+std::uintmax_t beats_in(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+TEST(ProcessTimeLimitTest, RunStillGoingIsKilledWithWhatItStartedAndKeepsItsOutput) {
+    const TempDir dir = TempDir::create().value();
+    const std::filesystem::path beats = dir.path() / "beats";
+    const auto started = std::chrono::steady_clock::now();
+    // Ample time for the child to start the other process even on a loaded machine, and far
+    // short of the 30 s the two would otherwise go on for.
+    Result<ProcessOutput> result = run_process({child, {"tree", beats.string()}, {}, 2s});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(result) << result.error().diagnostic();
+    EXPECT_TRUE(result.value().timed_out);
+    EXPECT_EQ(result.value().exit_code, -1);
+    EXPECT_EQ(result.value().standard_output, "started\n");
+    EXPECT_GE(took, 2s);
+    EXPECT_LT(took, 15s);
+
+    // The other process beat while the run went on, and beats no more now that it is over.
+    std::this_thread::sleep_for(100ms);
+    const std::uintmax_t after_the_kill = beats_in(beats);
+    EXPECT_GT(after_the_kill, 0u);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(beats_in(beats), after_the_kill);
+}
+
+TEST(ProcessTimeLimitTest, WhatARunEndingInTimeStartedGoesOnRunning) {
+    // As without a limit: only a run out of time has what it started killed.
+    const TempDir dir = TempDir::create().value();
+    const std::filesystem::path beats = dir.path() / "beats";
+    Result<ProcessOutput> result = run_process({child, {"leave", beats.string()}, {}, 30s});
+    ASSERT_TRUE(result) << result.error().diagnostic();
+    EXPECT_FALSE(result.value().timed_out);
+    EXPECT_EQ(result.value().standard_output, "started\n");
+
+    const std::uintmax_t at_the_end = beats_in(beats);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(beats_in(beats), at_the_end);
+    std::ofstream(dir.path() / "beats.stop").close();
+    std::this_thread::sleep_for(100ms);  // lets it see the stop file before the directory goes
+}
+
+TEST(ProcessTimeLimitTest, RunEndingInTimeIsUnaffected) {
+    Result<ProcessOutput> exited = run_process({child, {"exit", "3"}, {}, 30s});
+    ASSERT_TRUE(exited) << exited.error().diagnostic();
+    EXPECT_EQ(exited.value().exit_code, 3);
+    EXPECT_FALSE(exited.value().timed_out);
+
+    // Both pipes drained against the deadline, with more than a pipe's buffer on each.
+    Result<ProcessOutput> flooded = run_process({child, {"flood", "4"}, {}, 30s});
+    ASSERT_TRUE(flooded) << flooded.error().diagnostic();
+    EXPECT_EQ(flooded.value().exit_code, 0);
+    EXPECT_FALSE(flooded.value().timed_out);
+    EXPECT_EQ(flooded.value().standard_output, std::string(4u << 20, 'o'));
+    EXPECT_EQ(flooded.value().standard_error, std::string(4u << 20, 'e'));
 }
 
 }  // namespace

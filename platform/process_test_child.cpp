@@ -6,6 +6,11 @@
 //   stdin          reads standard input to end of file and writes how many bytes came
 //   (any)          exits with 126 when an argument is not valid text
 //   hold DIR       creates DIR/started, then waits until DIR/release exists (at most 30 s)
+//   tree FILE      starts a copy of itself in mode beat FILE, waits until FILE exists, writes
+//                  "started\n", then sleeps (30 s): a process that started another
+//   leave FILE     the same, but exits at once after writing "started\n"
+//   beat FILE      appends a byte to FILE every 10 ms, showing that it is still alive, until
+//                  FILE.stop exists (at most 30 s)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/process.h"
 #include "platform/standard_streams.h"
 
 using namespace golden::platform;
@@ -62,6 +68,27 @@ int hold(const std::filesystem::path& directory) {
     return 0;
 }
 
+int beat(const std::filesystem::path& file) {
+    std::filesystem::path stop = file;
+    stop += ".stop";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(stop); ++i) {
+        std::ofstream(file, std::ios::app) << '.';
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// The copy runs on a thread of its own: this process does not wait for it, it only started it.
+int start_tree(const std::string& self, const std::filesystem::path& file, bool stay) {
+    std::thread([self, file] { static_cast<void>(run_process({self, {"beat", file.string()}, {}})); }).detach();
+    for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!write_standard_output("started\n")) return 1;
+    if (stay) std::this_thread::sleep_for(std::chrono::seconds(30));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +104,9 @@ int main(int argc, char** argv) {
     if (mode == "flood") return flood(std::strtol(first.c_str(), nullptr, 10));
     if (mode == "stdin") return count_standard_input();
     if (mode == "hold") return hold(std::filesystem::path(first));
+    if (mode == "tree" || mode == "leave") {
+        return start_tree(arguments[0], std::filesystem::path(first), mode == "tree");
+    }
+    if (mode == "beat") return beat(std::filesystem::path(first));
     return 125;
 }

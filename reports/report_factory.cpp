@@ -6,6 +6,7 @@
 #include "platform/standard_streams.h"
 #include "reports/color_terminal.h"
 #include "reports/json_report.h"
+#include "reports/junit_file_report.h"
 #include "reports/junit_report.h"
 #include "reports/output_stream.h"
 #include "reports/pretty_report.h"
@@ -22,9 +23,7 @@ ReportSink console_sink(const RunOptions& options) {
     return ReportSink(std::move(terminal), colors);
 }
 
-}  // namespace
-
-std::unique_ptr<RunReport> make_run_report(const RunOptions& options, bool concurrent) {
+std::unique_ptr<RunReport> console_run_report(const RunOptions& options, bool concurrent) {
     switch (options.format) {
         case ReportFormat::Pretty:
             return std::make_unique<PrettyReport>(console_sink(options), concurrent, options.time_limits);
@@ -33,6 +32,12 @@ std::unique_ptr<RunReport> make_run_report(const RunOptions& options, bool concu
         case ReportFormat::Junit: return std::make_unique<JunitReport>(standard_output_stream());
     }
     return nullptr;
+}
+
+}  // namespace
+
+platform::Result<std::unique_ptr<RunReport>> make_run_report(const RunOptions& options, bool concurrent) {
+    return with_junit_file(console_run_report(options, concurrent), platform::process_environment());
 }
 
 // A listing is never coloured, so it needs no terminal.

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/result.h"
 #include "runner/options.h"
 #include "runner/run_report.h"
 
 namespace golden {
 
-std::unique_ptr<RunReport> make_run_report(const RunOptions& options, bool concurrent);
+// Fails when the results file that the environment asks for cannot be created.
+platform::Result<std::unique_ptr<RunReport>> make_run_report(const RunOptions& options, bool concurrent);
 std::unique_ptr<RunReport> make_listing_report(const RunOptions& options);
 
 }  // namespace golden

@@ -1,8 +1,5 @@
 #include "runner/capture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -11,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "platform/thread.h"
 #include "runner/failure_report_testing.h"
 
@@ -61,7 +59,7 @@ TEST_F(OutputCaptureTest, EachThreadsWritesGoToItsOwnTarget) {
 TEST_F(OutputCaptureTest, WithoutTargetWritesReachTheRealStreamsAtOnce) {
     EXPECT_EXIT(
         {
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);  // one stream shows the order of both
+            testing_support::send_standard_output_to_standard_error();
             std::cout << "out ";
             std::cerr << "err ";
             std::clog << "log ";
@@ -98,15 +96,14 @@ TEST_F(OutputCaptureTest, TerminationShowsTheCapturedBytesBeforeItsReport) {
     EXPECT_EXIT(
         {
             // Whatever stdio still buffers for the old standard output (the test program's own
-            // greeting) goes there now, not into the output checked below should the abort flush it.
-            std::fflush(stdout);
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            // greeting) goes there first, not into the output checked below should the abort flush it.
+            testing_support::send_standard_output_to_standard_error();
             platform::set_current_thread_name("golden_case");
             set_capture_target(std::make_shared<CaptureBuffer>());
             std::cout << "printed by the test\n";
             end_by_an_escaped_exception();
         },
-        ::testing::KilledBySignal(SIGABRT),
+        testing_support::ended_by_abort,
         OutputSatisfies(captured_then_report, "the captured bytes, then the report"));
 }
 

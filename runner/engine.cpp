@@ -374,12 +374,6 @@ std::size_t worker_count(const RunOptions& options, const platform::EnvLookup& e
     return processors > 0 ? processors : 1;
 }
 
-platform::Result<bool> execute_run(const RunOptions& options, const std::vector<TestEntry>& entries) {
-    const std::size_t workers = worker_count(options, platform::process_environment());
-    std::unique_ptr<RunReport> report = make_run_report(options, workers > 1);
-    return execute_run_with_report(options, entries, *report, workers);
-}
-
 platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
                                                RunReport& report, std::size_t workers,
                                                const EngineSettings& settings) {
@@ -391,6 +385,9 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     const Clock::time_point run_start = Clock::now();
 
     std::vector<TestEntry> selected = select_cases(options, entries);
+    if (settings.shard) {
+        selected = keep_shard(std::move(selected), *settings.shard);
+    }
     summary.filtered_out = entries.size() - selected.size();
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
     summary.total = selected.size();
@@ -416,7 +413,13 @@ int run_registered(const std::vector<std::string>& arguments, const std::vector<
         (void)platform::write_standard_error("error: " + invalid->message + "\n");
         return kFailureStatus;
     }
-    const RunOptions& options = std::get<Parsed>(parsed).options;
+    RunOptions options = std::move(std::get<Parsed>(parsed).options);
+    const platform::EnvLookup env = platform::process_environment();
+    if (std::optional<std::string> refused = announce_sharding_support(env)) {
+        (void)platform::write_standard_error("error: " + *refused + "\n");
+        return kFailureStatus;
+    }
+    apply_test_bridge_filter(options, env);
     if (options.list) {
         if (auto listed = list_cases(options, entries); !listed) {
             write_io_error_line(listed.error());
@@ -424,7 +427,16 @@ int run_registered(const std::vector<std::string>& arguments, const std::vector<
         }
         return 0;
     }
-    auto verdict = execute_run(options, entries);
+    const std::size_t workers = worker_count(options, env);
+    const EngineSettings settings{.shard = read_test_shard(env)};
+    // Nothing is written yet when the report cannot be set up (its results file cannot be
+    // created): the run ends as a bad command line would.
+    auto report = make_run_report(options, workers > 1);
+    if (!report) {
+        (void)platform::write_standard_error("error: " + report.error().message() + "\n");
+        return kFailureStatus;
+    }
+    auto verdict = execute_run_with_report(options, entries, *report.value(), workers, settings);
     if (!verdict.ok()) {
         write_io_error_line(verdict.error());
         return kFailureStatus;

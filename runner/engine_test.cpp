@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,12 +11,14 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/temp_dir.h"
 #include "runner/capture.h"
 #include "runner/failure_report.h"
 #include "runner/threads.h"
@@ -541,13 +542,13 @@ TEST(EngineOutputError, TestsInFlightAreAbandoned) {
 class EngineLogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("engine_test_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
+        auto made = platform::TempDir::create();
+        ASSERT_TRUE(made.ok()) << made.error().diagnostic();
+        temp_.emplace(std::move(made).value());
+        directory_ = temp_->path();
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
+    std::optional<platform::TempDir> temp_;
     std::filesystem::path directory_;
 };
 
@@ -559,7 +560,7 @@ TEST_F(EngineLogFile, EveryReportedResultIsLoggedInReportOrder) {
     RecordingReport report;
     ASSERT_TRUE(run(report, {make_entry("a"), make_entry("b", returns_message("no")), ignored}, 1, options).ok());
 
-    std::ifstream log(directory_ / "run.log");
+    std::ifstream log(directory_ / "run.log", std::ios::binary);
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(), "ok a\nfailed b\nignored c\n");

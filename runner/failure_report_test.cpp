@@ -1,7 +1,5 @@
 #include "runner/failure_report.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/standard_streams.h"
+#include "platform/testing.h"
 #include "platform/thread.h"
 #include "runner/capture.h"
 #include "runner/checks.h"
@@ -224,7 +223,7 @@ TEST_F(FailureReportTest, NoReportCarriesTheNoteWhileBacktracesAreOn) {
     };
     EXPECT_EXIT(
         {
-            ::setenv("GOLDEN_BACKTRACE", "1", 1);
+            testing_support::set_env_var("GOLDEN_BACKTRACE", "1");
             write_failure_report("first", {"tests/golden_vell.cpp", 1, 1});
             write_failure_report("second", {"tests/golden_vell.cpp", 2, 1});
             std::_Exit(0);
@@ -235,9 +234,9 @@ TEST_F(FailureReportTest, NoReportCarriesTheNoteWhileBacktracesAreOn) {
 TEST_F(FailureReportTest, BacktraceSettingIsReadOnceAtTheFirstReport) {
     EXPECT_EXIT(
         {
-            ::setenv("GOLDEN_BACKTRACE", "0", 1);
+            testing_support::set_env_var("GOLDEN_BACKTRACE", "0");
             write_failure_report("first", {"tests/golden_vell.cpp", 1, 1});
-            ::setenv("GOLDEN_BACKTRACE", "full", 1);
+            testing_support::set_env_var("GOLDEN_BACKTRACE", "full");
             write_failure_report("second", {"tests/golden_vell.cpp", 2, 1});
             std::_Exit(0);
         },
@@ -263,7 +262,7 @@ TEST_F(FailureReportTest, FatalStopEndsTheProcessWith101AfterItsReport) {
 TEST_F(FailureReportTest, FatalStopWhileCapturingShowsTheCapturedBytesFirst) {
     EXPECT_EXIT(
         {
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);  // one stream shows the order of both
+            testing_support::send_standard_output_to_standard_error();
             platform::set_current_thread_name("main");
             const auto buffer = std::make_shared<CaptureBuffer>();
             buffer->append("captured before the stop\n");

@@ -1,55 +1,35 @@
 #include "runner/listing.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "platform/temp_dir.h"
+#include "platform/testing.h"
 
 namespace golden {
 namespace {
 
 std::string read_text(const std::filesystem::path& path) {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);  // byte for byte: no line-end translation
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-// Points the process's standard output at a file for the life of the object, so the listing's
-// real output can be compared byte for byte.
-class RedirectedStandardOutput {
-public:
-    explicit RedirectedStandardOutput(const std::filesystem::path& target)
-        : saved_(::dup(STDOUT_FILENO)) {
-        const int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(descriptor, STDOUT_FILENO);
-        ::close(descriptor);
-    }
-    ~RedirectedStandardOutput() {
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    RedirectedStandardOutput(const RedirectedStandardOutput&) = delete;
-    RedirectedStandardOutput& operator=(const RedirectedStandardOutput&) = delete;
-
-private:
-    int saved_;
-};
-
 class Listing : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("listing_test_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
+        auto made = platform::TempDir::create();
+        ASSERT_TRUE(made.ok()) << made.error().diagnostic();
+        temp_.emplace(std::move(made).value());
+        directory_ = temp_->path();
         for (const char* name : {"alpha", "beta", "gamma"}) {
             TestEntry entry;
             entry.name = name;
@@ -60,13 +40,13 @@ protected:
             entries_.push_back(entry);
         }
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
     // Lists with standard output captured; returns what was printed.
     std::string list(const RunOptions& options, platform::Status* status = nullptr) {
+        // The listing's real output, compared byte for byte.
         const auto output = directory_ / "stdout";
         {
-            RedirectedStandardOutput redirect(output);
+            testing_support::RedirectedStandardOutput redirect(output);
             platform::Status listed = list_cases(options, entries_);
             if (status != nullptr) {
                 *status = listed;
@@ -77,6 +57,7 @@ protected:
         return read_text(output);
     }
 
+    std::optional<platform::TempDir> temp_;
     std::filesystem::path directory_;
     std::vector<TestEntry> entries_;
     std::shared_ptr<std::atomic<bool>> ran_ = std::make_shared<std::atomic<bool>>(false);
@@ -107,12 +88,12 @@ TEST_F(Listing, TerseAndJunitFormats) {
 }
 
 TEST_F(Listing, NeverShufflesNorReadsTheThreadCount) {
-    ::setenv("GOLDEN_TEST_THREADS", "not a number", 1);
+    testing_support::set_env_var("GOLDEN_TEST_THREADS", "not a number");
     RunOptions options;
     options.shuffle_seed = 1;
     options.shuffle = true;
     EXPECT_EQ(list(options), "alpha: test\nbeta: test\ngamma: test\n\n3 tests, 0 benchmarks\n");
-    ::unsetenv("GOLDEN_TEST_THREADS");
+    testing_support::set_env_var("GOLDEN_TEST_THREADS", std::nullopt);
 }
 
 TEST_F(Listing, LogFileGetsOneLinePerListedEntry) {
@@ -130,13 +111,6 @@ TEST_F(Listing, ALogFileThatCannotBeCreatedFailsBeforeAnyOutput) {
     EXPECT_EQ(list(options, &status), "");
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind(), platform::ErrorKind::NotFound);
-}
-
-TEST_F(Listing, AFullStandardOutputIsAnOutputError) {
-    RedirectedStandardOutput redirect("/dev/full");
-    platform::Status status = list_cases({}, entries_);
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().diagnostic(), "Os { code: 28, kind: StorageFull, message: \"No space left on device\" }");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "runner/capture.h"
 
 namespace golden {
@@ -37,9 +38,9 @@ TEST(MinStackSize, IsReadOncePerProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ::setenv("GOLDEN_MIN_STACK", "+1048576", 1);
+            testing_support::set_env_var("GOLDEN_MIN_STACK", "+1048576");
             const std::size_t first = min_stack_size();
-            ::setenv("GOLDEN_MIN_STACK", "4194304", 1);
+            testing_support::set_env_var("GOLDEN_MIN_STACK", "4194304");
             std::_Exit(first == 1048576 && min_stack_size() == 1048576 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

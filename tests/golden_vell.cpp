@@ -4,6 +4,7 @@
 // Positions in failure reports are the call sites in this file; keep each check on one line.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/current_executable.h"
+#include "platform/debug_text.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
@@ -28,9 +31,12 @@
 #include "runner/checks.h"
 #include "runner/engine.h"
 #include "runner/failure_report.h"
+#include "runner/golden_update.h"
 #include "runner/source_position.h"
 #include "runner/test_entry.h"
+#include "runner/unified_diff.h"
 #include "tests/golden_exit_code.h"
+#include "tests/tool_time_limit.h"
 
 namespace golden {
 namespace {
@@ -239,17 +245,70 @@ std::string echo_into_tool(std::string_view echoed, std::string_view tool_argume
            std::string(tool_arguments);
 }
 
+// GOLDEN_TOOL_TIMEOUT as given, and the limit it sets on every tool run.
+struct ToolTimeLimit {
+    std::string text;
+    std::chrono::milliseconds limit;
+};
+
+// Read anew for every run, like VELL_BINARY; unset means no limit. A value that is not a limit
+// ends the case rather than the run, so that every case reports it where it runs the tool.
+std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
+    const std::optional<std::string> text = platform::env_var(tool_timeout_variable);
+    if (!text) {
+        return std::nullopt;
+    }
+    const std::optional<std::chrono::milliseconds> limit = parse_tool_timeout(*text);
+    if (!limit) {
+        fail_case(std::string(tool_timeout_variable) + " must be a number of seconds greater than 0 and at most " +
+                      std::to_string(longest_tool_timeout_seconds) + ", such as 30 or 0.5; got " +
+                      platform::debug_quoted(*text),
+                  at);
+    }
+    return ToolTimeLimit{*text, *limit};
+}
+
+platform::ProcessCommand limited(const platform::ProcessCommand& command, const std::optional<ToolTimeLimit>& limit) {
+    platform::ProcessCommand bounded = command;
+    if (limit) {
+        bounded.time_limit = limit->limit;
+    }
+    return bounded;
+}
+
+// "`{program} {arguments}` did not finish within {limit} s (GOLDEN_TOOL_TIMEOUT); ...", each word
+// quoted as a shell would need it.
+std::string timed_out_text(const platform::ProcessCommand& command, const ToolTimeLimit& limit) {
+    std::string text = "`";
+    text += shell_word(platform::decode_utf8_lossy(command.program));
+    for (const std::string& argument : command.arguments) {
+        text += ' ';
+        text += shell_word(platform::decode_utf8_lossy(argument));
+    }
+    text += "` did not finish within ";
+    text += limit.text;
+    text += " s (";
+    text += tool_timeout_variable;
+    text += "); killed it and every process it started";
+    return text;
+}
+
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at = SourcePosition::here()) {
-    platform::Result<platform::ProcessOutput> output = platform::run_process(command.process);
+    const std::optional<ToolTimeLimit> limit = tool_time_limit(at);
+    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limit));
     if (!output) {
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();
+    if (finished.timed_out) {
+        fail_case(std::string(message) + ": " + timed_out_text(command.process, *limit), at);
+    }
     return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
 }
 
-void run_ignoring_errors(const ToolCommand& command) {
-    static_cast<void>(platform::run_process(command.process));
+// A run out of time is killed all the same; only its failure is ignored.
+void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at = SourcePosition::here()) {
+    static_cast<void>(platform::run_process(limited(command.process, tool_time_limit(at))));
 }
 
 // ---- Golden files -------------------------------------------------------------------------------
@@ -294,9 +353,76 @@ std::string expected_stdout(std::string_view key) {
     return read_golden(golden_dir() / (std::string(key) + ".stdout"));
 }
 
+// ---- Bringing golden files up to date -----------------------------------------------------------
+//
+// GOLDEN_UPDATE and GOLDEN_DIFF are read anew before each golden check, and only there: with both
+// off, the checks read and report exactly as they would without these helpers.
+
+// Whether the exit-code file would pass the exit check for this code.
+bool exit_golden_holds(const fs::path& path, int exit_code) {
+    const platform::Result<std::string> text = platform::read_file(path);
+    if (!text || !platform::is_valid_utf8(text.value())) {
+        return false;
+    }
+    const ParsedExitCode parsed = parse_exit_code_text(text.value());
+    return !parsed.error && parsed.value == exit_code;
+}
+
+// In update mode, an exit-code file that would fail the check (missing, unreadable, not a number,
+// or another code) takes the tool's code, so that the check that follows passes.
+void update_exit_golden(const ToolRun& result, std::string_view key) {
+    const GoldenUpdate update = golden_update_from(platform::process_environment());
+    if (!update.requested()) {
+        return;
+    }
+    const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
+    if (!exit_golden_holds(path, result.exit_code())) {
+        update_golden_file(update, path, display_text(path), std::to_string(result.exit_code()) + "\n");
+    }
+}
+
+// The command line that runs one case again in update mode, with this run's tool override.
+std::string accept_command(std::string_view case_name) {
+    std::string line;
+    if (const std::optional<std::string> override_path = platform::env_var("VELL_BINARY")) {
+        line += "VELL_BINARY=" + shell_word(*override_path) + " ";
+    }
+    const platform::Result<fs::path> program = platform::current_executable_path();
+    // The bare name still tells the user what to run should the system not say where this program is.
+    const std::string program_text = program ? path_text(program.value()) : "golden_vell";
+    return line + "GOLDEN_UPDATE=1 " + shell_word(program_text) + " --exact " + std::string(case_name) +
+           " --show-output";
+}
+
+// Ahead of the output check of `key`. In update mode, a golden file that would fail the check
+// takes the tool's output. Unless GOLDEN_DIFF is off, a check that is about to fail on differing bytes is
+// preceded by a diff from the golden file to the output and the command line that accepts it.
+void prepare_stdout_check(const ToolRun& result, std::string_view key) {
+    const platform::EnvLookup environment = platform::process_environment();
+    const GoldenUpdate update = golden_update_from(environment);
+    const bool diff_requested = golden_diff_from(environment);
+    if (!update.requested() && !diff_requested) {
+        return;
+    }
+    const fs::path path = golden_dir() / (std::string(key) + ".stdout");
+    const platform::Result<std::string> golden = platform::read_file(path);
+    if (golden && golden.value() == result.standard_output) {
+        return;
+    }
+    if (update.requested() && update_golden_file(update, path, display_text(path), result.standard_output)) {
+        return;
+    }
+    if (golden && diff_requested) {
+        const std::string accept = accept_command("golden_" + std::string(key));
+        print_to_standard_error(unified_diff(golden.value(), result.standard_output, display_text(path), "actual") +
+                                "To accept the actual output, run:\n    " + accept + "\n");
+    }
+}
+
 // ---- Checks shared by the cases -----------------------------------------------------------------
 
 void check_exit(const ToolRun& result, std::string_view key, const SourcePosition& at = SourcePosition::here()) {
+    update_exit_golden(result, key);
     check_equal(result.exit_code(), expected_exit(key), "exit code mismatch for " + std::string(key), at);
 }
 
@@ -321,6 +447,7 @@ GOLDEN_CASE(golden_list_empty) {
     const SandboxHome home = SandboxHome::create();
     const ToolRun listed = run(tool_command(home).arg("list"), "failed to run vell.sh list");
     check_exit(listed, "list_empty");
+    prepare_stdout_check(listed, "list_empty");
     GOLDEN_CHECK_EQ(listed.standard_output, expected_stdout("list_empty"));
     check_stderr_contains(listed, "No online listeners. Pass --all to include offline.",
                           "list_empty stderr should contain the LIST-05 hint, got: ");

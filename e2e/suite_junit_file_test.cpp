@@ -1,0 +1,196 @@
+// XML_OUTPUT_FILE as a user of the built suite sees it: the JUnit document in the named file
+// whatever the console shows, the console output unchanged, listings leaving the file alone, and
+// the error line and status 101 for a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace golden::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kCaseNames{
+    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
+    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
+    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
+};
+
+std::string passing_document() {
+    std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"0\" tests=\"9\" skipped=\"0\" >";
+    for (const std::string& name : kCaseNames) {
+        document += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
+    }
+    return document + "<system-out/><system-err/></testsuite></testsuites>\n";
+}
+
+// Thread ids, source positions and times vary from run to run; everything else is compared as is.
+std::string mask(std::string_view text) {
+    std::string masked = mask_run_details(text);
+    masked = std::regex_replace(masked, std::regex(R"(golden_vell\.cpp:[0-9]+:[0-9]+:)"), "golden_vell.cpp:L:C:");
+    return std::regex_replace(masked, std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": T");
+}
+
+// A measured time is some decimal number of seconds.
+std::string mask_times(std::string_view document) {
+    return std::regex_replace(std::string(document), std::regex(R"(time="[0-9]+(\.[0-9]+)?")"), "time=\"T\"");
+}
+
+Environment with_file(const fs::path& path, Environment environment = {}) {
+    environment.emplace_back("XML_OUTPUT_FILE", path.string());
+    return environment;
+}
+
+// The console formats, each with the arguments that choose it; all on one worker, so that the
+// order of the results is fixed.
+struct ConsoleFormat {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+const std::vector<ConsoleFormat> kConsoleFormats{
+    {"pretty", {"--test-threads", "1"}},
+    {"terse", {"-q", "--test-threads", "1"}},
+    {"json", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}},
+    {"junit", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}},
+};
+const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
+
+class JunitFileWithConsole : public ::testing::TestWithParam<ConsoleFormat> {};
+
+TEST_P(JunitFileWithConsole, FileHoldsTheDocumentAndTheConsoleIsUnchanged) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+
+    const Execution without = run_executable(GOLDEN_VELL_PATH, GetParam().arguments, kUnstable);
+    const Execution with = run_executable(GOLDEN_VELL_PATH, GetParam().arguments, with_file(path, kUnstable));
+
+    EXPECT_EQ(with.exit_code, 0);
+    EXPECT_EQ(with.exit_code, without.exit_code);
+    EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
+    EXPECT_EQ(with.standard_error, without.standard_error);
+    EXPECT_EQ(read_bytes(path), passing_document());
+}
+
+TEST_P(JunitFileWithConsole, EmptyVariableIsNoVariable) {
+    const Execution without = run_executable(GOLDEN_VELL_PATH, GetParam().arguments, kUnstable);
+    const Execution empty = run_executable(GOLDEN_VELL_PATH, GetParam().arguments, with_file("", kUnstable));
+
+    EXPECT_EQ(empty.exit_code, without.exit_code);
+    EXPECT_EQ(mask(empty.standard_output), mask(without.standard_output));
+    EXPECT_EQ(empty.standard_error, without.standard_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, JunitFileWithConsole, ::testing::ValuesIn(kConsoleFormats),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(JunitFile, JunitConsoleAndFileGetTheSameDocument) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    const Execution run = run_executable(
+        GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, with_file(path, kUnstable));
+
+    EXPECT_EQ(run.standard_output, passing_document());
+    EXPECT_EQ(read_bytes(path), passing_document());
+}
+
+TEST(JunitFile, ExistingFileIsReplacedAndTimesAreMeasured) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    write_bytes(path, std::string(10000, 'x'));
+    const Execution run = run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--report-time", "--exact",
+                                                            "golden_setup"},
+                                         with_file(path, kUnstable));
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(mask_times(read_bytes(path)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+              "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
+              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>"
+              "<system-out/><system-err/></testsuite></testsuites>\n");
+}
+
+TEST(JunitFile, ListingLeavesTheFileAlone) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--list"}, {"--list", "-q"}, {"--list", "-Z", "unstable-options", "--format", "junit"}}) {
+        const Execution without = run_executable(GOLDEN_VELL_PATH, arguments, kUnstable);
+        const Execution with = run_executable(GOLDEN_VELL_PATH, arguments, with_file(path, kUnstable));
+
+        EXPECT_EQ(with.exit_code, 0);
+        EXPECT_EQ(with.standard_output, without.standard_output);
+        EXPECT_EQ(with.standard_error, "");
+        EXPECT_FALSE(fs::exists(path)) << arguments.back();
+    }
+}
+
+TEST(JunitFile, FileThatCannotBeCreatedEndsTheRunBeforeItStarts) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "missing" / "results.xml";
+    const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file(path));
+
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error,
+              "error: cannot create XML_OUTPUT_FILE `" + path.string() + "`: No such file or directory (os error 2)\n");
+    EXPECT_FALSE(fs::exists(path.parent_path()));
+}
+
+// The declaration is the file's first write, right after the console's first line.
+TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+    const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file("/dev/full"));
+
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output, "\nrunning 9 tests\n");
+    EXPECT_EQ(run.standard_error,
+              "error: io error when listing tests: Custom { kind: StorageFull, error: \"cannot write XML_OUTPUT_FILE "
+              "`/dev/full`: No space left on device (os error 28)\" }\n");
+}
+
+// golden_setup against a golden exit code the stand-in tool does not give.
+class JunitFileWithFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.install_tool(STAND_IN_VELL_PATH);
+        root_.write_golden("setup.exitcode", "7\n");
+    }
+
+    E2eRoot root_;
+};
+
+TEST_F(JunitFileWithFailure, FailedCaseIsAFailureInTheFile) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    const std::vector<std::string> arguments{"--test-threads", "1", "--exact", "golden_setup", "golden_list_empty"};
+
+    const Execution without = run_executable(GOLDEN_VELL_E2E_PATH, arguments);
+    const Execution with = run_executable(GOLDEN_VELL_E2E_PATH, arguments, with_file(path));
+
+    EXPECT_EQ(with.exit_code, 101);
+    EXPECT_EQ(without.exit_code, 101);
+    EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
+    EXPECT_EQ(mask(read_bytes(path)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+              "errors=\"0\" failures=\"1\" tests=\"2\" skipped=\"0\" >"
+              "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"0\"/>"
+              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"
+              "<system-out><![CDATA[]]>&#xA;"
+              "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
+              "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
+              "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
+              "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
+              "<![CDATA[]]></system-out></testcase>"
+              "<system-out/><system-err/></testsuite></testsuites>\n");
+}
+
+}  // namespace
+}  // namespace golden::e2e

@@ -1,0 +1,370 @@
+// Golden files brought up to date from the tool's output (GOLDEN_UPDATE), the guard against doing
+// that on CI, and the diff shown before a failed output check (GOLDEN_DIFF); with both switches
+// off, reports and golden files stay exactly as they are without them.
+//
+// These tests run golden_vell_e2e, whose project root they rewrite, so each holds E2eRoot while it
+// runs. CI reaches the suite only when a test sets it: the suite is started through `env -u CI`
+// otherwise, so that the tests mean the same on a CI machine.
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "platform/temp_dir.h"
+
+namespace golden::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string golden_text = (E2eRoot::path() / "tests/golden/vell").string();
+constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
+constexpr std::string_view note =
+    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
+
+const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+// A listing whose output is not text: a carriage return, bytes that are not UTF-8, no final line feed.
+const Environment odd_listing = {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\nrow \\xff\\xfe tail"},
+                                 {"FAKE_VELL_STDERR", std::string(list_hint)}};
+const std::string odd_listing_bytes = "ID STATUS\r\nrow \xff\xfe tail";
+
+std::string golden_path(std::string_view file) { return golden_text + "/" + std::string(file); }
+
+// A passed case with --show-output: what it printed, if anything, in the successes section.
+std::string passed_showing(std::string_view name, std::string_view captured) {
+    const std::string n(name);
+    const std::string block = captured.empty() ? "" : "\n---- " + n + " stdout ----\n" + std::string(captured) + "\n";
+    return "\nrunning 1 test\ntest " + n + " ... ok\n\nsuccesses:\n" + block + "\nsuccesses:\n    " + n +
+           "\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; finished in Ts\n\n";
+}
+
+std::string passed(std::string_view name) {
+    return "\nrunning 1 test\ntest " + std::string(name) +
+           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
+// `captured` is what the case printed before its failure report.
+std::string failed(std::string_view name, std::string_view captured, std::string_view position,
+                   std::string_view message) {
+    const std::string n(name);
+    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
+           std::string(captured) + "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" +
+           std::string(message) + "\n" + std::string(note) + "\n\nfailures:\n    " + n +
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
+std::string exit_mismatch(std::string_view key, int left, int right) {
+    return "assertion `left == right` failed: exit code mismatch for " + std::string(key) +
+           "\n  left: " + std::to_string(left) + "\n right: " + std::to_string(right);
+}
+
+std::string exit_position(std::string_view result, std::string_view key) {
+    return suite_position("check_exit(" + std::string(result) + ", \"" + std::string(key) + "\")", "(");
+}
+
+std::string list_output_position() {
+    return suite_position("GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ");
+}
+const std::string list_output_mismatch =
+    "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10, 114, 111, 119, 32, 255, "
+    "254, 32, 116, 97, 105, 108]\n right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]";
+
+std::string ci_refusal(std::string_view file, std::string_view ci) {
+    return "not updating " + golden_path(file) + ": GOLDEN_UPDATE is set, but CI is \"" + std::string(ci) +
+           "\": CI never rewrites golden files\n";
+}
+
+// The word as the suite quotes it for a bash line.
+std::string shell_word(const std::string& text) {
+    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_./:+,=@%-") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The diff of list_empty.stdout as the suite holds it against the odd listing, and the line after.
+std::string odd_listing_diff() {
+    return "--- " + golden_path("list_empty.stdout") +
+           "\n+++ actual\n@@ -1 +1,2 @@\n-ID STATUS\n+ID STATUS\\r\n+row \\xff\\xfe tail\n"
+           "\\ No newline at end of file\nTo accept the actual output, run:\n    GOLDEN_UPDATE=1 " +
+           shell_word(fs::canonical(GOLDEN_VELL_E2E_PATH).string()) + " --exact golden_list_empty --show-output\n";
+}
+
+// Every golden file's bytes and time of last change.
+struct FileState {
+    std::string bytes;
+    fs::file_time_type changed;
+
+    bool operator==(const FileState&) const = default;
+};
+
+void PrintTo(const FileState& state, std::ostream* out) { *out << ::testing::PrintToString(state.bytes); }
+
+using GoldenState = std::map<std::string, FileState>;
+
+class SuiteUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // An old time on every file, so that any rewrite shows even within the clock's granularity.
+        for (const auto& entry : fs::directory_iterator(E2eRoot::golden_dir())) {
+            fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+        }
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case";
+    }
+
+    static GoldenState golden_state() {
+        GoldenState state;
+        for (const auto& entry : fs::directory_iterator(E2eRoot::golden_dir())) {
+            state[entry.path().filename().string()] = {read_bytes(entry.path()), fs::last_write_time(entry.path())};
+        }
+        return state;
+    }
+
+    // Runs one case on one worker; with `show_output`, a passed case shows what it printed.
+    Execution run_case(std::string_view name, Environment environment, bool show_output = false) {
+        const bool sets_ci = std::any_of(environment.begin(), environment.end(),
+                                         [](const auto& variable) { return variable.first == "CI"; });
+        std::vector<std::string> arguments;
+        if (!sets_ci) {
+            arguments = {"-u", "CI"};
+        }
+        arguments.insert(arguments.end(), {GOLDEN_VELL_E2E_PATH, "--exact", std::string(name), "--test-threads", "1"});
+        if (show_output) {
+            arguments.push_back("--show-output");
+        }
+        environment.emplace_back("TMPDIR", homes_.path().string());
+        Execution run = run_executable("env", arguments, environment);
+        run.standard_output = mask_run_details(run.standard_output);
+        return run;
+    }
+
+    static Environment with(Environment environment, const Environment& more) {
+        environment.insert(environment.end(), more.begin(), more.end());
+        return environment;
+    }
+
+    E2eRoot root_;
+    platform::TempDir homes_ = fresh_dir();
+};
+
+// ---- Update mode rewrites what would fail, and only that ----------------------------------------
+
+TEST_F(SuiteUpdate, RewritesWrongExitCodeAndStdoutExactlyAndLeavesTheRestAlone) {
+    root_.write_golden("list_empty.exitcode", "3\n");
+    GoldenState expected = golden_state();
+    const Execution run = run_case("golden_list_empty", with(odd_listing, {{"GOLDEN_UPDATE", "1"}}), true);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_output,
+              passed_showing("golden_list_empty", "updated " + golden_path("list_empty.exitcode") + "\nupdated " +
+                                                      golden_path("list_empty.stdout") + "\n"));
+    GoldenState now = golden_state();
+    EXPECT_EQ(now["list_empty.exitcode"].bytes, "0\n");
+    EXPECT_EQ(now["list_empty.stdout"].bytes, odd_listing_bytes);
+    expected.erase("list_empty.exitcode");
+    expected.erase("list_empty.stdout");
+    now.erase("list_empty.exitcode");
+    now.erase("list_empty.stdout");
+    EXPECT_EQ(now, expected) << "only the two failing files change, and nothing is left beside them";
+
+    // Without update mode the same run now passes on the files as written.
+    const Execution again = run_case("golden_list_empty", odd_listing);
+    EXPECT_EQ(again.standard_output, passed("golden_list_empty"));
+}
+
+TEST_F(SuiteUpdate, FilesThatHoldLeaveNothingToSay) {
+    const GoldenState before = golden_state();
+    const Execution run = run_case("golden_setup", with(ready_setup, {{"GOLDEN_UPDATE", "1"}}), true);
+    EXPECT_EQ(run.standard_output, passed_showing("golden_setup", ""));
+    EXPECT_EQ(golden_state(), before);
+}
+
+struct BrokenExitCode {
+    std::string label;
+    std::optional<std::string> bytes;  // nullopt: no file at all
+};
+
+void PrintTo(const BrokenExitCode& broken, std::ostream* out) { *out << broken.label; }
+
+class SuiteUpdateExitCode : public SuiteUpdate, public ::testing::WithParamInterface<BrokenExitCode> {};
+
+// Every way the exit check could fail on the file makes it the tool's code; the case then goes on
+// to its later checks, here the marker file that the tool did not make.
+TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeAndTheCaseGoesOn) {
+    if (GetParam().bytes) {
+        root_.write_golden("setup.exitcode", *GetParam().bytes);
+    } else {
+        root_.remove_golden("setup.exitcode");
+    }
+    const Execution run = run_case("golden_setup", {{"GOLDEN_UPDATE", "1"},
+                                                    {"FAKE_VELL_EXIT", "5"},
+                                                    {"FAKE_VELL_STDERR", "READY:testid"}});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output,
+              failed("golden_setup", "updated " + golden_path("setup.exitcode") + "\n",
+                     suite_position("GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"),
+                     R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"));
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "5\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SuiteUpdateExitCode,
+                         ::testing::Values(BrokenExitCode{"Missing", std::nullopt},
+                                           BrokenExitCode{"OtherCode", "0\n"},
+                                           BrokenExitCode{"NotANumber", "two\n"},
+                                           BrokenExitCode{"NotUtf8", "5\xff\n"}),
+                         [](const auto& info) { return info.param.label; });
+
+TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
+    root_.remove_golden("list_empty.stdout");
+    fs::create_directory(E2eRoot::golden_dir() / "list_empty.stdout");
+    const Execution run = run_case("golden_list_empty", with(odd_listing, {{"GOLDEN_UPDATE", "1"}}));
+    const std::string path = golden_path("list_empty.stdout");
+    EXPECT_EQ(run.standard_output,
+              failed("golden_list_empty", "could not update " + path + ": Is a directory (os error 21)\n",
+                     suite_position("return read_golden(golden_dir()", "("),
+                     "Failed to read " + path + ": Is a directory (os error 21)"));
+    EXPECT_TRUE(fs::is_directory(E2eRoot::golden_dir() / "list_empty.stdout"));
+}
+
+// ---- Off, refused and allowed -------------------------------------------------------------------
+
+struct Switches {
+    std::string label;
+    Environment environment;
+};
+
+void PrintTo(const Switches& switches, std::ostream* out) { *out << switches.label; }
+
+class SuiteUpdateOff : public SuiteUpdate, public ::testing::WithParamInterface<Switches> {};
+
+// Off reports exactly what a run without the switches reports, and touches no file.
+TEST_P(SuiteUpdateOff, ReportsAsWithoutAndWritesNothing) {
+    root_.write_golden("list_empty.exitcode", "3\n");
+    const GoldenState before = golden_state();
+    const Execution exit_run = run_case("golden_list_empty", with(odd_listing, GetParam().environment));
+    EXPECT_EQ(exit_run.exit_code, 101);
+    EXPECT_EQ(exit_run.standard_output, failed("golden_list_empty", "", exit_position("listed", "list_empty"),
+                                               exit_mismatch("list_empty", 0, 3)));
+
+    root_.write_golden("list_empty.exitcode", "0\n");
+    const GoldenState stdout_before = golden_state();
+    const Execution output_run = run_case("golden_list_empty", with(odd_listing, GetParam().environment));
+    EXPECT_EQ(output_run.standard_output,
+              failed("golden_list_empty", "", list_output_position(), list_output_mismatch));
+    EXPECT_EQ(golden_state(), stdout_before);
+    EXPECT_EQ(before.at("list_empty.stdout"), stdout_before.at("list_empty.stdout"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SuiteUpdateOff,
+                         ::testing::Values(Switches{"UpdateUnset", {{"GOLDEN_DIFF", "0"}}},
+                                           Switches{"Zero", {{"GOLDEN_UPDATE", "0"}, {"GOLDEN_DIFF", "0"}}},
+                                           Switches{"Empty", {{"GOLDEN_UPDATE", ""}, {"GOLDEN_DIFF", ""}}},
+                                           Switches{"False", {{"GOLDEN_UPDATE", "false"}, {"GOLDEN_DIFF", "false"}}},
+                                           Switches{"OffOnCi", {{"GOLDEN_UPDATE", "0"}, {"CI", "true"}, {"GOLDEN_DIFF", "0"}}}),
+                         [](const auto& info) { return info.param.label; });
+
+TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
+    root_.write_golden("setup.exitcode", "7\n");
+    const GoldenState before = golden_state();
+    const Execution run = run_case("golden_setup", with(ready_setup, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output, failed("golden_setup", ci_refusal("setup.exitcode", "true"),
+                                          exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
+    EXPECT_EQ(golden_state(), before);
+}
+
+TEST_F(SuiteUpdate, ValueThatIsNeitherOnNorOffIsRefused) {
+    root_.write_golden("setup.exitcode", "7\n");
+    const GoldenState before = golden_state();
+    const Execution run = run_case("golden_setup", with(ready_setup, {{"GOLDEN_UPDATE", "yes"}}));
+    EXPECT_EQ(run.standard_output,
+              failed("golden_setup",
+                     "not updating " + golden_path("setup.exitcode") +
+                         ": GOLDEN_UPDATE is \"yes\"; set it to 1 to update golden files or to 0 to check them\n",
+                     exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
+    EXPECT_EQ(golden_state(), before);
+}
+
+class SuiteUpdateNotCi : public SuiteUpdate, public ::testing::WithParamInterface<Switches> {};
+
+TEST_P(SuiteUpdateNotCi, Updates) {
+    root_.write_golden("setup.exitcode", "7\n");
+    const Execution run = run_case("golden_setup", with(ready_setup, GetParam().environment), true);
+    EXPECT_EQ(run.standard_output, passed_showing("golden_setup", "updated " + golden_path("setup.exitcode") + "\n"));
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SuiteUpdateNotCi,
+                         ::testing::Values(Switches{"CiZero", {{"GOLDEN_UPDATE", "1"}, {"CI", "0"}}},
+                                           Switches{"CiFalse", {{"GOLDEN_UPDATE", "true"}, {"CI", "false"}}},
+                                           Switches{"CiEmpty", {{"GOLDEN_UPDATE", "1"}, {"CI", ""}}}),
+                         [](const auto& info) { return info.param.label; });
+
+// ---- The diff before a failed output check ------------------------------------------------------
+
+TEST_F(SuiteUpdate, DiffAndAcceptCommandComeBeforeTheExactReport) {
+    const Execution run = run_case("golden_list_empty", odd_listing);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output,
+              failed("golden_list_empty", odd_listing_diff(), list_output_position(), list_output_mismatch));
+}
+
+TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
+    const fs::path tool = E2eRoot::default_tool();
+    const Execution run = run_case("golden_list_empty",
+                                   with(odd_listing, {{"VELL_BINARY", tool.string()}}));
+    EXPECT_NE(run.standard_output.find("    VELL_BINARY=" + shell_word(tool.string()) + " GOLDEN_UPDATE=1 "),
+              std::string::npos)
+        << run.standard_output;
+}
+
+// The diff belongs to the output check alone: not before an exit-code report, nor before a golden
+// file that cannot be read.
+TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
+    root_.write_golden("list_empty.exitcode", "3\n");
+    const Execution exit_run = run_case("golden_list_empty", odd_listing);
+    EXPECT_EQ(exit_run.standard_output, failed("golden_list_empty", "", exit_position("listed", "list_empty"),
+                                               exit_mismatch("list_empty", 0, 3)));
+
+    root_.write_golden("list_empty.exitcode", "0\n");
+    root_.remove_golden("list_empty.stdout");
+    const Execution missing_run = run_case("golden_list_empty", odd_listing);
+    EXPECT_EQ(missing_run.standard_output,
+              failed("golden_list_empty", "", suite_position("return read_golden(golden_dir()", "("),
+                     "Failed to read " + golden_path("list_empty.stdout") + ": No such file or directory (os error 2)"));
+}
+
+TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
+    const Execution run = run_case("golden_list_empty",
+                                   with(odd_listing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
+    EXPECT_EQ(run.standard_output, failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_diff(),
+                                          list_output_position(), list_output_mismatch));
+}
+
+TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {
+    const Execution run = run_case("golden_list_empty",
+                                   with(odd_listing, {{"GOLDEN_UPDATE", "1"}}), true);
+    EXPECT_EQ(run.standard_output,
+              passed_showing("golden_list_empty", "updated " + golden_path("list_empty.stdout") + "\n"));
+}
+
+}  // namespace
+}  // namespace golden::e2e

@@ -1,0 +1,44 @@
+// XML_OUTPUT_FILE in the Windows build: golden_vell.exe writes the JUnit document to a file whose
+// path is given in UTF-8 and holds characters outside ASCII.
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
+
+namespace golden {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
+    const platform::TempDir dir = platform::TempDir::create().value();
+    const fs::path path = dir.path() / fs::path(u8"r\u00e9sultats \u00fc.xml");
+    platform::Result<platform::ProcessOutput> run = platform::run_process(
+        {GOLDEN_VELL_PATH, {"--exact", "golden_setup"}, {{"XML_OUTPUT_FILE", utf8_text(path)}}});
+    ASSERT_TRUE(run) << run.error().diagnostic();
+
+    EXPECT_EQ(run.value().exit_code, 0);
+    EXPECT_EQ(std::regex_replace(run.value().standard_output, std::regex("finished in [0-9.]+s"), "finished in Ts"),
+              "\nrunning 1 test\ntest golden_setup ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; "
+              "0 measured; 8 filtered out; finished in Ts\n\n");
+    const platform::Result<std::string> document = platform::read_file(path);
+    ASSERT_TRUE(document) << document.error().diagnostic();
+    EXPECT_EQ(document.value(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+              "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
+              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"
+              "<system-out/><system-err/></testsuite></testsuites>\n");
+}
+
+}  // namespace
+}  // namespace golden

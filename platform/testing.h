@@ -1,0 +1,56 @@
+// What tests change in their own process, the same way on every platform: environment variables
+// and where standard output goes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/temp_dir.h"
+
+namespace golden::testing_support {
+
+// Sets a variable of this process's environment where platform::env_var reads it; nullopt
+// removes it.
+void set_env_var(std::string_view name, const std::optional<std::string>& value);
+
+// The variable that moves the system's temporary directory: TMPDIR on POSIX, TMP on Windows.
+std::string_view temp_directory_variable();
+
+// Points the system's temporary directory at a fresh directory of its own for as long as it lives.
+class ScopedTemporaryDirectory {
+public:
+    ScopedTemporaryDirectory();
+    ~ScopedTemporaryDirectory();
+    ScopedTemporaryDirectory(const ScopedTemporaryDirectory&) = delete;
+    ScopedTemporaryDirectory& operator=(const ScopedTemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return directory_.path(); }
+
+private:
+    platform::TempDir directory_;
+    std::optional<std::string> previous_;
+};
+
+// The exit status of a process that called std::abort: SIGABRT on POSIX, exit code 3 on Windows.
+// A predicate for death tests.
+bool ended_by_abort(int exit_status);
+
+// From now on standard output goes where standard error goes, so one stream shows the order of
+// both. Whatever the C library still buffers for the old standard output goes there first.
+void send_standard_output_to_standard_error();
+
+// Points the process's standard output at a file, created or emptied, for the life of the object.
+class RedirectedStandardOutput {
+public:
+    explicit RedirectedStandardOutput(const std::filesystem::path& target);
+    ~RedirectedStandardOutput();
+    RedirectedStandardOutput(const RedirectedStandardOutput&) = delete;
+    RedirectedStandardOutput& operator=(const RedirectedStandardOutput&) = delete;
+
+private:
+    int saved_;  // the descriptor of the standard output it replaced
+};
+
+}  // namespace golden::testing_support

@@ -1,0 +1,41 @@
+// Golden files that can be brought up to date from the tool's own output, and the switches that
+// ask for it.
+//
+// GOLDEN_UPDATE: "1" or "true" turns update mode on; unset, "", "0" or "false" leaves it off. Any
+// other value is refused rather than guessed at, and so is update mode on a CI machine (CI holding
+// anything but "", "0" or "false"): there the checks fail as usual, each with a line saying why
+// nothing was rewritten, so that no expected output is ever accepted unseen.
+//
+// GOLDEN_DIFF: a failed output check is preceded by a unified diff and the command line that
+// accepts the new output, unless GOLDEN_DIFF is "", "0" or "false" (for reports of exactly the
+// checks' own bytes).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace golden {
+
+enum class UpdateMode { off, on, refused };
+
+struct GoldenUpdate {
+    UpdateMode mode = UpdateMode::off;
+    std::string refusal;  // why nothing may be rewritten, when refused
+
+    bool requested() const { return mode != UpdateMode::off; }
+};
+
+GoldenUpdate golden_update_from(const platform::EnvLookup& environment);
+bool golden_diff_from(const platform::EnvLookup& environment);
+
+// For a golden file whose check would fail, with update mode requested: replaces the file with
+// `bytes` in one step and says "updated {display_path}", or says in one line why it did not. The
+// line goes through the print facility, into the running case's captured output. True when the
+// file now holds `bytes`, so that the check will pass.
+bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path& path, std::string_view display_path,
+                        std::string_view bytes);
+
+}  // namespace golden

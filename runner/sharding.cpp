@@ -1,0 +1,98 @@
+#include "runner/sharding.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "platform/touch.h"
+#include "runner/decimal.h"
+#include "runner/failure_report.h"
+
+namespace golden {
+
+namespace {
+
+std::string variable_is(std::string_view name, std::string_view value) {
+    return std::string(name) + " is `" + std::string(value) + "`";
+}
+
+std::optional<std::size_t> size_from(std::string_view text) {
+    const auto parsed = parse_decimal(text, SIZE_MAX);
+    if (const auto* value = std::get_if<std::uint64_t>(&parsed)) {
+        return static_cast<std::size_t>(*value);
+    }
+    return std::nullopt;
+}
+
+// Environment values are UTF-8 on every platform; the path must not go through a code page.
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::optional<TestShard> read_test_shard(const platform::EnvLookup& env) {
+    const std::optional<std::string> total_text = env(kTotalShardsVariable);
+    const std::optional<std::string> index_text = env(kShardIndexVariable);
+    if (!total_text && !index_text) {
+        return std::nullopt;
+    }
+    if (!index_text) {
+        fatal_stop(variable_is(kTotalShardsVariable, *total_text) + " but " + kShardIndexVariable +
+                   " is not set; set both or neither.");
+    }
+    if (!total_text) {
+        fatal_stop(variable_is(kShardIndexVariable, *index_text) + " but " + kTotalShardsVariable +
+                   " is not set; set both or neither.");
+    }
+    const std::optional<std::size_t> total = size_from(*total_text);
+    if (!total || *total == 0) {
+        fatal_stop(variable_is(kTotalShardsVariable, *total_text) + ", should be a positive integer.");
+    }
+    const std::optional<std::size_t> index = size_from(*index_text);
+    if (!index || *index >= *total) {
+        fatal_stop(variable_is(kShardIndexVariable, *index_text) + ", should be an integer from 0 to " +
+                   std::to_string(*total - 1) + ", as " + variable_is(kTotalShardsVariable, *total_text) + ".");
+    }
+    return TestShard{*total, *index};
+}
+
+std::vector<TestEntry> keep_shard(std::vector<TestEntry> entries, const TestShard& shard) {
+    std::vector<TestEntry> kept;
+    kept.reserve(entries.size() / shard.total + 1);
+    // Stepping by `total` could wrap around for a huge total; testing each position cannot.
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        if (position % shard.total == shard.index) {
+            kept.push_back(std::move(entries[position]));
+        }
+    }
+    return kept;
+}
+
+std::optional<std::string> announce_sharding_support(const platform::EnvLookup& env) {
+    const std::optional<std::string> path = env(kShardStatusFileVariable);
+    if (!path) {
+        return std::nullopt;
+    }
+    if (auto touched = platform::touch_file(path_from_utf8(*path)); !touched) {
+        return std::string("cannot create or touch ") + kShardStatusFileVariable + " `" + *path +
+               "`: " + touched.error().message();
+    }
+    return std::nullopt;
+}
+
+void apply_test_bridge_filter(RunOptions& options, const platform::EnvLookup& env) {
+    if (!options.filters.empty()) {
+        return;
+    }
+    // An empty value would select nothing under --exact and everything otherwise: neither is what
+    // a runner that sets the variable without a filter means, so it counts as unset.
+    if (std::optional<std::string> filter = env(kTestBridgeFilterVariable); filter && !filter->empty()) {
+        options.filters.push_back(std::move(*filter));
+    }
+}
+
+}  // namespace golden

@@ -1,0 +1,45 @@
+// The protocol by which a distributed test runner splits one suite over several processes and
+// hands it a name filter: environment variables it sets, a file it watches.
+//
+//   TEST_TOTAL_SHARDS, TEST_SHARD_INDEX  this process runs shard INDEX (0-based) of TOTAL
+//   TEST_SHARD_STATUS_FILE               touched at start-up: "this program can shard"
+//   TESTBRIDGE_TEST_ONLY                 the name filter, when the command line gives none
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "runner/options.h"
+#include "runner/test_entry.h"
+
+namespace golden {
+
+inline constexpr const char* kTotalShardsVariable = "TEST_TOTAL_SHARDS";
+inline constexpr const char* kShardIndexVariable = "TEST_SHARD_INDEX";
+inline constexpr const char* kShardStatusFileVariable = "TEST_SHARD_STATUS_FILE";
+inline constexpr const char* kTestBridgeFilterVariable = "TESTBRIDGE_TEST_ONLY";
+
+struct TestShard {
+    std::size_t total = 1;
+    std::size_t index = 0;  // below total
+};
+
+// The shard this process runs; nothing when neither variable is set. Only one of them set, a
+// value that is not a number, or an index outside [0, total) is a fatal stop.
+std::optional<TestShard> read_test_shard(const platform::EnvLookup& env);
+
+// The entries whose position in `entries` leaves `shard.index` when divided by `shard.total`,
+// in their order.
+std::vector<TestEntry> keep_shard(std::vector<TestEntry> entries, const TestShard& shard);
+
+// Touches the file named by TEST_SHARD_STATUS_FILE, when it is set. When the file cannot be
+// created or touched, returns the message of the error line that ends the process.
+std::optional<std::string> announce_sharding_support(const platform::EnvLookup& env);
+
+// A non-empty TESTBRIDGE_TEST_ONLY becomes the one filter when the command line gave none.
+void apply_test_bridge_filter(RunOptions& options, const platform::EnvLookup& env);
+
+}  // namespace golden
