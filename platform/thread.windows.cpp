@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/thread_name.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {
@@ -17,8 +18,6 @@ struct Thread::State {
 };
 
 namespace {
-
-thread_local std::optional<std::string> current_name;
 
 // What a new thread needs before its body can run; owned by the new thread once it starts.
 struct StartData {
@@ -52,14 +51,16 @@ void set_os_thread_name(const std::string& name) {
 
 unsigned __stdcall run_thread(void* argument) {
     std::unique_ptr<StartData> start(static_cast<StartData*>(argument));
-    current_name = start->name;
+    set_current_thread_name(start->name);
     set_os_thread_name(start->name);
+    unsigned ended = ended_normally;
     try {
         start->body();
     } catch (...) {
-        return ended_by_exception;
+        ended = ended_by_exception;
     }
-    return ended_normally;
+    release_current_thread_name();
+    return ended;
 }
 
 // _beginthreadex reports a refusal through errno and, when the OS refused, the last error.
@@ -116,11 +117,6 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
     start.release();  // now owned by the new thread
     return Thread(std::make_unique<Thread::State>(Thread::State{reinterpret_cast<HANDLE>(handle)}));
 }
-
-// Only the runner's own record is set, as on the other platforms.
-void set_current_thread_name(const std::string& name) { current_name = name; }
-
-std::string current_thread_name() { return current_name.value_or("<unnamed>"); }
 
 std::uint64_t current_thread_id() { return ::GetCurrentThreadId(); }
 

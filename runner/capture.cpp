@@ -24,7 +24,11 @@ std::string CaptureBuffer::contents() const {
 
 namespace {
 
-thread_local CaptureTarget t_capture_target;
+// The calling thread's target, held through a plain pointer and freed by hand: with the mingw-w64
+// runtime a thread_local that has a destructor corrupts the heap once many threads have ended.
+thread_local CaptureTarget* t_capture_target = nullptr;
+
+CaptureBuffer* capture_buffer() { return t_capture_target != nullptr ? t_capture_target->get() : nullptr; }
 
 std::recursive_mutex& standard_streams_mutex() {
     // Never destroyed: threads still running while the process ends may take it.
@@ -56,7 +60,7 @@ protected:
 
 private:
     bool route(std::string_view bytes) {
-        if (CaptureBuffer* target = t_capture_target.get()) {
+        if (CaptureBuffer* target = capture_buffer()) {
             target->append(bytes);
             return true;
         }
@@ -97,7 +101,8 @@ std::unique_lock<std::recursive_mutex> lock_standard_streams() {
 }
 
 void release_captured_output() {
-    const CaptureTarget target = std::exchange(t_capture_target, nullptr);
+    const CaptureTarget target = current_capture_target();
+    set_capture_target(nullptr);
     if (target) {
         (void)platform::write_standard_output(target->contents());
     }
@@ -114,15 +119,21 @@ void install_output_capture() {
 }
 
 void set_capture_target(CaptureTarget target) {
-    t_capture_target = std::move(target);
+    if (!target) {
+        delete std::exchange(t_capture_target, nullptr);
+    } else if (t_capture_target == nullptr) {
+        t_capture_target = new CaptureTarget(std::move(target));
+    } else {
+        *t_capture_target = std::move(target);
+    }
 }
 
 CaptureTarget current_capture_target() {
-    return t_capture_target;
+    return t_capture_target != nullptr ? *t_capture_target : nullptr;
 }
 
 void print_to_standard_error(std::string_view bytes) {
-    if (const CaptureTarget& target = t_capture_target) {
+    if (CaptureBuffer* target = capture_buffer()) {
         target->append(bytes);
         return;
     }

@@ -27,7 +27,8 @@ using CaptureTarget = std::shared_ptr<CaptureBuffer>;
 // output before the process dies.
 void install_output_capture();
 
-// Installs or (with nullptr) removes the calling thread's capture target.
+// Installs or (with nullptr) removes the calling thread's capture target. A thread that installs
+// one removes it before it ends.
 void set_capture_target(CaptureTarget target);
 CaptureTarget current_capture_target();
 

@@ -31,6 +31,10 @@ platform::Result<platform::Thread> start_thread(std::string name, std::function<
     return platform::spawn_thread(std::move(name), min_stack_size(),
                                   [inherited = std::move(inherited), body = std::move(body)] {
                                       set_capture_target(inherited);
+                                      // However the body ends: the thread's record of its target is freed by hand.
+                                      struct RemoveTarget {
+                                          ~RemoveTarget() { set_capture_target(nullptr); }
+                                      } remove_target;
                                       body();
                                   });
 }

@@ -356,7 +356,8 @@ std::string expected_stdout(std::string_view key) {
 // ---- Bringing golden files up to date -----------------------------------------------------------
 //
 // GOLDEN_UPDATE and GOLDEN_DIFF are read anew before each golden check, and only there: with both
-// off, the checks read and report exactly as they would without these helpers.
+// off, the checks read and report exactly as they would without these helpers; a failing output
+// check is the one place that adds a diff when GOLDEN_DIFF is unset.
 
 // Whether the exit-code file would pass the exit check for this code.
 bool exit_golden_holds(const fs::path& path, int exit_code) {
@@ -395,8 +396,9 @@ std::string accept_command(std::string_view case_name) {
 }
 
 // Ahead of the output check of `key`. In update mode, a golden file that would fail the check
-// takes the tool's output. Unless GOLDEN_DIFF is off, a check that is about to fail on differing bytes is
-// preceded by a diff from the golden file to the output and the command line that accepts it.
+// takes the tool's output. Unless GOLDEN_DIFF is off, a check that is about to fail on differing
+// bytes is preceded by a diff from the golden file to the output and the command line that
+// accepts it.
 void prepare_stdout_check(const ToolRun& result, std::string_view key) {
     const platform::EnvLookup environment = platform::process_environment();
     const GoldenUpdate update = golden_update_from(environment);
