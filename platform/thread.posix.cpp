@@ -8,8 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/thread_name.h"
-
 namespace golden::platform {
 
 struct Thread::State {
@@ -20,6 +18,8 @@ namespace {
 
 // Linux keeps at most 15 bytes of a thread's name (16 with the terminating NUL).
 constexpr std::size_t os_thread_name_limit = 15;
+
+thread_local std::optional<std::string> current_name;
 
 // What a new thread needs before its body can run; owned by the new thread once it starts.
 struct StartData {
@@ -43,17 +43,15 @@ std::string os_thread_name(const std::string& name) {
 
 void* run_thread(void* argument) {
     std::unique_ptr<StartData> start(static_cast<StartData*>(argument));
-    set_current_thread_name(start->name);
+    current_name = start->name;
     // The OS name only helps debuggers and tools like top; failing to set it changes nothing else.
     ::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
-    void* ended = ended_normally;
     try {
         start->body();
     } catch (...) {
-        ended = nullptr;
+        return nullptr;
     }
-    release_current_thread_name();
-    return ended;
+    return ended_normally;
 }
 
 std::size_t usable_stack_size(std::size_t requested) {
@@ -108,6 +106,12 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
     start.release();  // now owned by the new thread
     return Thread(std::move(state));
 }
+
+// Only the runner's own record is set: renaming the main thread in the OS would rename the
+// whole process as tools like ps show it.
+void set_current_thread_name(const std::string& name) { current_name = name; }
+
+std::string current_thread_name() { return current_name.value_or("<unnamed>"); }
 
 std::uint64_t current_thread_id() { return static_cast<std::uint64_t>(::gettid()); }
 

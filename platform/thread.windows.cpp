@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <optional>
 #include <utility>
 
-#include "platform/thread_name.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {
@@ -18,6 +16,16 @@ struct Thread::State {
 };
 
 namespace {
+
+// The runner's record of the calling thread's name lives in a fiber-local slot whose callback frees
+// it as the thread ends. A C++ thread_local with a destructor would be simpler, but the mingw-w64
+// runtime's destructors for those corrupt the heap once many threads have ended.
+void WINAPI free_name(void* name) { delete static_cast<std::string*>(name); }
+
+DWORD name_slot() {
+    static const DWORD slot = ::FlsAlloc(free_name);
+    return slot;
+}
 
 // What a new thread needs before its body can run; owned by the new thread once it starts.
 struct StartData {
@@ -53,14 +61,12 @@ unsigned __stdcall run_thread(void* argument) {
     std::unique_ptr<StartData> start(static_cast<StartData*>(argument));
     set_current_thread_name(start->name);
     set_os_thread_name(start->name);
-    unsigned ended = ended_normally;
     try {
         start->body();
     } catch (...) {
-        ended = ended_by_exception;
+        return ended_by_exception;
     }
-    release_current_thread_name();
-    return ended;
+    return ended_normally;
 }
 
 // _beginthreadex reports a refusal through errno and, when the OS refused, the last error.
@@ -116,6 +122,24 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
     if (handle == 0) return thread_start_error(errno, ::GetLastError());
     start.release();  // now owned by the new thread
     return Thread(std::make_unique<Thread::State>(Thread::State{reinterpret_cast<HANDLE>(handle)}));
+}
+
+// Only the runner's own record is set, as on the other platforms. Without a slot (the process ran
+// out of them) threads stay unnamed.
+void set_current_thread_name(const std::string& name) {
+    const DWORD slot = name_slot();
+    if (slot == FLS_OUT_OF_INDEXES) return;
+    if (auto* current = static_cast<std::string*>(::FlsGetValue(slot))) {
+        *current = name;
+    } else {
+        ::FlsSetValue(slot, new std::string(name));
+    }
+}
+
+std::string current_thread_name() {
+    const DWORD slot = name_slot();
+    const auto* current = slot == FLS_OUT_OF_INDEXES ? nullptr : static_cast<const std::string*>(::FlsGetValue(slot));
+    return current != nullptr ? *current : "<unnamed>";
 }
 
 std::uint64_t current_thread_id() { return ::GetCurrentThreadId(); }
