@@ -1,9 +1,11 @@
 // The parts of the file functions that are the same on every platform.
 #include "platform/files.h"
 
-#include <random>
+#include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/random_text.h"
 
 namespace golden::platform {
 
@@ -16,17 +18,13 @@ constexpr int max_name_attempts = 100;
 // ".{name}.{8 random letters or digits}.tmp": hidden where dot files are, and recognisable as
 // belonging to `name` should a crash leave it behind.
 std::filesystem::path sibling_temporary_name(const std::filesystem::path& path) {
-    static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::u8string suffix = u8".";
-    for (int i = 0; i < 8; ++i) suffix += static_cast<char8_t>(alphabet[pick(generator)]);
-    suffix += u8".tmp";
-    return path.parent_path() / (u8"." + path.filename().u8string() + suffix);
+    const std::string random = random_text("abcdefghijklmnopqrstuvwxyz0123456789", 8);
+    std::u8string name = u8".";
+    name += path.filename().u8string();
+    name += u8".";
+    name.append(random.begin(), random.end());
+    name += u8".tmp";
+    return path.parent_path() / name;
 }
 
 // The file is closed on return: Windows neither renames nor removes an open file at once.

@@ -9,6 +9,12 @@
 
 namespace golden::platform {
 
+// Paths cross process boundaries (arguments, environment, files) as UTF-8 on every platform; a
+// plain std::string would be read in the system's narrow code page on Windows.
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 Result<std::string> read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes `bytes` whole.
 Status write_file(const std::filesystem::path& path, std::string_view bytes);

@@ -1,9 +1,11 @@
 #include "platform/temp_dir.h"
 
-#include <random>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "platform/random_text.h"
 
 namespace golden::platform {
 
@@ -15,17 +17,8 @@ constexpr std::size_t random_name_length = 6;
 constexpr int max_attempts = 1 << 16;
 
 std::string random_name() {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::string name(name_prefix);
-    for (std::size_t i = 0; i < random_name_length; ++i) name += alphabet[pick(generator)];
-    return name;
+    return std::string(name_prefix) +
+           random_text("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", random_name_length);
 }
 
 // A directory without write or search permission blocks removal of what it holds; give every

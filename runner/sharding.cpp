@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/files.h"
 #include "platform/touch.h"
 #include "runner/decimal.h"
 #include "runner/failure_report.h"
@@ -25,11 +26,6 @@ std::optional<std::size_t> size_from(std::string_view text) {
         return static_cast<std::size_t>(*value);
     }
     return std::nullopt;
-}
-
-// Environment values are UTF-8 on every platform; the path must not go through a code page.
-std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 }  // namespace
@@ -77,7 +73,7 @@ std::optional<std::string> announce_sharding_support(const platform::EnvLookup& 
     if (!path) {
         return std::nullopt;
     }
-    if (auto touched = platform::touch_file(path_from_utf8(*path)); !touched) {
+    if (auto touched = platform::touch_file(platform::path_from_utf8(*path)); !touched) {
         return std::string("cannot create or touch ") + kShardStatusFileVariable + " `" + *path +
                "`: " + touched.error().message();
     }

@@ -55,11 +55,9 @@ constexpr std::string_view tool_file_name = "vell";
 constexpr std::string_view suite_source_file = "tests/golden_vell.cpp";
 constexpr std::string_view unexpected_error_text = "an operation expected to succeed returned an error";
 
-// Paths and texts cross the process boundary as UTF-8 bytes; these two convert at that boundary.
-fs::path path_from_utf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
+using platform::path_from_utf8;
 
+// The path as it crosses the process boundary: UTF-8 bytes.
 std::string utf8_bytes(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());

@@ -1,0 +1,14 @@
+// Random names for temporary files and directories.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace golden::platform {
+
+// `count` characters picked at random from `alphabet`, from a generator of the calling thread's own
+// that the system's random source seeds.
+std::string random_text(std::string_view alphabet, std::size_t count);
+
+}  // namespace golden::platform
