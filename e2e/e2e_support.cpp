@@ -163,4 +163,19 @@ void E2eRoot::install_tool(const fs::path& program) const {
 
 void E2eRoot::remove_tool() const { fs::remove(default_tool()); }
 
+std::string passed_run(std::string_view name) {
+    return "\nrunning 1 test\ntest " + std::string(name) +
+           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
+std::string failed_run(std::string_view name, std::string_view position, std::string_view message) {
+    const std::string n(name);
+    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
+           "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
+           "\n" + std::string(backtrace_note) + "\n\nfailures:\n    " + n +
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
+           "finished in Ts\n\n";
+}
+
 }  // namespace golden::e2e

@@ -12,6 +12,15 @@
 
 namespace golden::e2e {
 
+// Ends the first failure report of a run.
+inline constexpr std::string_view backtrace_note =
+    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
+
+// The pretty report of a run of one case of nine, masked as mask_run_details masks it: passed, or
+// failed with one report.
+std::string passed_run(std::string_view name);
+std::string failed_run(std::string_view name, std::string_view position, std::string_view message);
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct Execution {

@@ -55,18 +55,10 @@ constexpr std::string_view hanging_case = "golden_cleanup_session_empty";
 constexpr std::string_view hanging_word = "cleanup-session";
 
 constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
-constexpr std::string_view note =
-    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 
 std::string io_error_line(std::string_view error) {
     return "error: io error when listing tests: " + std::string(error) + "\n";
-}
-
-std::string passed_run(std::string_view name) {
-    return "\nrunning 1 test\ntest " + std::string(name) +
-           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
 }
 
 std::size_t entry_count(const fs::path& directory) {
@@ -642,7 +634,7 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
     EXPECT_EQ(mask_run_details(suite->standard_output()),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n"
               "\nthread 'golden_setup' (TID) panicked at " + position + ":\n" + not_a_directory + "\n" +
-                  std::string(note) +
+                  std::string(backtrace_note) +
                   "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
                   "0 measured; 8 filtered out; finished in Ts\n\n");
     EXPECT_EQ(read_bytes(file), "x");

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 const std::string tool_text = (E2eRoot::path() / "target/debug/vell").string();
 const std::string golden_text = (E2eRoot::path() / "tests/golden/vell").string();
 constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
-constexpr std::string_view note =
-    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 constexpr std::string_view not_found = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
 constexpr std::size_t eight_mib = 8u << 20;
 
@@ -41,21 +39,6 @@ std::string expand(std::string text) {
         text.replace(at, big_token.size(), std::string(eight_mib, 'x'));
     }
     return text;
-}
-
-std::string passed_run(std::string_view name) {
-    return "\nrunning 1 test\ntest " + std::string(name) +
-           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
-}
-
-std::string failed_run(std::string_view name, std::string_view position, std::string_view message) {
-    const std::string n(name);
-    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
-           "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
-           "\n" + std::string(note) + "\n\nfailures:\n    " + n +
-           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
 }
 
 class SuiteCase : public ::testing::Test {
@@ -365,7 +348,7 @@ TEST(SuiteEntry, ArgumentThatIsNotTextIsAFatalStopOnMain) {
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(mask_run_details(run.standard_error),
               "\nthread 'main' (TID) panicked at " + suite_position("fatal_stop(\"a process argument", "(") +
-                  ":\na process argument is not valid Unicode text\n" + std::string(note));
+                  ":\na process argument is not valid Unicode text\n" + std::string(backtrace_note));
 }
 
 TEST(SuiteRegistry, PositionsPointAtTheCaseFunctionNames) {

@@ -30,24 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string tool_text = (E2eRoot::path() / "target/debug/vell").string();
-constexpr std::string_view note =
-    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 constexpr std::string_view killed_tail = " s (GOLDEN_TOOL_TIMEOUT); killed it and every process it started";
-
-std::string passed_run(std::string_view name) {
-    return "\nrunning 1 test\ntest " + std::string(name) +
-           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
-}
-
-std::string failed_run(std::string_view name, std::string_view position, std::string_view message) {
-    const std::string n(name);
-    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
-           "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
-           "\n" + std::string(note) + "\n\nfailures:\n    " + n +
-           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
-}
 
 std::string run_setup_position() { return suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "("); }
 

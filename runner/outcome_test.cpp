@@ -6,33 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "runner/env_testing.h"
+
 namespace golden {
 namespace {
 
+using testing_support::env_of;
+using testing_support::literal_pattern;
+
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-platform::EnvLookup env_of(std::map<std::string, std::string> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(std::string(name));
-        if (found == variables.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
-}
-
-// The death-test matcher takes a regular expression; the expected messages are literal text.
-std::string literal_pattern(std::string_view text) {
-    std::string pattern;
-    for (char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    return pattern;
-}
 
 TEST(Thresholds, DefaultsPerKindAndTheFixedUnknownPair) {
     const TimeLimits limits;
