@@ -16,6 +16,13 @@ namespace golden::e2e {
 inline constexpr std::string_view backtrace_note =
     "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 
+// The suite's cases, in registry order.
+inline const std::vector<std::string> registered_case_names{
+    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
+    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
+    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
+};
+
 // The pretty report of a run of one case of nine, masked as mask_run_details masks it: passed, or
 // failed with one report.
 std::string passed_run(std::string_view name);

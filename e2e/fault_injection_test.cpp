@@ -46,10 +46,6 @@ using Clock = std::chrono::steady_clock;
 // An upper bound for what should happen at once, generous for a loaded machine.
 constexpr auto patience = 20s;
 
-const std::vector<std::string> case_names = {
-    "golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd"};
 // golden_cleanup_session_empty is first in list order, so it is always among the first started.
 constexpr std::string_view hanging_case = "golden_cleanup_session_empty";
 constexpr std::string_view hanging_word = "cleanup-session";
@@ -356,7 +352,7 @@ bool ended_by_signal(const std::optional<int>& status, int number) {
 std::string result_line_start(std::string_view name) { return "test " + std::string(name) + " ... "; }
 
 bool reports_every_case_but(const std::string& output, std::string_view left_out) {
-    return std::all_of(case_names.begin(), case_names.end(), [&](const std::string& name) {
+    return std::all_of(registered_case_names.begin(), registered_case_names.end(), [&](const std::string& name) {
         return name == left_out || output.find(result_line_start(name)) != std::string::npos;
     });
 }
@@ -659,7 +655,7 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
     }
     std::sort(logged.begin(), logged.end());
     std::vector<std::string> expected;
-    for (const std::string& name : case_names) {
+    for (const std::string& name : registered_case_names) {
         SCOPED_TRACE(name);
         EXPECT_NE(output.find("\nthread '" + name + "' ("), std::string::npos);
         expected.push_back("failed " + name);

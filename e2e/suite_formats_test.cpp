@@ -11,12 +11,6 @@
 namespace golden::e2e {
 namespace {
 
-const std::vector<std::string> kCaseNames{
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
-};
-
 const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
 
 // Thread ids, source positions, run times and JSON times vary; everything else is compared as is.
@@ -59,7 +53,7 @@ TEST(SuiteFormats, TerseListingNamesTheCasesOnly) {
 
     EXPECT_EQ(listing.exit_code, 0);
     std::string expected;
-    for (const std::string& name : kCaseNames) expected += name + ": test\n";
+    for (const std::string& name : registered_case_names) expected += name + ": test\n";
     EXPECT_EQ(listing.standard_output, expected);
 }
 
@@ -69,7 +63,7 @@ TEST(SuiteFormats, JsonRunOnOneThreadAlternatesStartAndResult) {
 
     EXPECT_EQ(run.exit_code, 0);
     std::string expected = "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n";
-    for (const std::string& name : kCaseNames) {
+    for (const std::string& name : registered_case_names) {
         expected += "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"" + name + "\" }\n";
         expected += "{ \"type\": \"test\", \"name\": \"" + name + "\", \"event\": \"ok\" }\n";
     }
@@ -86,7 +80,7 @@ TEST(SuiteFormats, JsonListingDescribesEveryCase) {
     EXPECT_EQ(listing.exit_code, 0);
     EXPECT_EQ(mask(listing.standard_output),
               "{ \"type\": \"suite\", \"event\": \"discovery\" }\n" +
-                  json_lines_for_each(kCaseNames, "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"",
+                  json_lines_for_each(registered_case_names, "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"",
                                       "\", \"ignore\": false, \"ignore_message\": \"\", \"source_path\": "
                                       "\"tests/golden_vell.cpp\", POSITION }\n") +
                   "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 0, \"total\": 9, "
@@ -101,7 +95,7 @@ TEST(SuiteFormats, JunitRunIsOneLineDocument) {
     EXPECT_EQ(run.standard_output,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
               "errors=\"0\" failures=\"0\" tests=\"9\" skipped=\"0\" >" +
-                  json_lines_for_each(kCaseNames, "<testcase classname=\"integration\" name=\"", "\" time=\"0\"/>") +
+                  json_lines_for_each(registered_case_names, "<testcase classname=\"integration\" name=\"", "\" time=\"0\"/>") +
                   "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
@@ -111,7 +105,7 @@ TEST(SuiteFormats, JunitListingIsThePrettyListing) {
 
     EXPECT_EQ(listing.exit_code, 0);
     std::string expected;
-    for (const std::string& name : kCaseNames) expected += name + ": test\n";
+    for (const std::string& name : registered_case_names) expected += name + ": test\n";
     EXPECT_EQ(listing.standard_output, expected + "\n9 tests, 0 benchmarks\n");
 }
 

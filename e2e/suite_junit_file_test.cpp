@@ -15,17 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kCaseNames{
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
-};
-
 std::string passing_document() {
     std::string document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
         "errors=\"0\" failures=\"0\" tests=\"9\" skipped=\"0\" >";
-    for (const std::string& name : kCaseNames) {
+    for (const std::string& name : registered_case_names) {
         document += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
     }
     return document + "<system-out/><system-err/></testsuite></testsuites>\n";

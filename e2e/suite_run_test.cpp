@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kCaseNames{
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
-};
-
-const std::string kNote = "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
-
 Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment = {}) {
     return run_executable(GOLDEN_VELL_PATH, arguments, environment);
 }
@@ -98,14 +90,14 @@ TEST(SuiteRun, AllNineCasesPassInThePrettyReport) {
     std::sort(lines.begin(), lines.end());
     std::string sorted;
     for (const std::string& line : lines) sorted += line;
-    EXPECT_EQ(sorted, test_lines(kCaseNames, "ok"));
+    EXPECT_EQ(sorted, test_lines(registered_case_names, "ok"));
 }
 
 TEST(SuiteRun, OneThreadStartsAndFinishesEachLineInListOrder) {
     const Execution run = run_suite({"--test-threads", "1"});
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 9 tests\n" + test_lines(kCaseNames, "ok") + result_line("ok", 9, 0, 0, 0));
+    EXPECT_EQ(mask(run.standard_output), "\nrunning 9 tests\n" + test_lines(registered_case_names, "ok") + result_line("ok", 9, 0, 0, 0));
     EXPECT_EQ(run.standard_error, "");
 }
 
@@ -158,9 +150,9 @@ TEST(SuiteRun, LogFileRecordsEveryResult) {
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask(run.standard_output), "warning: `--logfile` is deprecated\nrunning 9 tests\n" +
-                                             test_lines(kCaseNames, "ok") + result_line("ok", 9, 0, 0, 0));
+                                             test_lines(registered_case_names, "ok") + result_line("ok", 9, 0, 0, 0));
     std::string expected_log;
-    for (const std::string& name : kCaseNames) expected_log += "ok " + name + "\n";
+    for (const std::string& name : registered_case_names) expected_log += "ok " + name + "\n";
     EXPECT_EQ(read_bytes(log), expected_log);
 }
 
@@ -180,7 +172,7 @@ TEST(SuiteRun, BenchModeReportsEveryCaseIgnoredWithoutRunningIt) {
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines(kCaseNames, "ignored") + result_line("ok", 0, 0, 9, 0));
+              "\nrunning 9 tests\n" + test_lines(registered_case_names, "ignored") + result_line("ok", 0, 0, 9, 0));
 }
 
 TEST(SuiteRun, OnlyIgnoredSelectsNothingAndPasses) {
@@ -239,8 +231,8 @@ TEST(SuiteRun, EnsureTimeWithZeroLimitsFailsEveryPassingCase) {
     EXPECT_EQ(run.exit_code, 101);
     const std::string header = "\nfailures (time limit exceeded):\n";
     EXPECT_EQ(mask(run.standard_output), "\nrunning 9 tests\n" +
-                                             test_lines(kCaseNames, "FAILED (time limit exceeded) <Ts>") + header +
-                                             header + name_list(kCaseNames) + result_line("FAILED", 0, 9, 0, 0));
+                                             test_lines(registered_case_names, "FAILED (time limit exceeded) <Ts>") + header +
+                                             header + name_list(registered_case_names) + result_line("FAILED", 0, 9, 0, 0));
 }
 
 // ---- failing cases: the suite built against the e2e root, with golden files that disagree ----
@@ -252,7 +244,7 @@ Execution run_e2e_suite(const std::vector<std::string>& arguments, const Environ
 std::string exit_report(const std::string& name, const std::string& key, bool with_note) {
     return "\nthread '" + name + "' (TID) panicked at tests/golden_vell.cpp:L:C:\n"
            "assertion `left == right` failed: exit code mismatch for " + key + "\n  left: 0\n right: 7\n" +
-           (with_note ? kNote : "");
+           (with_note ? std::string(backtrace_note) : "");
 }
 
 std::string output_block(const std::string& name, const std::string& captured) {
@@ -299,12 +291,12 @@ TEST_F(SuiteFailures, ShowOutputAddsTheSuccessesSection) {
     expect_exit_seven({"stop_all"});
     const Execution run = run_e2e_suite({"--show-output", "--test-threads", "1"});
 
-    std::vector<std::string> passed = kCaseNames;
+    std::vector<std::string> passed = registered_case_names;
     std::erase(passed, "golden_stop_all");
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines({kCaseNames.begin(), kCaseNames.begin() + 6}, "ok") +
-                  "test golden_stop_all ... FAILED\n" + test_lines({kCaseNames.begin() + 7, kCaseNames.end()}, "ok") +
+              "\nrunning 9 tests\n" + test_lines({registered_case_names.begin(), registered_case_names.begin() + 6}, "ok") +
+                  "test golden_stop_all ... FAILED\n" + test_lines({registered_case_names.begin() + 7, registered_case_names.end()}, "ok") +
                   "\nsuccesses:\n\nsuccesses:\n" + name_list(passed) + "\nfailures:\n\n" +
                   output_block("golden_stop_all", exit_report("golden_stop_all", "stop_all", true)) +
                   "\nfailures:\n    golden_stop_all\n" + result_line("FAILED", 8, 1, 0, 0));
@@ -328,7 +320,7 @@ TEST_F(SuiteFailures, FailFastOnOneWorkerStopsAfterTheFirstFailure) {
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines({kCaseNames.begin(), kCaseNames.begin() + 5}, "ok") +
+              "\nrunning 9 tests\n" + test_lines({registered_case_names.begin(), registered_case_names.begin() + 5}, "ok") +
                   "test golden_setup ... FAILED\n\nfailures:\n\n" +
                   output_block("golden_setup", exit_report("golden_setup", "setup", true)) +
                   "\nfailures:\n    golden_setup\n" + result_line("FAILED", 5, 1, 0, 0));

@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kCaseNames{
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
-};
-
-const std::string kNote = "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
-
 Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment = {}) {
     return run_executable(GOLDEN_VELL_PATH, arguments, environment);
 }
@@ -72,7 +64,7 @@ void expect_fatal_stop(const Execution& run, const std::string& message) {
     const std::string report = mask_run_details(run.standard_error);
     const std::string header = "\nthread 'main' (TID) panicked at runner/sharding.cpp:";
     EXPECT_EQ(report.substr(0, header.size()), header) << run.standard_error;
-    const std::string tail = ":\n" + message + "\n" + kNote;
+    const std::string tail = ":\n" + message + "\n" + std::string(backtrace_note);
     ASSERT_GE(report.size(), tail.size()) << run.standard_error;
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << run.standard_error;
     EXPECT_TRUE(std::regex_match(report.substr(header.size(), report.size() - header.size() - tail.size()),
@@ -98,7 +90,7 @@ TEST(SuiteSharding, EachShardRunsEveryTotalthCaseFromItsIndex) {
         const Execution run = run_suite({"--test-threads", "1"}, shard(row.total, row.index));
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(mask_run_details(run.standard_output),
-                  pretty_run(row.names, static_cast<int>(kCaseNames.size() - row.names.size())))
+                  pretty_run(row.names, static_cast<int>(registered_case_names.size() - row.names.size())))
             << row.total << " " << row.index;
         EXPECT_EQ(run.standard_error, "");
         if (row.total == "3") {
@@ -106,8 +98,8 @@ TEST(SuiteSharding, EachShardRunsEveryTotalthCaseFromItsIndex) {
         }
     }
     // The three shards of three: every case once, none twice.
-    ASSERT_EQ(runs_of_each.size(), kCaseNames.size());
-    for (const std::string& name : kCaseNames) EXPECT_EQ(runs_of_each[name], 1) << name;
+    ASSERT_EQ(runs_of_each.size(), registered_case_names.size());
+    for (const std::string& name : registered_case_names) EXPECT_EQ(runs_of_each[name], 1) << name;
 }
 
 TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
@@ -163,7 +155,7 @@ TEST(SuiteSharding, BadShardVariablesAreFatalStopsBeforeAnyOutput) {
 
 TEST(SuiteSharding, ListingsAreNotShardedNorStoppedByShardVariables) {
     const Execution plain = run_suite({"--list"});
-    EXPECT_EQ(plain.standard_output, pretty_listing(kCaseNames));
+    EXPECT_EQ(plain.standard_output, pretty_listing(registered_case_names));
     for (const Environment& environment : {shard("3", "1"), shard("3", "7"), Environment{{"TEST_SHARD_INDEX", "x"}}}) {
         const Execution listing = run_suite({"--list"}, environment);
         EXPECT_EQ(listing.exit_code, 0);
@@ -237,7 +229,7 @@ TEST(SuiteTestBridgeFilter, TheVariableFiltersRunsAndListingsWhenTheCommandLineH
     // A filter on the command line wins, even an empty one.
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1", "setup"}, deliver).standard_output),
               pretty_run({"golden_setup"}, 8));
-    EXPECT_EQ(run_suite({"--list", ""}, deliver).standard_output, pretty_listing(kCaseNames));
+    EXPECT_EQ(run_suite({"--list", ""}, deliver).standard_output, pretty_listing(registered_case_names));
 
     // Filter first, then shard.
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1"}, deliver + shard("2", "1")).standard_output),
@@ -246,16 +238,16 @@ TEST(SuiteTestBridgeFilter, TheVariableFiltersRunsAndListingsWhenTheCommandLineH
 
 TEST(SuiteTestBridgeFilter, AnEmptyValueFiltersNothing) {
     EXPECT_EQ(run_suite({"--list", "--exact"}, {{"TESTBRIDGE_TEST_ONLY", ""}}).standard_output,
-              pretty_listing(kCaseNames));
+              pretty_listing(registered_case_names));
 }
 
 // With none of the variables set, or with values that change nothing, every byte is as before.
 TEST(SuiteShardingOff, OutputsAreThoseOfARunWithoutTheVariables) {
     const Execution off = run_suite({"--test-threads", "1"});
     EXPECT_EQ(off.exit_code, 0);
-    EXPECT_EQ(mask_run_details(off.standard_output), pretty_run(kCaseNames, 0));
+    EXPECT_EQ(mask_run_details(off.standard_output), pretty_run(registered_case_names, 0));
     EXPECT_EQ(off.standard_error, "");
-    EXPECT_EQ(run_suite({"--list"}).standard_output, pretty_listing(kCaseNames));
+    EXPECT_EQ(run_suite({"--list"}).standard_output, pretty_listing(registered_case_names));
 
     const platform::TempDir dir = fresh_dir();
     const Environment no_change = shard("1", "0") + Environment{{"TESTBRIDGE_TEST_ONLY", ""},
