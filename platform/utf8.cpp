@@ -8,20 +8,20 @@ namespace golden::platform {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr char32_t replacement_code_point = 0xFFFD;
 
 struct SequenceShape {
-    std::size_t continuation_count;  // 0 for an ASCII byte
+    std::size_t continuation_count;
     // Allowed range of the first continuation byte; narrower than 80..BF where it rules out
     // overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
     std::uint8_t first_low;
     std::uint8_t first_high;
 };
 
-// Fills in the shape of a well-formed sequence that starts with `lead`; false for a byte that
-// can never start one (continuation bytes, C0, C1, F5..FF).
+// Fills in the shape of a well-formed multi-byte sequence that starts with `lead`; false for a
+// byte that can never start one (continuation bytes, C0, C1, F5..FF).
 bool shape_of(std::uint8_t lead, SequenceShape& shape) {
-    if (lead < 0x80) shape = {0, 0, 0};
-    else if (lead >= 0xC2 && lead <= 0xDF) shape = {1, 0x80, 0xBF};
+    if (lead >= 0xC2 && lead <= 0xDF) shape = {1, 0x80, 0xBF};
     else if (lead == 0xE0) shape = {2, 0xA0, 0xBF};
     else if (lead == 0xED) shape = {2, 0x80, 0x9F};
     else if (lead >= 0xE1 && lead <= 0xEF) shape = {2, 0x80, 0xBF};
@@ -32,44 +32,39 @@ bool shape_of(std::uint8_t lead, SequenceShape& shape) {
     return true;
 }
 
-// The length of the longest prefix of a well-formed sequence at `at` (the maximal subpart),
-// and whether that prefix is the whole sequence.
-struct SequenceScan {
-    std::size_t length;
-    bool complete;
-};
-
-SequenceScan scan_sequence(std::string_view bytes, std::size_t at) {
-    SequenceShape shape{};
-    if (!shape_of(static_cast<std::uint8_t>(bytes[at]), shape)) return {1, false};
-    std::size_t length = 1;
-    for (std::size_t i = 0; i < shape.continuation_count; ++i) {
-        if (at + length >= bytes.size()) return {length, false};
-        auto byte = static_cast<std::uint8_t>(bytes[at + length]);
-        std::uint8_t low = i == 0 ? shape.first_low : 0x80;
-        std::uint8_t high = i == 0 ? shape.first_high : 0xBF;
-        if (byte < low || byte > high) return {length, false};
-        ++length;
-    }
-    return {length, true};
-}
+Utf8Sequence invalid_sequence(std::size_t length) { return {replacement_code_point, length, false}; }
 
 // Index of the first byte that does not belong to a well-formed sequence, or bytes.size().
 std::size_t valid_prefix_length(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        if (static_cast<std::uint8_t>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        SequenceScan scan = scan_sequence(bytes, at);
-        if (!scan.complete) return at;
-        at += scan.length;
+        const Utf8Sequence sequence = decode_utf8_sequence(bytes, at);
+        if (!sequence.valid) return at;
+        at += sequence.length;
     }
     return at;
 }
 
 }  // namespace
+
+Utf8Sequence decode_utf8_sequence(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    if (lead < 0x80) return {lead, 1, true};
+    SequenceShape shape{};
+    if (!shape_of(lead, shape)) return invalid_sequence(1);
+    char32_t code_point = lead & (0x3F >> shape.continuation_count);
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < shape.continuation_count; ++i) {
+        if (at + length >= bytes.size()) return invalid_sequence(length);
+        const auto byte = static_cast<std::uint8_t>(bytes[at + length]);
+        const std::uint8_t low = i == 0 ? shape.first_low : 0x80;
+        const std::uint8_t high = i == 0 ? shape.first_high : 0xBF;
+        if (byte < low || byte > high) return invalid_sequence(length);
+        code_point = code_point << 6 | (byte & 0x3F);
+        ++length;
+    }
+    return {code_point, length, true};
+}
 
 bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) == bytes.size(); }
 
@@ -81,10 +76,10 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     text.reserve(bytes.size() + 16);
     std::size_t at = valid;
     while (at < bytes.size()) {
-        SequenceScan scan = scan_sequence(bytes, at);
-        if (scan.complete) text.append(bytes.substr(at, scan.length));
+        const Utf8Sequence sequence = decode_utf8_sequence(bytes, at);
+        if (sequence.valid) text.append(bytes.substr(at, sequence.length));
         else text.append(replacement_character);
-        at += scan.length;
+        at += sequence.length;
     }
     return text;
 }

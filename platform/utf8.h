@@ -1,10 +1,26 @@
-// UTF-8 validation and lossy decoding.
+// UTF-8 validation and decoding.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace golden::platform {
+
+// One sequence read from UTF-8 text.
+struct Utf8Sequence {
+    // U+FFFD, the replacement character, when the bytes are not a well-formed sequence.
+    char32_t code_point;
+    // The bytes the sequence takes; for an invalid one, its maximal subpart: the longest start of a
+    // well-formed sequence, or the one byte that cannot start any. Never 0.
+    std::size_t length;
+    bool valid;
+};
+
+// Reads the sequence that starts at `bytes[at]` (`at` < `bytes.size()`). Overlong forms,
+// surrogates, values above U+10FFFF, bytes that never start a sequence and sequences cut short by
+// the end of `bytes` are invalid.
+Utf8Sequence decode_utf8_sequence(std::string_view bytes, std::size_t at);
 
 bool is_valid_utf8(std::string_view bytes);
 

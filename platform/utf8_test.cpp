@@ -18,6 +18,51 @@ struct LossyCase {
     std::string expected;
 };
 
+struct SequenceCase {
+    std::string_view bytes;
+    std::size_t at;
+    Utf8Sequence expected;
+};
+
+TEST(Utf8Test, DecodesOneSequenceOrSkipsItsMaximalInvalidSubpart) {
+    constexpr char32_t invalid = 0xFFFD;
+    const SequenceCase table[] = {
+        {"A", 0, {U'A', 1, true}},
+        {std::string_view("\0", 1), 0, {0, 1, true}},
+        {"\x7F", 0, {0x7F, 1, true}},
+        {"\xC2\x80", 0, {0x80, 2, true}},                  // smallest two-byte value
+        {"\xDF\xBF", 0, {0x7FF, 2, true}},
+        {"\xE0\xA0\x80", 0, {0x800, 3, true}},            // smallest three-byte value
+        {"\xED\x9F\xBF", 0, {0xD7FF, 3, true}},           // just below the surrogates
+        {"\xEE\x80\x80", 0, {0xE000, 3, true}},           // just above them
+        {"\xEF\xBF\xBD", 0, {0xFFFD, 3, true}},           // a real replacement character
+        {"\xF0\x90\x80\x80", 0, {0x10000, 4, true}},      // smallest four-byte value
+        {"\xF4\x8F\xBF\xBF", 0, {0x10FFFF, 4, true}},     // largest scalar value
+        {"ab\xC3\xA9", 2, {0xE9, 2, true}},                // read from the middle
+        {"\x80", 0, {invalid, 1, false}},                   // lone continuation byte
+        {"\xC0\x80", 0, {invalid, 1, false}},              // lead that is never valid (overlong)
+        {"\xC1\xBF", 0, {invalid, 1, false}},
+        {"\xF5\x80\x80\x80", 0, {invalid, 1, false}},      // above U+10FFFF by its lead
+        {"\xFF", 0, {invalid, 1, false}},
+        {"\xE0\x9F\xBF", 0, {invalid, 1, false}},          // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", 0, {invalid, 1, false}},      // overlong four-byte form
+        {"\xED\xA0\x80", 0, {invalid, 1, false}},          // surrogate U+D800
+        {"\xF4\x90\x80\x80", 0, {invalid, 1, false}},      // U+110000
+        {"\xE2\x82", 0, {invalid, 2, false}},              // cut short by the end
+        {"\xF0\x9F\x98", 0, {invalid, 3, false}},
+        {"\xE2\x82" "A", 0, {invalid, 2, false}},          // cut short by a byte that cannot continue it
+        {"\xF0\x9F\x41\x80", 0, {invalid, 2, false}},
+        {"\xC3\xC3\xA9", 0, {invalid, 1, false}},
+    };
+    for (const SequenceCase& c : table) {
+        const Utf8Sequence read = decode_utf8_sequence(c.bytes, c.at);
+        const std::string shown = testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(read.code_point, c.expected.code_point) << shown;
+        EXPECT_EQ(read.length, c.expected.length) << shown;
+        EXPECT_EQ(read.valid, c.expected.valid) << shown;
+    }
+}
+
 TEST(Utf8Test, ValidTextIsAcceptedAndKeptUnchanged) {
     const std::string_view valid[] = {
         "", "plain ascii", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",

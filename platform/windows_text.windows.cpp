@@ -22,19 +22,13 @@ void append_utf16(std::wstring& out, char32_t c) {
 }  // namespace
 
 std::wstring widen(std::string_view utf8) {
-    // Repairing first leaves only well-formed sequences for the decoder below.
-    const std::string text = is_valid_utf8(utf8) ? std::string(utf8) : decode_utf8_lossy(utf8);
     std::wstring out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (std::size_t k = 1; k < length; ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        append_utf16(out, c);
-        i += length;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        // Each maximal invalid subpart reads as one U+FFFD, as decode_utf8_lossy replaces it.
+        const Utf8Sequence sequence = decode_utf8_sequence(utf8, at);
+        append_utf16(out, sequence.code_point);
+        at += sequence.length;
     }
     return out;
 }

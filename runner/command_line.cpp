@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/standard_streams.h"
+#include "platform/utf8.h"
 #include "runner/decimal.h"
 #include "runner/failure_report.h"
 #include "runner/help.h"
@@ -37,18 +38,7 @@ struct ReadArguments {
 
 // Arguments arrive as UTF-8, so a group is read one character (not one byte) at a time and an
 // unknown non-ASCII letter is named whole in the message.
-std::size_t character_length(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-        length = 4;
-    } else if (lead >= 0xE0) {
-        length = 3;
-    } else if (lead >= 0xC0) {
-        length = 2;
-    }
-    return length < text.size() ? length : text.size();
-}
+std::size_t character_length(std::string_view text) { return platform::decode_utf8_sequence(text, 0).length; }
 
 std::optional<OptionId> find_letter(std::string_view letter) {
     for (std::size_t i = 0; i < kOptionCount; ++i) {

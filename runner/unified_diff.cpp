@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace golden {
 
 namespace {
@@ -23,29 +25,6 @@ constexpr std::size_t step_budget = 50'000'000;
 
 // ---- Display -----------------------------------------------------------------------------------
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0 when none starts there.
-std::size_t sequence_length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<std::uint8_t>(text[at]);
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if (lead == 0xED) length = 3, high = 0x9F;  // no surrogates
-    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4) length = 4, high = 0x8F;  // nothing above U+10FFFF
-    else return 0;
-    if (text.size() - at < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<std::uint8_t>(text[at + i]);
-        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return 0;
-    }
-    return length;
-}
-
 void append_escape(std::string& out, const char* format, unsigned value) {
     char escape[16];
     std::snprintf(escape, sizeof escape, format, value);
@@ -55,8 +34,8 @@ void append_escape(std::string& out, const char* format, unsigned value) {
 void append_escaped(std::string& out, std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<std::uint8_t>(text[at]);
-        const std::size_t length = sequence_length(text, at);
-        if (length == 0) {
+        const platform::Utf8Sequence sequence = platform::decode_utf8_sequence(text, at);
+        if (!sequence.valid) {
             append_escape(out, "\\x%02x", byte);
             at += 1;
         } else if (byte == '\\') {
@@ -75,8 +54,8 @@ void append_escaped(std::string& out, std::string_view text) {
             append_escape(out, "\\u{%x}", static_cast<std::uint8_t>(text[at + 1]));
             at += 2;
         } else {
-            out.append(text.substr(at, length));
-            at += length;
+            out.append(text.substr(at, sequence.length));
+            at += sequence.length;
         }
     }
 }

@@ -6,20 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <utility>
+
+#include "platform/utf8.h"
 
 namespace golden {
-
-// The code point starting at `at` in valid UTF-8, and its length in bytes.
-inline std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    return {value, length};
-}
 
 // Unicode White_Space: the blanks, tabs and line ends of every script.
 inline bool is_white_space(char32_t c) {
@@ -30,18 +20,18 @@ inline bool is_white_space(char32_t c) {
 
 inline std::string_view trim_white_space(std::string_view text) {
     while (!text.empty()) {
-        const auto [c, length] = code_point_at(text, 0);
-        if (!is_white_space(c)) {
+        const platform::Utf8Sequence first = platform::decode_utf8_sequence(text, 0);
+        if (!is_white_space(first.code_point)) {
             break;
         }
-        text.remove_prefix(length);
+        text.remove_prefix(first.length);
     }
     while (!text.empty()) {
         std::size_t start = text.size() - 1;
         while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
             --start;
         }
-        if (!is_white_space(code_point_at(text, start).first)) {
+        if (!is_white_space(platform::decode_utf8_sequence(text, start).code_point)) {
             break;
         }
         text.remove_suffix(text.size() - start);
