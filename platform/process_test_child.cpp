@@ -23,6 +23,7 @@
 
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/process_arguments.h"
 #include "platform/standard_streams.h"
 
 using namespace golden::platform;

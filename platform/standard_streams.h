@@ -1,10 +1,7 @@
 // The process's own standard output and standard error, written without buffering.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/result.h"
 
@@ -20,12 +17,5 @@ Status write_standard_error(std::string_view bytes);
 // Standard output is an interactive terminal (isatty on POSIX; on Windows a console, or a
 // named pipe "msys-*-pty*" / "cygwin-*-pty*").
 bool standard_output_is_terminal();
-
-// The process arguments as UTF-8 texts, the program's invocation name first; nullopt when one of
-// them is not valid text.
-std::optional<std::vector<std::string>> process_arguments(int argc, char** argv);
-
-// Lines of the calling thread's stack, innermost first; empty where the platform gives none.
-std::vector<std::string> capture_backtrace();
 
 }  // namespace golden::platform

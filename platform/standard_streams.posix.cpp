@@ -2,14 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <execinfo.h>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 #include "platform/descriptor.posix.h"
-#include "platform/utf8.h"
 
 namespace golden::platform {
 
@@ -42,31 +38,5 @@ Status write_standard_error(std::string_view bytes) {
 }
 
 bool standard_output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
-std::optional<std::vector<std::string>> process_arguments(int argc, char** argv) {
-    std::vector<std::string> arguments;
-    arguments.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0));
-    for (int i = 0; i < argc; ++i) {
-        std::string argument(argv[i] != nullptr ? argv[i] : "");
-        if (!is_valid_utf8(argument)) return std::nullopt;
-        arguments.push_back(std::move(argument));
-    }
-    return arguments;
-}
-
-std::vector<std::string> capture_backtrace() {
-    constexpr int max_frames = 128;
-    void* frames[max_frames];
-    int count = ::backtrace(frames, max_frames);
-    if (count <= 0) return {};
-    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count),
-                                                         &std::free);
-    if (!symbols) return {};
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(count));
-    // Frame 0 is this function; the caller's frame comes first.
-    for (int i = 1; i < count; ++i) lines.emplace_back(symbols.get()[i]);
-    return lines;
-}
 
 }  // namespace golden::platform

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
-#include "platform/utf8.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {
@@ -104,24 +102,6 @@ bool is_pseudo_terminal_pipe(HANDLE handle) {
            name.find(L"-pty") != std::wstring_view::npos;
 }
 
-// "module+0xoffset" for code inside a loaded image, else the bare address.
-std::string module_frame(void* address) {
-    char text[64];
-    MEMORY_BASIC_INFORMATION region;
-    wchar_t path[MAX_PATH];
-    if (::VirtualQuery(address, &region, sizeof region) == sizeof region && region.Type == MEM_IMAGE &&
-        ::GetModuleFileNameW(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH) != 0) {
-        std::wstring_view file = path;
-        file.remove_prefix(std::min(file.size(), file.find_last_of(L"\\/") + 1));
-        std::snprintf(text, sizeof text, "+0x%llx",
-                      static_cast<unsigned long long>(static_cast<char*>(address) -
-                                                      static_cast<char*>(region.AllocationBase)));
-        return narrow(file) + text;
-    }
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
-    return text;
-}
-
 }  // namespace
 
 // Without binary mode the C runtime would turn every line feed written through it into CR LF.
@@ -141,37 +121,6 @@ bool standard_output_is_terminal() {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
     DWORD mode = 0;
     return ::GetConsoleMode(handle, &mode) || is_pseudo_terminal_pipe(handle);
-}
-
-// The C runtime's argv is in the ANSI code page and loses what it cannot show, so the arguments
-// are taken from the UTF-16 command line instead.
-std::optional<std::vector<std::string>> process_arguments(int, char**) {
-    int count = 0;
-    std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count),
-                                                              &::LocalFree);
-    if (!arguments) return std::vector<std::string>{};
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const std::wstring_view argument = arguments.get()[i];
-        if (!is_valid_utf16(argument)) return std::nullopt;
-        texts.push_back(narrow(argument));
-    }
-    return texts;
-}
-
-std::vector<std::string> capture_backtrace() {
-    constexpr DWORD max_frames = 62;
-    void* frames[max_frames];
-    // Frame 0 is this function; the caller's frame comes first.
-    const USHORT count = ::CaptureStackBackTrace(1, max_frames, frames, nullptr);
-    std::vector<std::string> lines;
-    lines.reserve(count);
-    for (USHORT i = 0; i < count; ++i) {
-        if (frames[i] == nullptr) break;  // past the outermost frame that has a return address
-        lines.push_back(module_frame(frames[i]));
-    }
-    return lines;
 }
 
 }  // namespace golden::platform

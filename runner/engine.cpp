@@ -1,20 +1,17 @@
 #include "runner/engine.h"
 
-#include <cxxabi.h>
-
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <numeric>
 #include <string_view>
-#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 
+#include "platform/backtrace.h"
 #include "platform/standard_streams.h"
 #include "platform/thread.h"
 #include "reports/report_factory.h"
@@ -84,19 +81,6 @@ private:
     std::deque<TestCompletion> completions_;
 };
 
-// The demangled type of the exception being handled; only valid inside a catch block.
-std::string current_exception_type_name() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) {
-        return "<unknown>";
-    }
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-    std::string name = (status == 0 && demangled != nullptr) ? demangled : type->name();
-    std::free(demangled);
-    return name;
-}
-
 struct BodyEnd {
     std::optional<FailurePayload> payload;
     // True when the failure report was already written (fail_case does that itself).
@@ -119,7 +103,7 @@ BodyEnd run_body(const TestEntry& entry) {
     } catch (const std::exception& error) {
         return {TextPayload{error.what()}, false};
     } catch (...) {
-        return {NonTextPayload{current_exception_type_name()}, false};
+        return {NonTextPayload{platform::current_exception_type_name()}, false};
     }
 }
 

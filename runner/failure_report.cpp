@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backtrace.h"
 #include "platform/env.h"
 #include "platform/standard_streams.h"
 #include "platform/thread.h"

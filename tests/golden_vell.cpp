@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/process.h"
+#include "platform/process_arguments.h"
 #include "platform/result.h"
 #include "platform/standard_streams.h"
 #include "platform/temp_dir.h"
