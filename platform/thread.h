@@ -13,21 +13,32 @@ namespace golden::platform {
 
 class Thread {
 public:
-    struct State;  // platform-specific handle and completion flag
+    // The OS's handle of a started thread; each platform's thread file defines it.
+    struct OsHandle;
+    // Frees an OsHandle where its type is known, so that this class never needs its layout.
+    struct OsHandleDeleter {
+        void operator()(OsHandle* handle) const;
+    };
+    using OwnedOsHandle = std::unique_ptr<OsHandle, OsHandleDeleter>;
 
     Thread() = default;
-    explicit Thread(std::unique_ptr<State> state);
+    explicit Thread(OwnedOsHandle handle);
     Thread(Thread&&) noexcept;
     Thread& operator=(Thread&&) noexcept;
     ~Thread();  // detaches a thread that was neither joined nor detached
 
-    bool joinable() const { return state_ != nullptr; }
+    bool joinable() const { return handle_ != nullptr; }
     // Waits for the thread; true when its body returned normally, false when it ended by an exception.
     bool join();
     void detach();
 
 private:
-    std::unique_ptr<State> state_;
+    // The platform's halves of join and detach, each releasing what the OS holds for the thread;
+    // join_os_thread is true when the body returned normally.
+    static bool join_os_thread(OsHandle& handle);
+    static void detach_os_thread(OsHandle& handle);
+
+    OwnedOsHandle handle_;
 };
 
 // Starts `body` on a new thread that carries `name` (the full name for reports, the OS name

@@ -10,9 +10,11 @@
 
 namespace golden::platform {
 
-struct Thread::State {
-    pthread_t handle;
+struct Thread::OsHandle {
+    pthread_t thread;
 };
+
+void Thread::OsHandleDeleter::operator()(OsHandle* handle) const { delete handle; }
 
 namespace {
 
@@ -64,47 +66,24 @@ std::size_t usable_stack_size(std::size_t requested) {
 
 }  // namespace
 
-Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-Thread::Thread(Thread&&) noexcept = default;
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-    if (this != &other) {
-        if (joinable()) detach();
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-Thread::~Thread() {
-    if (joinable()) detach();
-}
-
-bool Thread::join() {
-    if (!state_) return false;
+bool Thread::join_os_thread(OsHandle& handle) {
     void* result = nullptr;
-    int error = ::pthread_join(state_->handle, &result);
-    state_.reset();
-    return error == 0 && result == ended_normally;
+    return ::pthread_join(handle.thread, &result) == 0 && result == ended_normally;
 }
 
-void Thread::detach() {
-    if (!state_) return;
-    ::pthread_detach(state_->handle);
-    state_.reset();
-}
+void Thread::detach_os_thread(OsHandle& handle) { ::pthread_detach(handle.thread); }
 
 Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::function<void()> body) {
     pthread_attr_t attributes;
     if (int error = ::pthread_attr_init(&attributes); error != 0) return IoError::from_os(error);
     int error = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
     auto start = std::make_unique<StartData>(StartData{std::move(name), std::move(body)});
-    auto state = std::make_unique<Thread::State>();
-    if (error == 0) error = ::pthread_create(&state->handle, &attributes, run_thread, start.get());
+    Thread::OwnedOsHandle handle(new Thread::OsHandle{});
+    if (error == 0) error = ::pthread_create(&handle->thread, &attributes, run_thread, start.get());
     ::pthread_attr_destroy(&attributes);
     if (error != 0) return IoError::from_os(error);
     start.release();  // now owned by the new thread
-    return Thread(std::move(state));
+    return Thread(std::move(handle));
 }
 
 // Only the runner's own record is set: renaming the main thread in the OS would rename the

@@ -11,9 +11,11 @@
 
 namespace golden::platform {
 
-struct Thread::State {
-    HANDLE handle;
+struct Thread::OsHandle {
+    HANDLE thread;
 };
+
+void Thread::OsHandleDeleter::operator()(OsHandle* handle) const { delete handle; }
 
 namespace {
 
@@ -79,37 +81,15 @@ IoError thread_start_error(int saved_errno, DWORD os_error) {
 
 }  // namespace
 
-Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-Thread::Thread(Thread&&) noexcept = default;
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-    if (this != &other) {
-        if (joinable()) detach();
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-Thread::~Thread() {
-    if (joinable()) detach();
-}
-
-bool Thread::join() {
-    if (!state_) return false;
+bool Thread::join_os_thread(OsHandle& handle) {
     DWORD exit_code = ended_by_exception;
-    const bool waited = ::WaitForSingleObject(state_->handle, INFINITE) == WAIT_OBJECT_0 &&
-                        ::GetExitCodeThread(state_->handle, &exit_code) != 0;
-    ::CloseHandle(state_->handle);
-    state_.reset();
+    const bool waited = ::WaitForSingleObject(handle.thread, INFINITE) == WAIT_OBJECT_0 &&
+                        ::GetExitCodeThread(handle.thread, &exit_code) != 0;
+    ::CloseHandle(handle.thread);
     return waited && exit_code == ended_normally;
 }
 
-void Thread::detach() {
-    if (!state_) return;
-    ::CloseHandle(state_->handle);
-    state_.reset();
-}
+void Thread::detach_os_thread(OsHandle& handle) { ::CloseHandle(handle.thread); }
 
 Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::function<void()> body) {
     auto start = std::make_unique<StartData>(StartData{std::move(name), std::move(body)});
@@ -121,7 +101,7 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
                                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (handle == 0) return thread_start_error(errno, ::GetLastError());
     start.release();  // now owned by the new thread
-    return Thread(std::make_unique<Thread::State>(Thread::State{reinterpret_cast<HANDLE>(handle)}));
+    return Thread(Thread::OwnedOsHandle(new Thread::OsHandle{reinterpret_cast<HANDLE>(handle)}));
 }
 
 // Only the runner's own record is set, as on the other platforms. Without a slot (the process ran
