@@ -397,9 +397,18 @@ Result<int> wait_for_exit(HANDLE process) {
     return static_cast<int>(static_cast<std::int32_t>(code));
 }
 
-}  // namespace
+// What a child needs before it starts: the program, its command line and environment block, and
+// the pipes of its standard streams.
+struct PreparedChild {
+    std::wstring program;
+    std::wstring command_line;
+    std::wstring environment_block;
+    Pipe input;
+    Pipe output;
+    Pipe error;
+};
 
-Result<ProcessOutput> run_process(const ProcessCommand& command) {
+Result<PreparedChild> prepare_child(const ProcessCommand& command) {
     if (has_nul(command.program)) return nul_byte_error();
     for (const std::string& argument : command.arguments) {
         if (has_nul(argument)) return nul_byte_error();
@@ -419,37 +428,54 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     if (!output) return output.error();
     Result<Pipe> error = make_pipe(false);
     if (!error) return error.error();
+    return PreparedChild{std::move(program).value(), std::move(line).value(), std::move(block),
+                         std::move(input).value(), std::move(output).value(), std::move(error).value()};
+}
 
-    // A time-limited child starts suspended and runs only once it is in its job, so that nothing
-    // it starts can escape the job.
-    const bool limited = command.time_limit.has_value();
+// A running child: its process, the job that holds it when its run is time-limited, and the
+// parent's ends of its output pipes.
+struct StartedChild {
+    Handle process;
     std::optional<Job> job;
-    if (limited) {
-        Result<Job> made = Job::create();
-        if (!made) return made.error();
-        job.emplace(std::move(made).value());
-    }
+    Handle output;
+    Handle error;
+};
 
-    InheritedHandles inherited(
-        {input.value().read_end.get(), output.value().write_end.get(), error.value().write_end.get()});
+// Starts the program with the child's pipe ends as its standard streams; it inherits no other handle.
+Result<PROCESS_INFORMATION> create_process(PreparedChild& child, DWORD creation_flags) {
+    InheritedHandles inherited({child.input.read_end.get(), child.output.write_end.get(), child.error.write_end.get()});
     if (inherited.error() != ERROR_SUCCESS) return IoError::from_os(static_cast<int>(inherited.error()));
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input.value().read_end.get();
-    startup.StartupInfo.hStdOutput = output.value().write_end.get();
-    startup.StartupInfo.hStdError = error.value().write_end.get();
+    startup.StartupInfo.hStdInput = child.input.read_end.get();
+    startup.StartupInfo.hStdOutput = child.output.write_end.get();
+    startup.StartupInfo.hStdError = child.error.write_end.get();
     startup.lpAttributeList = inherited.list();
 
     PROCESS_INFORMATION started{};
-    const DWORD creation = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | (limited ? CREATE_SUSPENDED : 0);
-    if (!::CreateProcessW(program.value().c_str(), line.value().data(), nullptr, nullptr, TRUE, creation,
-                          block.data(), nullptr, &startup.StartupInfo, &started)) {
+    if (!::CreateProcessW(child.program.c_str(), child.command_line.data(), nullptr, nullptr, TRUE,
+                          EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | creation_flags,
+                          child.environment_block.data(), nullptr, &startup.StartupInfo, &started)) {
         return last_os_error();
     }
-    Handle process(started.hProcess);
-    Handle main_thread(started.hThread);
+    return started;
+}
+
+// A time-limited child starts suspended and runs only once it is in its job, so that nothing it
+// starts can escape the job.
+Result<StartedChild> spawn_child(PreparedChild child, bool time_limited) {
+    std::optional<Job> job;
+    if (time_limited) {
+        Result<Job> made = Job::create();
+        if (!made) return made.error();
+        job.emplace(std::move(made).value());
+    }
+    Result<PROCESS_INFORMATION> started = create_process(child, time_limited ? CREATE_SUSPENDED : 0);
+    if (!started) return started.error();
+    Handle process(started.value().hProcess);
+    Handle main_thread(started.value().hThread);
     if (job) {
         if (Status adopted = job->adopt(process.get(), main_thread.get()); !adopted) {
             ::TerminateProcess(process.get(), 1);
@@ -461,16 +487,22 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
-    input.value().read_end.close();
-    input.value().write_end.close();
-    output.value().write_end.close();
-    error.value().write_end.close();
+    child.input.read_end.close();
+    child.input.write_end.close();
+    child.output.write_end.close();
+    child.error.write_end.close();
+    return StartedChild{std::move(process), std::move(job), std::move(child.output.read_end),
+                        std::move(child.error.read_end)};
+}
 
+// Drains both output pipes to end of file and waits for the child, ending the run at the deadline
+// when it has a time limit.
+Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chrono::milliseconds> time_limit) {
     std::optional<Watchdog> watchdog;
-    if (job) {
-        Result<Watchdog> watching = Watchdog::start(*job, deadline_after(*command.time_limit));
+    if (child.job) {
+        Result<Watchdog> watching = Watchdog::start(*child.job, deadline_after(*time_limit));
         if (!watching) {
-            job->kill();
+            child.job->kill();
             return watching.error();
         }
         watchdog.emplace(std::move(watching).value());
@@ -479,23 +511,34 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     // Standard error is drained on a thread of its own while this one drains standard output, so a
     // child that fills one pipe is never left blocked on it.
     std::string standard_error;
-    HANDLE error_pipe = error.value().read_end.get();
-    Result<Thread> error_reader = spawn_thread(current_thread_name(), reader_stack_size,
-                                               [&standard_error, error_pipe] { standard_error = read_to_end(error_pipe); });
+    HANDLE error_pipe = child.error.get();
+    Result<Thread> error_reader = spawn_thread(current_thread_name(), reader_stack_size, [&standard_error, error_pipe] {
+        standard_error = read_to_end(error_pipe);
+    });
     if (!error_reader) {
-        ::TerminateProcess(process.get(), 1);
-        ::WaitForSingleObject(process.get(), INFINITE);
+        ::TerminateProcess(child.process.get(), 1);
+        ::WaitForSingleObject(child.process.get(), INFINITE);
         return error_reader.error();
     }
-    std::string standard_output = read_to_end(output.value().read_end.get());
+    std::string standard_output = read_to_end(child.output.get());
     error_reader.value().join();
 
-    Result<int> exit_code = wait_for_exit(process.get());
+    Result<int> exit_code = wait_for_exit(child.process.get());
     const bool in_time = !watchdog || watchdog->finish();
-    if (job && in_time) job->release();
+    if (child.job && in_time) child.job->release();
     if (!exit_code) return exit_code.error();
     return ProcessOutput{in_time ? exit_code.value() : -1, std::move(standard_output), std::move(standard_error),
                          !in_time};
+}
+
+}  // namespace
+
+Result<ProcessOutput> run_process(const ProcessCommand& command) {
+    Result<PreparedChild> prepared = prepare_child(command);
+    if (!prepared) return prepared.error();
+    Result<StartedChild> started = spawn_child(std::move(prepared).value(), command.time_limit.has_value());
+    if (!started) return started.error();
+    return collect_output(std::move(started).value(), command.time_limit);
 }
 
 }  // namespace golden::platform
