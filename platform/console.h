@@ -11,7 +11,6 @@ namespace golden::platform {
 inline constexpr std::uint16_t kConsoleForegroundRed = 0x4;
 inline constexpr std::uint16_t kConsoleForegroundGreen = 0x2;
 inline constexpr std::uint16_t kConsoleForegroundBlue = 0x1;
-inline constexpr std::uint16_t kConsoleForegroundIntensity = 0x8;
 // All foreground bits; the rest are background and other display bits.
 inline constexpr std::uint16_t kConsoleForegroundMask = 0xF;
 
