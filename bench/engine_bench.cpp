@@ -45,18 +45,10 @@ private:
 // Formats and writes one line per finished test, as the console reports do.
 class LineReport final : public RunReport {
 public:
-    platform::Status listing_started() override { return {}; }
-    platform::Status test_listed(const TestEntry&, std::string_view) override { return {}; }
-    platform::Status listing_finished(const ListingCounts&) override { return {}; }
-    platform::Status run_started(std::size_t, std::optional<std::uint64_t>) override { return {}; }
-    platform::Status test_started(const TestEntry&) override { return {}; }
-    platform::Status test_long_running(const TestEntry&) override { return {}; }
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome, const std::optional<Duration>&,
-                                   std::string_view, const RunSummary&) override {
-        output_.write_line(entry.name, outcome.kind == TestOutcome::Kind::Ok ? "ok" : "FAILED");
+    platform::Status test_finished(const TestFinished& event) override {
+        output_.write_line(event.entry.name, event.outcome.kind == TestOutcome::Kind::Ok ? "ok" : "FAILED");
         return {};
     }
-    platform::Result<bool> run_finished(const RunSummary& summary) override { return summary.verdict(); }
 
 private:
     NullOutput output_;

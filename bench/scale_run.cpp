@@ -99,17 +99,8 @@ std::vector<TestEntry> trivial_registry(std::size_t count) {
 // Discards every event; at run_finished it notes what the run holds at its fullest.
 class DiscardingReport final : public RunReport {
 public:
-    platform::Status listing_started() override { return {}; }
-    platform::Status test_listed(const TestEntry&, std::string_view) override { return {}; }
-    platform::Status listing_finished(const ListingCounts&) override { return {}; }
-    platform::Status run_started(std::size_t, std::optional<std::uint64_t>) override { return {}; }
-    platform::Status test_started(const TestEntry&) override { return {}; }
-    platform::Status test_long_running(const TestEntry&) override { return {}; }
-    platform::Status test_finished(const TestEntry&, const TestOutcome&, const std::optional<Duration>&,
-                                   std::string_view, const RunSummary&) override {
-        return {};
-    }
-    platform::Result<bool> run_finished(const RunSummary& summary) override {
+    platform::Result<bool> run_finished(const RunFinished& event) override {
+        const RunSummary& summary = event.summary;
         heap_at_finish = heap_in_use();
         summary_list_bytes = heap_bytes(summary.successes) + heap_bytes(summary.failures) +
                              heap_bytes(summary.time_limit_failures) + heap_bytes(summary.ignores);

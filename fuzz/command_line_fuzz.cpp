@@ -127,7 +127,7 @@ void check_parsed(const RunOptions& options, const std::vector<std::string>& arg
     if (!may_be_permitted) {
         FUZZ_CHECK(options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
         FUZZ_CHECK(!options.shuffle && !options.shuffle_seed && !options.time_limits);
-        FUZZ_CHECK(!options.fail_fast && !options.force_run_in_process && !options.exclude_expected_failures);
+        FUZZ_CHECK(!options.fail_fast && !options.exclude_expected_failures);
     }
     if (options.shuffle_seed && !mentions(arguments, "shuffle-seed")) {
         FUZZ_CHECK(options.shuffle_seed == environment.shuffle_seed);

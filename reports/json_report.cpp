@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -163,14 +164,15 @@ std::string format_seconds(Duration duration) {
 
 JsonReport::JsonReport(std::unique_ptr<OutputStream> out) : sink_(std::move(out)) {}
 
-platform::Status JsonReport::listing_started() {
+platform::Status JsonReport::listing_started(const ListingStarted&) {
     return sink_.write_plain(JsonLine().word("type", "suite").word("event", "discovery").finish());
 }
 
-platform::Status JsonReport::test_listed(const TestEntry& entry, std::string_view kind) {
+platform::Status JsonReport::test_listed(const TestListed& event) {
+    const TestEntry& entry = event.entry;
     const std::string_view no_message;
     return sink_.write_plain(JsonLine()
-                                 .text("type", kind)
+                                 .text("type", event.kind)
                                  .word("event", "discovered")
                                  .text("name", entry.name)
                                  .boolean("ignore", entry.ignore)
@@ -183,7 +185,8 @@ platform::Status JsonReport::test_listed(const TestEntry& entry, std::string_vie
                                  .finish());
 }
 
-platform::Status JsonReport::listing_finished(const ListingCounts& counts) {
+platform::Status JsonReport::listing_finished(const ListingFinished& event) {
+    const ListingCounts& counts = event.counts;
     return sink_.write_plain(JsonLine()
                                  .word("type", "suite")
                                  .word("event", "completed")
@@ -194,37 +197,37 @@ platform::Status JsonReport::listing_finished(const ListingCounts& counts) {
                                  .finish());
 }
 
-platform::Status JsonReport::run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+platform::Status JsonReport::run_started(const RunStarted& event) {
     JsonLine line;
-    line.word("type", "suite").word("event", "started").number("test_count", test_count);
-    if (shuffle_seed) line.number("shuffle_seed", *shuffle_seed);
+    line.word("type", "suite").word("event", "started").number("test_count", event.test_count);
+    if (event.shuffle_seed) line.number("shuffle_seed", *event.shuffle_seed);
     return sink_.write_plain(line.finish());
 }
 
-platform::Status JsonReport::test_started(const TestEntry& entry) {
+platform::Status JsonReport::test_started(const TestStarted& event) {
     return sink_.write_plain(
-        JsonLine().word("type", "test").word("event", "started").text("name", entry.name).finish());
+        JsonLine().word("type", "test").word("event", "started").text("name", event.entry.name).finish());
 }
 
-platform::Status JsonReport::test_long_running(const TestEntry& entry) {
+platform::Status JsonReport::test_long_running(const TestLongRunning& event) {
     return sink_.write_plain(
-        JsonLine().word("type", "test").word("event", "timeout").text("name", entry.name).finish());
+        JsonLine().word("type", "test").word("event", "timeout").text("name", event.entry.name).finish());
 }
 
-platform::Status JsonReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                           const std::optional<Duration>& elapsed, std::string_view captured,
-                                           const RunSummary& summary) {
+platform::Status JsonReport::test_finished(const TestFinished& event) {
+    const TestOutcome& outcome = event.outcome;
     JsonLine line;
-    line.word("type", "test").text("name", entry.name).word("event", finished_event(outcome.kind));
-    if (elapsed) line.seconds("exec_time", *elapsed);
-    if (!captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || summary.show_output)) {
-        line.text("stdout", captured);
+    line.word("type", "test").text("name", event.entry.name).word("event", finished_event(outcome.kind));
+    if (event.elapsed) line.seconds("exec_time", *event.elapsed);
+    if (!event.captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || event.summary_before.show_output)) {
+        line.text("stdout", event.captured);
     }
-    add_outcome_detail(line, entry, outcome);
+    add_outcome_detail(line, event.entry, outcome);
     return sink_.write_plain(line.finish());
 }
 
-platform::Result<bool> JsonReport::run_finished(const RunSummary& summary) {
+platform::Result<bool> JsonReport::run_finished(const RunFinished& event) {
+    const RunSummary& summary = event.summary;
     const bool verdict = summary.verdict();
     const auto written = sink_.write_plain(JsonLine()
                                                .word("type", "suite")

@@ -1,10 +1,7 @@
 // The machine-readable report: one JSON object per line for every run and listing event.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,16 +24,14 @@ class JsonReport final : public RunReport {
 public:
     explicit JsonReport(std::unique_ptr<OutputStream> out);
 
-    platform::Status listing_started() override;
-    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
-    platform::Status listing_finished(const ListingCounts& counts) override;
-    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    platform::Status test_started(const TestEntry& entry) override;
-    platform::Status test_long_running(const TestEntry& entry) override;
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& elapsed, std::string_view captured,
-                                   const RunSummary& summary) override;
-    platform::Result<bool> run_finished(const RunSummary& summary) override;
+    platform::Status listing_started(const ListingStarted& event) override;
+    platform::Status test_listed(const TestListed& event) override;
+    platform::Status listing_finished(const ListingFinished& event) override;
+    platform::Status run_started(const RunStarted& event) override;
+    platform::Status test_started(const TestStarted& event) override;
+    platform::Status test_long_running(const TestLongRunning& event) override;
+    platform::Status test_finished(const TestFinished& event) override;
+    platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
     ReportSink sink_;

@@ -48,7 +48,8 @@ protected:
                          std::string_view captured = {}, bool show_output = false) {
         RunSummary summary;
         summary.show_output = show_output;
-        EXPECT_TRUE(report_.test_finished(entry, outcome, elapsed, captured, summary));
+        EXPECT_TRUE(report_.test_finished({.entry = entry, .outcome = outcome, .elapsed = elapsed, .captured = captured,
+                                           .summary_before = summary}));
         return last_write();
     }
     std::string last_write() {
@@ -114,10 +115,10 @@ TEST_F(JsonReportTest, ListingEvents) {
     ignored.ignore = true;
     ignored.ignore_message = "needs \"agent\"";
 
-    ASSERT_TRUE(report_.listing_started());
-    ASSERT_TRUE(report_.test_listed(entry, "test"));
-    ASSERT_TRUE(report_.test_listed(ignored, "test"));
-    ASSERT_TRUE(report_.listing_finished({2, 0, 1}));
+    ASSERT_TRUE(report_.listing_started({}));
+    ASSERT_TRUE(report_.test_listed({entry, "test"}));
+    ASSERT_TRUE(report_.test_listed({ignored, "test"}));
+    ASSERT_TRUE(report_.listing_finished({{2, 0, 1}}));
 
     const std::vector<std::string> expected = {
         "{ \"type\": \"suite\", \"event\": \"discovery\" }\n",
@@ -134,20 +135,20 @@ TEST_F(JsonReportTest, ListingEvents) {
 }
 
 TEST_F(JsonReportTest, RunStartedWithAndWithoutSeed) {
-    ASSERT_TRUE(report_.run_started(9, std::nullopt));
+    ASSERT_TRUE(report_.run_started({9, std::nullopt}));
     EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n");
-    ASSERT_TRUE(report_.run_started(9, 7));
+    ASSERT_TRUE(report_.run_started({9, 7}));
     EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9, \"shuffle_seed\": 7 }\n");
-    ASSERT_TRUE(report_.run_started(0, UINT64_MAX));
+    ASSERT_TRUE(report_.run_started({0, UINT64_MAX}));
     EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
                             "\"shuffle_seed\": 18446744073709551615 }\n");
 }
 
 TEST_F(JsonReportTest, StartedAndTimeoutLinesEscapeTheName) {
     const TestEntry entry = entry_named("a\"b\\c\td\x1b");
-    ASSERT_TRUE(report_.test_started(entry));
+    ASSERT_TRUE(report_.test_started({entry}));
     EXPECT_EQ(last_write(), "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"a\\\"b\\\\c\\td\\u001b\" }\n");
-    ASSERT_TRUE(report_.test_long_running(entry));
+    ASSERT_TRUE(report_.test_long_running({entry}));
     EXPECT_EQ(last_write(), "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"a\\\"b\\\\c\\td\\u001b\" }\n");
 }
 
@@ -201,7 +202,7 @@ TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
     summary.passed = 9;
     summary.filtered_out = 3;
     summary.run_time = 1250ms;
-    const auto passing = report_.run_finished(summary);
+    const auto passing = report_.run_finished({summary});
     ASSERT_TRUE(passing);
     EXPECT_TRUE(passing.value());
     EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
@@ -211,7 +212,7 @@ TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
     summary.failed = 1;
     summary.ignored = 1;
     summary.run_time = 0ns;
-    const auto failing = report_.run_finished(summary);
+    const auto failing = report_.run_finished({summary});
     ASSERT_TRUE(failing);
     EXPECT_FALSE(failing.value());
     EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 7, \"failed\": 1, "
@@ -403,10 +404,12 @@ TEST(JsonReportProperty, EveryLineIsValidJsonThatReadsBackAsTheLossyText) {
         const std::string message = random_bytes(random);
         const std::string captured = random_bytes(random);
         writes.clear();
-        ASSERT_TRUE(report.test_listed(entry, "test"));
-        ASSERT_TRUE(report.test_started(entry));
-        ASSERT_TRUE(report.test_finished(entry, TestOutcome::failed_with_message(message), 1ms, captured, summary));
-        ASSERT_TRUE(report.test_finished(entry, TestOutcome::ignored(), {}, {}, summary));
+        ASSERT_TRUE(report.test_listed({entry, "test"}));
+        ASSERT_TRUE(report.test_started({entry}));
+        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::failed_with_message(message),
+                                          .elapsed = 1ms, .captured = captured, .summary_before = summary}));
+        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::ignored(),
+                                          .summary_before = summary}));
         ASSERT_EQ(writes.size(), 4u);
         for (const auto& line : writes) {
             const auto members = JsonLineReader::read(line);

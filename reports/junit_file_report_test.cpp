@@ -44,17 +44,19 @@ protected:
     platform::Result<bool> run(RunReport& report) {
         RunSummary summary;
         summary.total = 2;
-        if (auto started = report.run_started(2, std::nullopt); !started) return started.error();
-        if (auto ok = report.test_finished(entry_named("golden_setup"), TestOutcome::ok(), std::nullopt, "", summary); !ok) {
+        if (auto started = report.run_started({2, std::nullopt}); !started) return started.error();
+        if (auto ok = report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok(),
+                                            .summary_before = summary}); !ok) {
             return ok.error();
         }
         summary.passed = 1;
-        if (auto failed = report.test_finished(entry_named("golden_deliver"), TestOutcome::failed(), std::nullopt, "", summary);
+        if (auto failed = report.test_finished({.entry = entry_named("golden_deliver"),
+                                                .outcome = TestOutcome::failed(), .summary_before = summary});
             !failed) {
             return failed.error();
         }
         summary.failed = 1;
-        return report.run_finished(summary);
+        return report.run_finished({summary});
     }
 
     platform::TempDir dir_ = platform::TempDir::create().value();

@@ -256,28 +256,18 @@ std::string xml_attribute_escape(std::string_view text_bytes) {
 
 JunitReport::JunitReport(std::unique_ptr<OutputStream> out) : sink_(std::move(out)) {}
 
-platform::Status JunitReport::listing_started() { return {}; }
-
-platform::Status JunitReport::test_listed(const TestEntry&, std::string_view) { return {}; }
-
-platform::Status JunitReport::listing_finished(const ListingCounts&) { return {}; }
-
-platform::Status JunitReport::run_started(std::size_t, std::optional<std::uint64_t>) {
+platform::Status JunitReport::run_started(const RunStarted&) {
     return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
-platform::Status JunitReport::test_started(const TestEntry&) { return {}; }
-
-platform::Status JunitReport::test_long_running(const TestEntry&) { return {}; }
-
-platform::Status JunitReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                            const std::optional<Duration>& elapsed, std::string_view captured,
-                                            const RunSummary&) {
-    recorded_results_.push_back({entry, outcome, elapsed.value_or(Duration::zero()), std::string(captured)});
+platform::Status JunitReport::test_finished(const TestFinished& event) {
+    recorded_results_.push_back(
+        {event.entry, event.outcome, event.elapsed.value_or(Duration::zero()), std::string(event.captured)});
     return {};
 }
 
-platform::Result<bool> JunitReport::run_finished(const RunSummary& summary) {
+platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
+    const RunSummary& summary = event.summary;
     std::string document = "<testsuites>";
     document += "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
                 std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +

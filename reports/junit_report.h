@@ -2,10 +2,7 @@
 // one line when it ends.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,18 +37,10 @@ class JunitReport final : public RunReport {
 public:
     explicit JunitReport(std::unique_ptr<OutputStream> out);
 
-    // A listing is printed by the pretty report; these write nothing.
-    platform::Status listing_started() override;
-    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
-    platform::Status listing_finished(const ListingCounts& counts) override;
-
-    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    platform::Status test_started(const TestEntry& entry) override;
-    platform::Status test_long_running(const TestEntry& entry) override;
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& elapsed, std::string_view captured,
-                                   const RunSummary& summary) override;
-    platform::Result<bool> run_finished(const RunSummary& summary) override;
+    // Nothing of a listing: the pretty report prints that.
+    platform::Status run_started(const RunStarted& event) override;
+    platform::Status test_finished(const TestFinished& event) override;
+    platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
     struct RecordedResult {

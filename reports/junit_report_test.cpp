@@ -47,12 +47,13 @@ protected:
 
     void finish(const TestEntry& entry, const TestOutcome& outcome, std::optional<Duration> elapsed = {},
                 std::string_view captured = {}) {
-        ASSERT_TRUE(report_.test_finished(entry, outcome, elapsed, captured, summary_));
+        ASSERT_TRUE(report_.test_finished({.entry = entry, .outcome = outcome, .elapsed = elapsed, .captured = captured,
+                                           .summary_before = summary_}));
         summary_.count_result(entry, outcome, std::string(captured));
     }
     // The verdict; the document is in written_.
     bool end_run() {
-        const auto verdict = report_.run_finished(summary_);
+        const auto verdict = report_.run_finished({summary_});
         EXPECT_TRUE(verdict);
         return verdict && verdict.value();
     }
@@ -68,10 +69,10 @@ TEST_F(JunitReportTest, NinePassesOnOneLine) {
                                             "golden_stop_nonexistent", "golden_session_resume_empty",
                                             "golden_cleanup_session_empty"};
     summary_.total = 9;
-    ASSERT_TRUE(report_.run_started(9, std::nullopt));
+    ASSERT_TRUE(report_.run_started({9, std::nullopt}));
     std::string expected = suite_start(0, 9, 0);
     for (const auto& name : names) {
-        ASSERT_TRUE(report_.test_started(golden_case(name)));
+        ASSERT_TRUE(report_.test_started({golden_case(name)}));
         finish(golden_case(name), TestOutcome::ok());
         expected += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
     }
@@ -83,7 +84,7 @@ TEST_F(JunitReportTest, NinePassesOnOneLine) {
 TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
     summary_.total = 2;
     summary_.show_output = true;
-    ASSERT_TRUE(report_.run_started(2, 7));
+    ASSERT_TRUE(report_.run_started({2, 7}));
     finish(golden_case("golden_setup"), TestOutcome::ok(), 1500ms, "X\n");
     finish(golden_case("golden_stop_all"), TestOutcome::ok(), {}, "");
     EXPECT_TRUE(end_run());
@@ -96,8 +97,9 @@ TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
     JunitReport hidden(std::make_unique<SharedStringStream>(written_));
     written_.clear();
     summary_.show_output = false;
-    ASSERT_TRUE(hidden.test_finished(golden_case("golden_setup"), TestOutcome::ok(), {}, "X\n", summary_));
-    ASSERT_TRUE(hidden.run_finished(summary_));
+    ASSERT_TRUE(hidden.test_finished({.entry = golden_case("golden_setup"), .outcome = TestOutcome::ok(),
+                                      .captured = "X\n", .summary_before = summary_}));
+    ASSERT_TRUE(hidden.run_finished({summary_}));
     EXPECT_NE(written_.find("<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"),
               std::string::npos)
         << written_;
@@ -105,7 +107,7 @@ TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
 
 TEST_F(JunitReportTest, FailuresIgnoresAndTimeLimits) {
     summary_.total = 5;
-    ASSERT_TRUE(report_.run_started(5, std::nullopt));
+    ASSERT_TRUE(report_.run_started({5, std::nullopt}));
     finish(golden_case("bare"), TestOutcome::failed());
     finish(golden_case("noisy"), TestOutcome::failed(), 12500us, "a]]>b\n");
     finish(golden_case("told"), TestOutcome::failed_with_message("expected \"x\"\nfound \"y\" & <z>"), {}, "out");
@@ -435,14 +437,16 @@ TEST(JunitReportProperty, DocumentIsWellFormedAndReadsBackForAnyText) {
         const std::string name = random_bytes(random);
         const std::string message = random_bytes(random);
         const std::string captured = random_bytes(random);
-        ASSERT_TRUE(report.run_started(4, std::nullopt));
+        ASSERT_TRUE(report.run_started({4, std::nullopt}));
         for (const TestType type : {TestType::unit_test, TestType::doc_test, TestType::unknown_test}) {
-            ASSERT_TRUE(report.test_finished(entry_of(type, random_bytes(random)), TestOutcome::ok(), {},
-                                             random_bytes(random), summary));
+            ASSERT_TRUE(report.test_finished({.entry = entry_of(type, random_bytes(random)),
+                                              .outcome = TestOutcome::ok(), .captured = random_bytes(random),
+                                              .summary_before = summary}));
         }
-        ASSERT_TRUE(report.test_finished(golden_case(name), TestOutcome::failed_with_message(message), 1ms, captured,
-                                         summary));
-        ASSERT_TRUE(report.run_finished(summary));
+        ASSERT_TRUE(report.test_finished({.entry = golden_case(name),
+                                          .outcome = TestOutcome::failed_with_message(message), .elapsed = 1ms,
+                                          .captured = captured, .summary_before = summary}));
+        ASSERT_TRUE(report.run_finished({summary}));
 
         ASSERT_EQ(document.find('\n'), document.size() - 1) << document;
         const auto root = XmlReader::read(document);

@@ -19,46 +19,44 @@ std::string count_text(std::size_t count, std::string_view noun) {
 PrettyReport::PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits)
     : sink_(std::move(sink)), concurrent_(concurrent), time_limits_(std::move(time_limits)) {}
 
-platform::Status PrettyReport::listing_started() { return {}; }
-
-platform::Status PrettyReport::test_listed(const TestEntry& entry, std::string_view kind) {
-    return write_listed_line(sink_, entry, kind);
+platform::Status PrettyReport::test_listed(const TestListed& event) {
+    return write_listed_line(sink_, event.entry, event.kind);
 }
 
-platform::Status PrettyReport::listing_finished(const ListingCounts& counts) {
+platform::Status PrettyReport::listing_finished(const ListingFinished& event) {
+    const ListingCounts& counts = event.counts;
     if (counts.tests + counts.benchmarks > 0) {
         if (auto status = sink_.write_plain("\n"); !status) return status;
     }
     return sink_.write_plain(count_text(counts.tests, "test") + ", " + count_text(counts.benchmarks, "benchmark") + "\n");
 }
 
-platform::Status PrettyReport::run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-    return write_run_started(sink_, test_count, shuffle_seed);
+platform::Status PrettyReport::run_started(const RunStarted& event) {
+    return write_run_started(sink_, event.test_count, event.shuffle_seed);
 }
 
-platform::Status PrettyReport::test_started(const TestEntry& entry) {
+platform::Status PrettyReport::test_started(const TestStarted& event) {
     if (concurrent_) return {};
-    return sink_.write_plain(test_line_prefix(entry));
+    return sink_.write_plain(test_line_prefix(event.entry));
 }
 
-platform::Status PrettyReport::test_long_running(const TestEntry& entry) {
-    return write_long_running_notice(sink_, entry);
+platform::Status PrettyReport::test_long_running(const TestLongRunning& event) {
+    return write_long_running_notice(sink_, event.entry);
 }
 
-platform::Status PrettyReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                             const std::optional<Duration>& elapsed, std::string_view,
-                                             const RunSummary&) {
+platform::Status PrettyReport::test_finished(const TestFinished& event) {
     if (concurrent_) {
-        if (auto status = sink_.write_plain(test_line_prefix(entry)); !status) return status;
+        if (auto status = sink_.write_plain(test_line_prefix(event.entry)); !status) return status;
     }
-    if (auto status = write_result_word(entry, outcome); !status) return status;
-    if (time_limits_ && elapsed) {
-        if (auto status = write_time_suffix(entry, *elapsed); !status) return status;
+    if (auto status = write_result_word(event.entry, event.outcome); !status) return status;
+    if (time_limits_ && event.elapsed) {
+        if (auto status = write_time_suffix(event.entry, *event.elapsed); !status) return status;
     }
     return sink_.write_plain("\n");
 }
 
-platform::Result<bool> PrettyReport::run_finished(const RunSummary& summary) {
+platform::Result<bool> PrettyReport::run_finished(const RunFinished& event) {
+    const RunSummary& summary = event.summary;
     if (summary.show_output) {
         if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) return status.error();
     }

@@ -15,16 +15,13 @@ public:
     // ends. `time_limits`: present when execution times are shown.
     PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits);
 
-    platform::Status listing_started() override;
-    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
-    platform::Status listing_finished(const ListingCounts& counts) override;
-    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    platform::Status test_started(const TestEntry& entry) override;
-    platform::Status test_long_running(const TestEntry& entry) override;
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& elapsed, std::string_view captured,
-                                   const RunSummary& summary) override;
-    platform::Result<bool> run_finished(const RunSummary& summary) override;
+    platform::Status test_listed(const TestListed& event) override;
+    platform::Status listing_finished(const ListingFinished& event) override;
+    platform::Status run_started(const RunStarted& event) override;
+    platform::Status test_started(const TestStarted& event) override;
+    platform::Status test_long_running(const TestLongRunning& event) override;
+    platform::Status test_finished(const TestFinished& event) override;
+    platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
     platform::Status write_result_word(const TestEntry& entry, const TestOutcome& outcome);

@@ -22,10 +22,10 @@ const RunSummary kNoSummary{};
 TEST(PrettyListing, NamesEachEntryThenCounts) {
     std::string out;
     PrettyReport report(plain_sink(out), false, std::nullopt);
-    ASSERT_TRUE(report.listing_started().ok());
-    ASSERT_TRUE(report.test_listed(entry_named("golden_deliver"), "test").ok());
-    ASSERT_TRUE(report.test_listed(entry_named("golden_deliver_no_target"), "test").ok());
-    ASSERT_TRUE(report.listing_finished({2, 0, 0}).ok());
+    ASSERT_TRUE(report.listing_started({}).ok());
+    ASSERT_TRUE(report.test_listed({entry_named("golden_deliver"), "test"}).ok());
+    ASSERT_TRUE(report.test_listed({entry_named("golden_deliver_no_target"), "test"}).ok());
+    ASSERT_TRUE(report.listing_finished({{2, 0, 0}}).ok());
     EXPECT_EQ(out, "golden_deliver: test\ngolden_deliver_no_target: test\n\n2 tests, 0 benchmarks\n");
 }
 
@@ -44,7 +44,7 @@ TEST(PrettyListing, CountLineWordsAndEmptyListing) {
     for (const auto& c : cases) {
         std::string out;
         PrettyReport report(plain_sink(out), false, std::nullopt);
-        ASSERT_TRUE(report.listing_finished(c.counts).ok());
+        ASSERT_TRUE(report.listing_finished({c.counts}).ok());
         EXPECT_EQ(out, c.expected);
     }
 }
@@ -64,7 +64,7 @@ TEST(PrettyRun, RunLineNamesCountAndSeed) {
     for (const auto& c : cases) {
         std::string out;
         PrettyReport report(plain_sink(out), true, std::nullopt);
-        ASSERT_TRUE(report.run_started(c.count, c.seed).ok());
+        ASSERT_TRUE(report.run_started({c.count, c.seed}).ok());
         EXPECT_EQ(out, c.expected);
     }
 }
@@ -74,12 +74,14 @@ TEST(PrettyRun, SequentialLineOpensAtStartAndClosesAtFinish) {
     PrettyReport report(plain_sink(out), false, std::nullopt);
     auto first = entry_named("golden_setup");
     auto second = entry_named("golden_stop_all");
-    ASSERT_TRUE(report.test_started(first).ok());
+    ASSERT_TRUE(report.test_started({first}).ok());
     EXPECT_EQ(out, "test golden_setup ... ");
-    ASSERT_TRUE(report.test_finished(first, TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
-    ASSERT_TRUE(report.test_started(second).ok());
-    ASSERT_TRUE(report.test_long_running(second).ok());
-    ASSERT_TRUE(report.test_finished(second, TestOutcome::failed(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(report.test_finished({.entry = first, .outcome = TestOutcome::ok(),
+                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(report.test_started({second}).ok());
+    ASSERT_TRUE(report.test_long_running({second}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = second, .outcome = TestOutcome::failed(),
+                                      .summary_before = kNoSummary}).ok());
     EXPECT_EQ(out,
               "test golden_setup ... ok\n"
               "test golden_stop_all ... test golden_stop_all has been running for over 60 seconds\n"
@@ -91,12 +93,14 @@ TEST(PrettyRun, ConcurrentLineIsWrittenWholeAtFinish) {
     PrettyReport report(plain_sink(out), true, std::nullopt);
     auto first = entry_named("golden_setup");
     auto second = entry_named("golden_list_empty");
-    ASSERT_TRUE(report.test_started(first).ok());
-    ASSERT_TRUE(report.test_started(second).ok());
+    ASSERT_TRUE(report.test_started({first}).ok());
+    ASSERT_TRUE(report.test_started({second}).ok());
     EXPECT_EQ(out, "");
-    ASSERT_TRUE(report.test_long_running(first).ok());
-    ASSERT_TRUE(report.test_finished(second, TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
-    ASSERT_TRUE(report.test_finished(first, TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(report.test_long_running({first}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = second, .outcome = TestOutcome::ok(),
+                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = first, .outcome = TestOutcome::ok(),
+                                      .summary_before = kNoSummary}).ok());
     EXPECT_EQ(out,
               "test golden_setup has been running for over 60 seconds\n"
               "test golden_list_empty ... ok\n"
@@ -141,7 +145,8 @@ TEST(PrettyRun, ModesAndResultWords) {
     for (const auto& c : cases) {
         std::string out;
         PrettyReport report(colour_sink(out), true, std::nullopt);
-        ASSERT_TRUE(report.test_finished(c.entry, c.outcome, 1s, "captured", kNoSummary).ok());
+        ASSERT_TRUE(report.test_finished({.entry = c.entry, .outcome = c.outcome, .elapsed = 1s, .captured = "captured",
+                                          .summary_before = kNoSummary}).ok());
         EXPECT_EQ(out, c.expected);
     }
 }
@@ -150,13 +155,16 @@ TEST(PrettyRun, TimeSuffixOnlyWithTimeLimits) {
     auto entry = entry_named("golden_setup");
     std::string with_limits;
     PrettyReport timed(plain_sink(with_limits), true, TimeLimits{});
-    ASSERT_TRUE(timed.test_finished(entry, TestOutcome::ok(), 12600us, "", kNoSummary).ok());
-    ASSERT_TRUE(timed.test_finished(entry, TestOutcome::ignored(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(timed.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us,
+                                     .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored(),
+                                     .summary_before = kNoSummary}).ok());
     EXPECT_EQ(with_limits, "test golden_setup ... ok <0.013s>\ntest golden_setup ... ignored\n");
 
     std::string without_limits;
     PrettyReport untimed(plain_sink(without_limits), true, std::nullopt);
-    ASSERT_TRUE(untimed.test_finished(entry, TestOutcome::ok(), 12600us, "", kNoSummary).ok());
+    ASSERT_TRUE(untimed.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us,
+                                       .summary_before = kNoSummary}).ok());
     EXPECT_EQ(without_limits, "test golden_setup ... ok\n");
 }
 
@@ -182,7 +190,8 @@ TEST(PrettyRun, TimeSuffixColourFollowsTheEntrysThresholds) {
         entry.test_type = c.type;
         std::string out;
         PrettyReport report(colour_sink(out), true, limits);
-        ASSERT_TRUE(report.test_finished(entry, TestOutcome::ok(), c.elapsed, "", kNoSummary).ok());
+        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed,
+                                          .summary_before = kNoSummary}).ok());
         EXPECT_EQ(out, "test t ... <fg 2>ok<reset>" + c.suffix + "\n");
     }
 }
@@ -200,7 +209,7 @@ TEST(PrettyRunEnd, WorkedFailureExample) {
     summary.failures.push_back({entry_named("golden_setup"), "X\n"});
     std::string out;
     PrettyReport report(colour_sink(out), true, std::nullopt);
-    auto verdict = report.run_finished(summary);
+    auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_FALSE(verdict.value());
     EXPECT_EQ(out,
@@ -219,7 +228,7 @@ TEST(PrettyRunEnd, AllPassedClosingLine) {
     auto summary = summary_with(9, 12345678us);
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
-    auto verdict = report.run_finished(summary);
+    auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_TRUE(verdict.value());
     EXPECT_EQ(out, "\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 12.35s\n\n");
@@ -230,7 +239,7 @@ TEST(PrettyRunEnd, EmptyRunReportsFilteredOut) {
     summary.filtered_out = 9;
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
-    ASSERT_TRUE(report.run_finished(summary).ok());
+    ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out, "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; finished in 0.00s\n\n");
 }
 
@@ -240,7 +249,7 @@ TEST(PrettyRunEnd, SuccessesSectionWithoutPasses) {
     summary.ignored = 1;
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
-    ASSERT_TRUE(report.run_finished(summary).ok());
+    ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nsuccesses:\n\nsuccesses:\n"
               "\ntest result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
@@ -253,7 +262,7 @@ TEST(PrettyRunEnd, SuccessesShowCapturedOutput) {
     summary.successes.push_back({entry_named("golden_list_empty"), ""});
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
-    ASSERT_TRUE(report.run_finished(summary).ok());
+    ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nsuccesses:\n\n---- golden_stop_all stdout ----\nstopped\n\nsuccesses:\n"
               "    golden_list_empty\n    golden_stop_all\n"
@@ -266,7 +275,7 @@ TEST(PrettyRunEnd, OnlyTimeLimitFailures) {
     summary.time_limit_failures.push_back({entry_named("golden_setup"), ""});
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
-    ASSERT_TRUE(report.run_finished(summary).ok());
+    ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n    golden_setup\n"
               "\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
@@ -280,7 +289,7 @@ TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
     summary.time_limit_failures.push_back({entry_named("golden_setup"), "slow\n"});
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
-    ASSERT_TRUE(report.run_finished(summary).ok());
+    ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nfailures:\n"
               "\n---- golden_deliver_no_target stdout ----\nbad \xef\xbf\xbd byte\n"
@@ -293,9 +302,9 @@ TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
 
 TEST(PrettyRunEnd, WriteErrorsEndTheOperation) {
     PrettyReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false, std::nullopt);
-    EXPECT_FALSE(report.run_started(1, std::nullopt).ok());
-    EXPECT_FALSE(report.test_started(entry_named("t")).ok());
-    auto verdict = report.run_finished(summary_with(1, 0ns));
+    EXPECT_FALSE(report.run_started({1, std::nullopt}).ok());
+    EXPECT_FALSE(report.test_started({entry_named("t")}).ok());
+    auto verdict = report.run_finished({summary_with(1, 0ns)});
     ASSERT_FALSE(verdict.ok());
     EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::BrokenPipe);
 }

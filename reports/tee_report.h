@@ -3,11 +3,7 @@
 // a file, say).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <string_view>
 
 #include "runner/run_report.h"
 
@@ -19,20 +15,18 @@ public:
 
     // Both reports get every event even when the primary one fails on it, so that neither misses
     // the end of the run because of the other; the primary report's error wins.
-    platform::Status listing_started() override;
-    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
-    platform::Status listing_finished(const ListingCounts& counts) override;
-    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    platform::Status test_started(const TestEntry& entry) override;
-    platform::Status test_long_running(const TestEntry& entry) override;
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& elapsed, std::string_view captured,
-                                   const RunSummary& summary) override;
-    platform::Result<bool> run_finished(const RunSummary& summary) override;
+    platform::Status listing_started(const ListingStarted& event) override;
+    platform::Status test_listed(const TestListed& event) override;
+    platform::Status listing_finished(const ListingFinished& event) override;
+    platform::Status run_started(const RunStarted& event) override;
+    platform::Status test_started(const TestStarted& event) override;
+    platform::Status test_long_running(const TestLongRunning& event) override;
+    platform::Status test_finished(const TestFinished& event) override;
+    platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
     template <typename Event>
-    platform::Status to_both(Event event);
+    platform::Status to_both(platform::Status (RunReport::*operation)(const Event&), const Event& event);
 
     std::unique_ptr<RunReport> primary_;
     std::unique_ptr<RunReport> secondary_;

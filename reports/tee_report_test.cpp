@@ -21,29 +21,30 @@ public:
     LoggingReport(std::string label, std::vector<std::string>& log, std::string failing = {}, bool verdict = true)
         : label_(std::move(label)), log_(log), failing_(std::move(failing)), verdict_(verdict) {}
 
-    platform::Status listing_started() override { return note("listing_started"); }
-    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override {
-        return note("test_listed " + entry.name + " " + std::string(kind));
+    platform::Status listing_started(const ListingStarted&) override { return note("listing_started"); }
+    platform::Status test_listed(const TestListed& event) override {
+        return note("test_listed " + event.entry.name + " " + std::string(event.kind));
     }
-    platform::Status listing_finished(const ListingCounts& counts) override {
-        return note("listing_finished " + std::to_string(counts.tests));
+    platform::Status listing_finished(const ListingFinished& event) override {
+        return note("listing_finished " + std::to_string(event.counts.tests));
     }
-    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> seed) override {
-        return note("run_started " + std::to_string(test_count) + " " + std::to_string(seed.value_or(0)));
+    platform::Status run_started(const RunStarted& event) override {
+        return note("run_started " + std::to_string(event.test_count) + " " +
+                    std::to_string(event.shuffle_seed.value_or(0)));
     }
-    platform::Status test_started(const TestEntry& entry) override { return note("test_started " + entry.name); }
-    platform::Status test_long_running(const TestEntry& entry) override {
-        return note("test_long_running " + entry.name);
+    platform::Status test_started(const TestStarted& event) override {
+        return note("test_started " + event.entry.name);
     }
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& elapsed, std::string_view captured,
-                                   const RunSummary& summary) override {
-        return note("test_finished " + entry.name + " " + (outcome.is_failure() ? "failed" : "ok") + " " +
-                    std::to_string(elapsed.value_or(Duration::zero()).count()) + " " + std::string(captured) + " " +
-                    std::to_string(summary.passed));
+    platform::Status test_long_running(const TestLongRunning& event) override {
+        return note("test_long_running " + event.entry.name);
     }
-    platform::Result<bool> run_finished(const RunSummary& summary) override {
-        if (auto noted = note("run_finished " + std::to_string(summary.total)); !noted) return noted.error();
+    platform::Status test_finished(const TestFinished& event) override {
+        return note("test_finished " + event.entry.name + " " + (event.outcome.is_failure() ? "failed" : "ok") + " " +
+                    std::to_string(event.elapsed.value_or(Duration::zero()).count()) + " " +
+                    std::string(event.captured) + " " + std::to_string(event.summary_before.passed));
+    }
+    platform::Result<bool> run_finished(const RunFinished& event) override {
+        if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) return noted.error();
         return verdict_;
     }
 
@@ -76,14 +77,15 @@ TEST(TeeReport, EveryEventReachesBothReportsPrimaryFirst) {
     summary.total = 1;
     summary.passed = 4;
 
-    ASSERT_TRUE(report.listing_started());
-    ASSERT_TRUE(report.test_listed(entry, "test"));
-    ASSERT_TRUE(report.listing_finished({1, 0, 0}));
-    ASSERT_TRUE(report.run_started(1, 42));
-    ASSERT_TRUE(report.test_started(entry));
-    ASSERT_TRUE(report.test_long_running(entry));
-    ASSERT_TRUE(report.test_finished(entry, TestOutcome::failed(), Duration(7), "out", summary));
-    ASSERT_TRUE(report.run_finished(summary));
+    ASSERT_TRUE(report.listing_started({}));
+    ASSERT_TRUE(report.test_listed({entry, "test"}));
+    ASSERT_TRUE(report.listing_finished({{1, 0, 0}}));
+    ASSERT_TRUE(report.run_started({1, 42}));
+    ASSERT_TRUE(report.test_started({entry}));
+    ASSERT_TRUE(report.test_long_running({entry}));
+    ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::failed(), .elapsed = Duration(7),
+                                      .captured = "out", .summary_before = summary}));
+    ASSERT_TRUE(report.run_finished({summary}));
 
     // Each event's arguments reach both reports unchanged.
     const std::vector<std::string> events{
@@ -109,7 +111,7 @@ TEST(TeeReport, VerdictIsThePrimaryReportsOwn) {
         for (const bool secondary : {true, false}) {
             std::vector<std::string> log;
             TeeReport report = tee(log, {}, {}, primary, secondary);
-            const platform::Result<bool> verdict = report.run_finished(RunSummary{});
+            const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
             ASSERT_TRUE(verdict);
             EXPECT_EQ(verdict.value(), primary) << "secondary verdict " << secondary;
         }
@@ -130,7 +132,7 @@ TEST_P(TeeReportFailure, StatusEventCarriesTheErrorAfterBothReportsHadIt) {
     std::vector<std::string> log;
     TeeReport report = tee(log, GetParam().primary_failing + "test_started",
                            GetParam().secondary_failing + "test_started");
-    const platform::Status started = report.test_started(entry_named("golden_setup"));
+    const platform::Status started = report.test_started({entry_named("golden_setup")});
 
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message(), GetParam().carried);
@@ -141,7 +143,7 @@ TEST_P(TeeReportFailure, RunFinishedCarriesTheErrorAfterBothReportsHadIt) {
     std::vector<std::string> log;
     TeeReport report = tee(log, GetParam().primary_failing + "run_finished",
                            GetParam().secondary_failing + "run_finished");
-    const platform::Result<bool> verdict = report.run_finished(RunSummary{});
+    const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
 
     ASSERT_FALSE(verdict);
     EXPECT_EQ(verdict.error().message(), GetParam().carried);

@@ -15,38 +15,32 @@ constexpr std::size_t kLineWidth = 88;
 
 TerseReport::TerseReport(ReportSink sink) : sink_(std::move(sink)) {}
 
-platform::Status TerseReport::listing_started() { return {}; }
-
-platform::Status TerseReport::test_listed(const TestEntry& entry, std::string_view kind) {
-    return write_listed_line(sink_, entry, kind);
+platform::Status TerseReport::test_listed(const TestListed& event) {
+    return write_listed_line(sink_, event.entry, event.kind);
 }
 
-platform::Status TerseReport::listing_finished(const ListingCounts&) { return {}; }
-
-platform::Status TerseReport::run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-    total_count_ = test_count;
-    return write_run_started(sink_, test_count, shuffle_seed);
+platform::Status TerseReport::run_started(const RunStarted& event) {
+    total_count_ = event.test_count;
+    return write_run_started(sink_, event.test_count, event.shuffle_seed);
 }
 
-platform::Status TerseReport::test_started(const TestEntry&) { return {}; }
-
-platform::Status TerseReport::test_long_running(const TestEntry& entry) {
-    return write_long_running_notice(sink_, entry);
+platform::Status TerseReport::test_long_running(const TestLongRunning& event) {
+    return write_long_running_notice(sink_, event.entry);
 }
 
-platform::Status TerseReport::test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                            const std::optional<Duration>&, std::string_view, const RunSummary&) {
-    switch (outcome.kind) {
+platform::Status TerseReport::test_finished(const TestFinished& event) {
+    switch (event.outcome.kind) {
         case TestOutcome::Kind::Ok: return write_mark(".", TerminalColor::Green);
         case TestOutcome::Kind::Ignored: return write_mark("i", TerminalColor::Yellow);
         case TestOutcome::Kind::Failed:
         case TestOutcome::Kind::FailedWithMessage:
-        case TestOutcome::Kind::TimeLimitExceeded: return write_failure_line(entry);
+        case TestOutcome::Kind::TimeLimitExceeded: return write_failure_line(event.entry);
     }
     return {};
 }
 
-platform::Result<bool> TerseReport::run_finished(const RunSummary& summary) {
+platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
+    const RunSummary& summary = event.summary;
     if (summary.show_output) {
         if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) return status.error();
     }

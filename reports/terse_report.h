@@ -13,16 +13,11 @@ class TerseReport final : public RunReport {
 public:
     explicit TerseReport(ReportSink sink);
 
-    platform::Status listing_started() override;
-    platform::Status test_listed(const TestEntry& entry, std::string_view kind) override;
-    platform::Status listing_finished(const ListingCounts& counts) override;
-    platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    platform::Status test_started(const TestEntry& entry) override;
-    platform::Status test_long_running(const TestEntry& entry) override;
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& elapsed, std::string_view captured,
-                                   const RunSummary& summary) override;
-    platform::Result<bool> run_finished(const RunSummary& summary) override;
+    platform::Status test_listed(const TestListed& event) override;
+    platform::Status run_started(const RunStarted& event) override;
+    platform::Status test_long_running(const TestLongRunning& event) override;
+    platform::Status test_finished(const TestFinished& event) override;
+    platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
     platform::Status write_mark(std::string_view mark, TerminalColor color);

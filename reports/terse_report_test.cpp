@@ -18,12 +18,14 @@ const RunSummary kNoSummary{};
 
 void pass(TerseReport& report, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_TRUE(report.test_finished(entry_named("p"), TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
+        ASSERT_TRUE(report.test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok(),
+                                          .summary_before = kNoSummary}).ok());
     }
 }
 
 void fail(TerseReport& report, const std::string& name) {
-    ASSERT_TRUE(report.test_finished(entry_named(name), TestOutcome::failed(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(report.test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed(),
+                                      .summary_before = kNoSummary}).ok());
 }
 
 RunSummary passed_summary(std::size_t passed) {
@@ -40,20 +42,20 @@ std::string ok_line(std::size_t passed) {
 TEST(TerseListing, NamesOnly) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.listing_started().ok());
-    ASSERT_TRUE(report.test_listed(entry_named("golden_setup"), "test").ok());
-    ASSERT_TRUE(report.test_listed(entry_named("golden_stop_all"), "test").ok());
-    ASSERT_TRUE(report.listing_finished({2, 0, 0}).ok());
+    ASSERT_TRUE(report.listing_started({}).ok());
+    ASSERT_TRUE(report.test_listed({entry_named("golden_setup"), "test"}).ok());
+    ASSERT_TRUE(report.test_listed({entry_named("golden_stop_all"), "test"}).ok());
+    ASSERT_TRUE(report.listing_finished({{2, 0, 0}}).ok());
     EXPECT_EQ(out, "golden_setup: test\ngolden_stop_all: test\n");
 }
 
 TEST(TerseRun, NinePassesAreOneLineOfMarks) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.run_started(9, std::nullopt).ok());
-    ASSERT_TRUE(report.test_started(entry_named("p")).ok());
+    ASSERT_TRUE(report.run_started({9, std::nullopt}).ok());
+    ASSERT_TRUE(report.test_started({entry_named("p")}).ok());
     pass(report, 9);
-    ASSERT_TRUE(report.run_finished(passed_summary(9)).ok());
+    ASSERT_TRUE(report.run_finished({passed_summary(9)}).ok());
     EXPECT_EQ(out, "\nrunning 9 tests\n.........\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; "
                    "0 filtered out; finished in 0.00s\n\n");
 }
@@ -61,18 +63,18 @@ TEST(TerseRun, NinePassesAreOneLineOfMarks) {
 TEST(TerseRun, EightySevenMarksFillALine) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.run_started(87, std::nullopt).ok());
+    ASSERT_TRUE(report.run_started({87, std::nullopt}).ok());
     pass(report, 87);
-    ASSERT_TRUE(report.run_finished(passed_summary(87)).ok());
+    ASSERT_TRUE(report.run_finished({passed_summary(87)}).ok());
     EXPECT_EQ(out, "\nrunning 87 tests\n" + repeated(".", 87) + " 87/87\n" + ok_line(87));
 }
 
 TEST(TerseRun, TwoHundredMarksWrapWithProgress) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.run_started(200, std::nullopt).ok());
+    ASSERT_TRUE(report.run_started({200, std::nullopt}).ok());
     pass(report, 200);
-    ASSERT_TRUE(report.run_finished(passed_summary(200)).ok());
+    ASSERT_TRUE(report.run_finished({passed_summary(200)}).ok());
     EXPECT_EQ(out, "\nrunning 200 tests\n" + repeated(".", 87) + " 87/200\n" + repeated(".", 87) + " 174/200\n" +
                        repeated(".", 26) + ok_line(200));
 }
@@ -80,7 +82,7 @@ TEST(TerseRun, TwoHundredMarksWrapWithProgress) {
 TEST(TerseRun, FailureClosesTheMarkLineWithProgress) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.run_started(9, std::nullopt).ok());
+    ASSERT_TRUE(report.run_started({9, std::nullopt}).ok());
     pass(report, 3);
     fail(report, "golden_setup");
     pass(report, 5);
@@ -90,7 +92,7 @@ TEST(TerseRun, FailureClosesTheMarkLineWithProgress) {
 TEST(TerseRun, LaterProgressCountsIncludeTheFailure) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.run_started(100, std::nullopt).ok());
+    ASSERT_TRUE(report.run_started({100, std::nullopt}).ok());
     pass(report, 3);
     fail(report, "golden_setup");
     pass(report, 87);
@@ -100,18 +102,19 @@ TEST(TerseRun, LaterProgressCountsIncludeTheFailure) {
 TEST(TerseRun, FirstResultFailureHasNoProgressBeforeIt) {
     std::string out;
     TerseReport report(colour_sink(out));
-    ASSERT_TRUE(report.run_started(2, std::nullopt).ok());
+    ASSERT_TRUE(report.run_started({2, std::nullopt}).ok());
     fail(report, "golden_setup");
-    ASSERT_TRUE(report.test_finished(entry_named("i"), TestOutcome::ignored(), std::nullopt, "", kNoSummary).ok());
+    ASSERT_TRUE(report.test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored(),
+                                      .summary_before = kNoSummary}).ok());
     EXPECT_EQ(out, "\nrunning 2 tests\ngolden_setup --- <fg 1>FAILED<reset>\n<fg 3>i<reset>");
 }
 
 TEST(TerseRun, LongRunningNoticeStaysOnTheCurrentLine) {
     std::string out;
     TerseReport report(plain_sink(out));
-    ASSERT_TRUE(report.run_started(88, std::nullopt).ok());
+    ASSERT_TRUE(report.run_started({88, std::nullopt}).ok());
     pass(report, 2);
-    ASSERT_TRUE(report.test_long_running(entry_named("golden_deliver")).ok());
+    ASSERT_TRUE(report.test_long_running({entry_named("golden_deliver")}).ok());
     pass(report, 85);
     EXPECT_EQ(out, "\nrunning 88 tests\n..test golden_deliver has been running for over 60 seconds\n" +
                        repeated(".", 85) + " 87/88\n");
@@ -123,7 +126,7 @@ TEST(TerseRunEnd, FailuresSectionEvenForOnlyTimeLimitFailures) {
     RunSummary summary = passed_summary(8);
     summary.failed = 1;
     summary.time_limit_failures.push_back({entry_named("golden_setup"), "slow"});
-    auto verdict = report.run_finished(summary);
+    auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_FALSE(verdict.value());
     EXPECT_EQ(out, "\nfailures:\n\nfailures:\n\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; "
@@ -138,7 +141,7 @@ TEST(TerseRunEnd, FailuresAndSuccessesSectionsAsInThePrettyReport) {
     summary.failed = 1;
     summary.successes.push_back({entry_named("golden_list_empty"), "listed"});
     summary.failures.push_back({entry_named("golden_setup"), "X\nnote: boom"});
-    ASSERT_TRUE(report.run_finished(summary).ok());
+    ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nsuccesses:\n\n---- golden_list_empty stdout ----\nlisted\n\nsuccesses:\n    golden_list_empty\n"
               "\nfailures:\n\n---- golden_setup stdout ----\nX\nnote: boom\n\nfailures:\n    golden_setup\n"
@@ -166,12 +169,13 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
     for (const auto& c : cases) {
         std::string out;
         TerseReport report(plain_sink(out));
-        ASSERT_TRUE(report.run_started(c.total, std::nullopt).ok());
-        ASSERT_TRUE(report.test_finished(c.entry, TestOutcome::ignored(), std::nullopt, "", kNoSummary).ok());
+        ASSERT_TRUE(report.run_started({c.total, std::nullopt}).ok());
+        ASSERT_TRUE(report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored(),
+                                          .summary_before = kNoSummary}).ok());
         RunSummary summary;
         summary.ignored = 1;
         summary.ignores.push_back({c.entry, ""});
-        ASSERT_TRUE(report.run_finished(summary).ok());
+        ASSERT_TRUE(report.run_finished({summary}).ok());
         EXPECT_EQ(out, "\nrunning " + std::to_string(c.total) + (c.total == 1 ? " test" : " tests") + "\ni" + closing +
                            c.tail);
     }
@@ -179,8 +183,9 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
 
 TEST(TerseRunEnd, WriteErrorsEndTheOperation) {
     TerseReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()));
-    EXPECT_FALSE(report.test_finished(entry_named("t"), TestOutcome::ok(), std::nullopt, "", kNoSummary).ok());
-    EXPECT_FALSE(report.run_finished(passed_summary(1)).ok());
+    EXPECT_FALSE(report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok(),
+                                       .summary_before = kNoSummary}).ok());
+    EXPECT_FALSE(report.run_finished({passed_summary(1)}).ok());
 }
 
 }  // namespace

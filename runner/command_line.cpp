@@ -236,7 +236,6 @@ private:
             }
             return std::nullopt;
         }
-        options_.force_run_in_process = read_.given(OptionId::ForceRunInProcess);
         options_.exclude_expected_failures = read_.given(OptionId::ExcludeShouldPanic);
         options_.fail_fast = read_.given(OptionId::FailFast);
         const bool ensure_time = read_.given(OptionId::EnsureTime);

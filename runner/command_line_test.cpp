@@ -71,7 +71,6 @@ void expect_same_options(const RunOptions& actual, const RunOptions& expected) {
     EXPECT_EQ(actual.skip, expected.skip);
     EXPECT_EQ(actual.ignored_mode, expected.ignored_mode);
     EXPECT_EQ(actual.exclude_expected_failures, expected.exclude_expected_failures);
-    EXPECT_EQ(actual.force_run_in_process, expected.force_run_in_process);
     EXPECT_EQ(actual.bench, expected.bench);
     EXPECT_EQ(actual.run_tests, expected.run_tests);
     EXPECT_EQ(actual.logfile, expected.logfile);
@@ -130,7 +129,6 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
          [](RunOptions& o) { o.shuffle_seed = 7; }},
         {{"-Z", "unstable-options", "--force-run-in-process", "--exclude-should-panic", "--fail-fast"}, kPermission,
          [](RunOptions& o) {
-             o.force_run_in_process = true;
              o.exclude_expected_failures = true;
              o.fail_fast = true;
          }},

@@ -1,25 +1,21 @@
 #include "runner/engine.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <numeric>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "platform/backtrace.h"
-#include "platform/standard_streams.h"
 #include "platform/thread.h"
-#include "reports/report_factory.h"
 #include "runner/capture.h"
-#include "runner/command_line.h"
-#include "runner/decimal.h"
+#include "runner/completion_queue.h"
 #include "runner/failure_report.h"
-#include "runner/listing.h"
 #include "runner/selection.h"
 #include "runner/summary.h"
 #include "runner/threads.h"
@@ -28,58 +24,7 @@ namespace golden {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kFailureStatus = 101;
-
-// What a worker hands back when its test has ended. The entry itself stays with the engine,
-// found again by run id.
-struct TestCompletion {
-    std::size_t run_id = 0;
-    TestOutcome outcome;
-    std::optional<Duration> elapsed;
-    std::string captured;
-};
-
-// Many workers put, the engine's thread alone takes. Shared with the workers through a
-// shared_ptr, so that workers left running after a fail-fast stop or an output error can still
-// deliver into it after the engine has gone.
-class CompletionQueue {
-public:
-    void put(TestCompletion completion) {
-        {
-            std::lock_guard lock(mutex_);
-            completions_.push_back(std::move(completion));
-        }
-        arrived_.notify_one();
-    }
-
-    TestCompletion take() {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [this] { return !completions_.empty(); });
-        return pop_front();
-    }
-
-    // Nothing when `deadline` passes first.
-    std::optional<TestCompletion> take_until(Clock::time_point deadline) {
-        std::unique_lock lock(mutex_);
-        if (!arrived_.wait_until(lock, deadline, [this] { return !completions_.empty(); })) {
-            return std::nullopt;
-        }
-        return pop_front();
-    }
-
-private:
-    TestCompletion pop_front() {
-        TestCompletion completion = std::move(completions_.front());
-        completions_.pop_front();
-        return completion;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<TestCompletion> completions_;
-};
+using Clock = CompletionQueue::Clock;
 
 struct BodyEnd {
     std::optional<FailurePayload> payload;
@@ -214,9 +159,12 @@ private:
         if (auto logged = summary_.log_result(entry, completion.outcome, completion.elapsed); !logged) {
             return logged;
         }
-        if (auto reported = report_.test_finished(entry, completion.outcome, completion.elapsed,
-                                                  completion.captured, summary_);
-            !reported) {
+        const TestFinished finished{.entry = entry,
+                                    .outcome = completion.outcome,
+                                    .elapsed = completion.elapsed,
+                                    .captured = completion.captured,
+                                    .summary_before = summary_};
+        if (auto reported = report_.test_finished(finished); !reported) {
             return reported;
         }
         summary_.count_result(entry, completion.outcome, std::move(completion.captured));
@@ -226,7 +174,7 @@ private:
     // One test at a time, start and finish strictly alternating; no long-running notices.
     platform::Status run_sequential(const std::vector<std::size_t>& order) {
         for (const std::size_t run_id : order) {
-            if (auto started = report_.test_started(selected_[run_id]); !started) {
+            if (auto started = report_.test_started({selected_[run_id]}); !started) {
                 return started;
             }
             std::optional<platform::Thread> worker = start_test(run_id);
@@ -251,7 +199,7 @@ private:
                 const std::size_t run_id = waiting.front();
                 waiting.pop_front();
                 const Clock::time_point deadline = Clock::now() + settings_.long_running_interval;
-                if (auto started = report_.test_started(selected_[run_id]); !started) {
+                if (auto started = report_.test_started({selected_[run_id]}); !started) {
                     return started;
                 }
                 running_.emplace(run_id, start_test(run_id));
@@ -296,7 +244,7 @@ private:
                 const std::size_t run_id = deadlines_.front().run_id;
                 deadlines_.pop_front();
                 if (running_.contains(run_id)) {
-                    if (auto noticed = report_.test_long_running(selected_[run_id]); !noticed) {
+                    if (auto noticed = report_.test_long_running({selected_[run_id]}); !noticed) {
                         return noticed.error();
                     }
                 }
@@ -336,27 +284,7 @@ std::vector<std::size_t> start_order(const std::vector<TestEntry>& selected, std
     return shuffle_order(*seed, names);
 }
 
-void write_io_error_line(const platform::IoError& error) {
-    (void)platform::write_standard_error("error: io error when listing tests: " + error.diagnostic() + "\n");
-}
-
 }  // namespace
-
-std::size_t worker_count(const RunOptions& options, const platform::EnvLookup& env) {
-    if (options.test_threads) {
-        return *options.test_threads;
-    }
-    if (std::optional<std::string> value = env(kTestThreadsVariable)) {
-        const auto parsed = parse_decimal(*value, SIZE_MAX);
-        const auto* count = std::get_if<std::uint64_t>(&parsed);
-        if (count == nullptr || *count == 0) {
-            fatal_stop(std::string(kTestThreadsVariable) + " is `" + *value + "`, should be a positive integer.");
-        }
-        return static_cast<std::size_t>(*count);
-    }
-    const std::size_t processors = platform::available_parallelism();
-    return processors > 0 ? processors : 1;
-}
 
 platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
                                                RunReport& report, std::size_t workers,
@@ -375,7 +303,7 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     summary.filtered_out = entries.size() - selected.size();
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
     summary.total = selected.size();
-    if (auto started = report.run_started(summary.total, seed); !started) {
+    if (auto started = report.run_started({summary.total, seed}); !started) {
         return started.error();
     }
     const std::vector<std::size_t> order = start_order(selected, seed);
@@ -385,47 +313,7 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
         return executed.error();
     }
     summary.run_time = std::chrono::duration_cast<Duration>(Clock::now() - run_start);
-    return report.run_finished(summary);
-}
-
-int run_registered(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries) {
-    ParseOutcome parsed = parse_command_line(arguments);
-    if (std::holds_alternative<HelpPrinted>(parsed)) {
-        return 0;
-    }
-    if (const auto* invalid = std::get_if<Invalid>(&parsed)) {
-        (void)platform::write_standard_error("error: " + invalid->message + "\n");
-        return kFailureStatus;
-    }
-    RunOptions options = std::move(std::get<Parsed>(parsed).options);
-    const platform::EnvLookup env = platform::process_environment();
-    if (std::optional<std::string> refused = announce_sharding_support(env)) {
-        (void)platform::write_standard_error("error: " + *refused + "\n");
-        return kFailureStatus;
-    }
-    apply_test_bridge_filter(options, env);
-    if (options.list) {
-        if (auto listed = list_cases(options, entries); !listed) {
-            write_io_error_line(listed.error());
-            return kFailureStatus;
-        }
-        return 0;
-    }
-    const std::size_t workers = worker_count(options, env);
-    const EngineSettings settings{.shard = read_test_shard(env)};
-    // Nothing is written yet when the report cannot be set up (its results file cannot be
-    // created): the run ends as a bad command line would.
-    auto report = make_run_report(options, workers > 1);
-    if (!report) {
-        (void)platform::write_standard_error("error: " + report.error().message() + "\n");
-        return kFailureStatus;
-    }
-    auto verdict = execute_run_with_report(options, entries, *report.value(), workers, settings);
-    if (!verdict.ok()) {
-        write_io_error_line(verdict.error());
-        return kFailureStatus;
-    }
-    return verdict.value() ? 0 : kFailureStatus;
+    return report.run_finished({summary});
 }
 
 }  // namespace golden

@@ -177,23 +177,21 @@ bool end_never_exiting_tool() {
 // Records the events; the engine runs on another thread while the test watches.
 class WatchedReport final : public RunReport {
 public:
-    platform::Status listing_started() override { return {}; }
-    platform::Status test_listed(const TestEntry&, std::string_view) override { return {}; }
-    platform::Status listing_finished(const ListingCounts&) override { return {}; }
-    platform::Status run_started(std::size_t count, std::optional<std::uint64_t>) override {
-        return record("run_started " + std::to_string(count));
+    platform::Status run_started(const RunStarted& event) override {
+        return record("run_started " + std::to_string(event.test_count));
     }
-    platform::Status test_started(const TestEntry& entry) override { return record("started " + entry.name); }
-    platform::Status test_long_running(const TestEntry& entry) override { return record("long " + entry.name); }
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome, const std::optional<Duration>&,
-                                   std::string_view, const RunSummary&) override {
-        return record("finished " + entry.name + (outcome.is_failure() ? " failed" : " ok"));
+    platform::Status test_started(const TestStarted& event) override { return record("started " + event.entry.name); }
+    platform::Status test_long_running(const TestLongRunning& event) override {
+        return record("long " + event.entry.name);
     }
-    platform::Result<bool> run_finished(const RunSummary& summary) override {
-        passed = summary.passed;
-        failed = summary.failed;
+    platform::Status test_finished(const TestFinished& event) override {
+        return record("finished " + event.entry.name + (event.outcome.is_failure() ? " failed" : " ok"));
+    }
+    platform::Result<bool> run_finished(const RunFinished& event) override {
+        passed = event.summary.passed;
+        failed = event.summary.failed;
         (void)record("run_finished");
-        return summary.verdict();
+        return event.summary.verdict();
     }
 
     std::size_t count(const std::string& event) const {

@@ -128,24 +128,24 @@ public:
     std::optional<std::string> fail_at;
     std::function<void(const std::string& event)> on_event;
 
-    platform::Status listing_started() override { return record("listing_started"); }
-    platform::Status test_listed(const TestEntry& entry, std::string_view) override {
-        return record("listed " + entry.name);
+    platform::Status listing_started(const ListingStarted&) override { return record("listing_started"); }
+    platform::Status test_listed(const TestListed& event) override { return record("listed " + event.entry.name); }
+    platform::Status listing_finished(const ListingFinished&) override { return record("listing_finished"); }
+    platform::Status run_started(const RunStarted& event) override {
+        return record("run_started " + std::to_string(event.test_count) +
+                      (event.shuffle_seed ? " seed " + std::to_string(*event.shuffle_seed) : ""));
     }
-    platform::Status listing_finished(const ListingCounts&) override { return record("listing_finished"); }
-    platform::Status run_started(std::size_t count, std::optional<std::uint64_t> seed) override {
-        return record("run_started " + std::to_string(count) + (seed ? " seed " + std::to_string(*seed) : ""));
+    platform::Status test_started(const TestStarted& event) override { return record("started " + event.entry.name); }
+    platform::Status test_long_running(const TestLongRunning& event) override {
+        return record("long " + event.entry.name);
     }
-    platform::Status test_started(const TestEntry& entry) override { return record("started " + entry.name); }
-    platform::Status test_long_running(const TestEntry& entry) override { return record("long " + entry.name); }
-    platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                   const std::optional<Duration>& time, std::string_view bytes,
-                                   const RunSummary&) override {
-        captured[entry.name] = std::string(bytes);
-        elapsed[entry.name] = time;
-        return record("finished " + entry.name + " " + outcome_word(outcome));
+    platform::Status test_finished(const TestFinished& event) override {
+        captured[event.entry.name] = std::string(event.captured);
+        elapsed[event.entry.name] = event.elapsed;
+        return record("finished " + event.entry.name + " " + outcome_word(event.outcome));
     }
-    platform::Result<bool> run_finished(const RunSummary& summary) override {
+    platform::Result<bool> run_finished(const RunFinished& event) override {
+        const RunSummary& summary = event.summary;
         final_counts = Counts{summary.total, summary.filtered_out, summary.passed, summary.failed, summary.ignored};
         if (auto recorded = record("run_finished"); !recorded) {
             return recorded.error();
@@ -575,47 +575,6 @@ TEST_F(EngineLogFile, ALogFileThatCannotBeCreatedFailsTheRunBeforeAnyEvent) {
     ASSERT_FALSE(verdict.ok());
     EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::NotFound);
     EXPECT_TRUE(report.events.empty());
-}
-
-// ---- worker count ------------------------------------------------------------------------
-
-platform::EnvLookup thread_count_variable(std::optional<std::string> value) {
-    return [value](std::string_view name) -> std::optional<std::string> {
-        return name == kTestThreadsVariable ? value : std::nullopt;
-    };
-}
-
-TEST(EngineWorkerCount, ComesFromTheOptionThenTheVariableThenTheMachine) {
-    RunOptions given;
-    given.test_threads = 3;
-    EXPECT_EQ(worker_count(given, [](std::string_view) -> std::optional<std::string> {
-                  ADD_FAILURE() << "the variable is not read when --test-threads is given";
-                  return "abc";
-              }),
-              3u);
-    EXPECT_EQ(worker_count({}, thread_count_variable("+4")), 4u);
-    EXPECT_EQ(worker_count({}, thread_count_variable("12")), 12u);
-    const std::size_t processors = platform::available_parallelism();
-    EXPECT_EQ(worker_count({}, thread_count_variable(std::nullopt)), processors > 0 ? processors : 1);
-}
-
-// The death-test pattern is a regular expression; "+" is the only special character in the values.
-std::string escape_plus(const std::string& value) {
-    std::string escaped;
-    for (const char c : value) {
-        if (c == '+') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
-TEST(EngineWorkerCountDeathTest, BadVariableValuesAreAFatalStop) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const std::string value : {"0", "-1", " 4", "4 ", "abc", "", "+", "18446744073709551616"}) {
-        EXPECT_EXIT(worker_count({}, thread_count_variable(value)), ::testing::ExitedWithCode(101),
-                    "GOLDEN_TEST_THREADS is `" + escape_plus(value) + "`, should be a positive integer\\.")
-            << value;
-    }
 }
 
 }  // namespace

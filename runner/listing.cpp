@@ -1,10 +1,7 @@
 #include "runner/listing.h"
 
-#include <memory>
 #include <string_view>
 
-#include "reports/report_factory.h"
-#include "runner/run_report.h"
 #include "runner/selection.h"
 #include "runner/summary.h"
 
@@ -17,8 +14,7 @@ constexpr std::string_view kTestKind = "test";
 
 }  // namespace
 
-platform::Status list_cases(const RunOptions& options, const std::vector<TestEntry>& entries) {
-    std::unique_ptr<RunReport> report = make_listing_report(options);
+platform::Status list_cases(const RunOptions& options, const std::vector<TestEntry>& entries, RunReport& report) {
     // The summary only carries the log file here; no counter of a run applies to a listing.
     auto created = RunSummary::create(options.logfile, options.show_output);
     if (!created.ok()) {
@@ -26,7 +22,7 @@ platform::Status list_cases(const RunOptions& options, const std::vector<TestEnt
     }
     RunSummary& log = created.value();
 
-    if (auto started = report->listing_started(); !started) {
+    if (auto started = report.listing_started({}); !started) {
         return started;
     }
     ListingCounts counts;
@@ -35,14 +31,14 @@ platform::Status list_cases(const RunOptions& options, const std::vector<TestEnt
         if (entry.ignore) {
             ++counts.ignored;
         }
-        if (auto listed = report->test_listed(entry, kTestKind); !listed) {
+        if (auto listed = report.test_listed({entry, kTestKind}); !listed) {
             return listed;
         }
         if (auto logged = log.log_listed(entry, kTestKind); !logged) {
             return logged;
         }
     }
-    return report->listing_finished(counts);
+    return report.listing_finished({counts});
 }
 
 }  // namespace golden

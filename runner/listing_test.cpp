@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/temp_dir.h"
-#include "platform/testing.h"
 
 namespace golden {
 namespace {
@@ -22,6 +22,29 @@ std::string read_text(const std::filesystem::path& path) {
     text << file.rdbuf();
     return text.str();
 }
+
+// Records the listing's events as text.
+class RecordingReport final : public RunReport {
+public:
+    std::vector<std::string> events;
+
+    platform::Status listing_started(const ListingStarted&) override { return record("listing_started"); }
+    platform::Status test_listed(const TestListed& event) override {
+        return record(event.entry.name + ": " + std::string(event.kind));
+    }
+    platform::Status listing_finished(const ListingFinished& event) override {
+        return record("listing_finished " + std::to_string(event.counts.tests) + " tests, " +
+                      std::to_string(event.counts.benchmarks) + " benchmarks, " +
+                      std::to_string(event.counts.ignored) + " ignored");
+    }
+    platform::Status run_started(const RunStarted&) override { return record("run_started"); }
+
+private:
+    platform::Status record(std::string event) {
+        events.push_back(std::move(event));
+        return {};
+    }
+};
 
 class Listing : public ::testing::Test {
 protected:
@@ -39,22 +62,19 @@ protected:
             };
             entries_.push_back(entry);
         }
+        entries_.back().ignore = true;
     }
 
-    // Lists with standard output captured; returns what was printed.
-    std::string list(const RunOptions& options, platform::Status* status = nullptr) {
-        // The listing's real output, compared byte for byte.
-        const auto output = directory_ / "stdout";
-        {
-            testing_support::RedirectedStandardOutput redirect(output);
-            platform::Status listed = list_cases(options, entries_);
-            if (status != nullptr) {
-                *status = listed;
-            } else {
-                EXPECT_TRUE(listed.ok()) << listed.error().diagnostic();
-            }
+    // Lists through a recording report; returns the events it got.
+    std::vector<std::string> list(const RunOptions& options, platform::Status* status = nullptr) {
+        RecordingReport report;
+        platform::Status listed = list_cases(options, entries_, report);
+        if (status != nullptr) {
+            *status = listed;
+        } else {
+            EXPECT_TRUE(listed.ok()) << listed.error().diagnostic();
         }
-        return read_text(output);
+        return report.events;
     }
 
     std::optional<platform::TempDir> temp_;
@@ -63,52 +83,46 @@ protected:
     std::shared_ptr<std::atomic<bool>> ran_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-TEST_F(Listing, PrettyListsTheSelectionThenTheCounts) {
-    EXPECT_EQ(list({}), "alpha: test\nbeta: test\ngamma: test\n\n3 tests, 0 benchmarks\n");
+TEST_F(Listing, ListsTheSelectionThenTheCountsWithoutRunningAnything) {
+    using Events = std::vector<std::string>;
+    EXPECT_EQ(list({}), (Events{"listing_started", "alpha: test", "beta: test", "gamma: test",
+                                "listing_finished 3 tests, 0 benchmarks, 1 ignored"}));
 
     RunOptions filtered;
     filtered.filters = {"a"};
     filtered.skip = {"gam"};
-    EXPECT_EQ(list(filtered), "alpha: test\nbeta: test\n\n2 tests, 0 benchmarks\n");
+    EXPECT_EQ(list(filtered), (Events{"listing_started", "alpha: test", "beta: test",
+                                      "listing_finished 2 tests, 0 benchmarks, 0 ignored"}));
 
     RunOptions only_ignored;
     only_ignored.ignored_mode = IgnoredMode::Only;
-    EXPECT_EQ(list(only_ignored), "0 tests, 0 benchmarks\n");
+    // Selected to run, the ignored entry no longer counts as ignored.
+    EXPECT_EQ(list(only_ignored),
+              (Events{"listing_started", "gamma: test", "listing_finished 1 tests, 0 benchmarks, 0 ignored"}));
     EXPECT_FALSE(*ran_);
 }
 
-TEST_F(Listing, TerseAndJunitFormats) {
-    RunOptions terse;
-    terse.format = ReportFormat::Terse;
-    EXPECT_EQ(list(terse), "alpha: test\nbeta: test\ngamma: test\n");
-
-    RunOptions junit;
-    junit.format = ReportFormat::Junit;
-    EXPECT_EQ(list(junit), "alpha: test\nbeta: test\ngamma: test\n\n3 tests, 0 benchmarks\n");
-}
-
-TEST_F(Listing, NeverShufflesNorReadsTheThreadCount) {
-    testing_support::set_env_var("GOLDEN_TEST_THREADS", "not a number");
+TEST_F(Listing, NeverShuffles) {
     RunOptions options;
     options.shuffle_seed = 1;
     options.shuffle = true;
-    EXPECT_EQ(list(options), "alpha: test\nbeta: test\ngamma: test\n\n3 tests, 0 benchmarks\n");
-    testing_support::set_env_var("GOLDEN_TEST_THREADS", std::nullopt);
+    EXPECT_EQ(list(options), (std::vector<std::string>{"listing_started", "alpha: test", "beta: test", "gamma: test",
+                                                       "listing_finished 3 tests, 0 benchmarks, 1 ignored"}));
 }
 
 TEST_F(Listing, LogFileGetsOneLinePerListedEntry) {
     RunOptions options;
     options.logfile = (directory_ / "list.log").string();
     std::ofstream(directory_ / "list.log") << "old contents\n";
-    EXPECT_EQ(list(options), "alpha: test\nbeta: test\ngamma: test\n\n3 tests, 0 benchmarks\n");
+    EXPECT_EQ(list(options).size(), 5u);
     EXPECT_EQ(read_text(directory_ / "list.log"), "test alpha\ntest beta\ntest gamma\n");
 }
 
-TEST_F(Listing, ALogFileThatCannotBeCreatedFailsBeforeAnyOutput) {
+TEST_F(Listing, ALogFileThatCannotBeCreatedFailsBeforeAnyEvent) {
     RunOptions options;
     options.logfile = (directory_ / "missing" / "list.log").string();
     platform::Status status;
-    EXPECT_EQ(list(options, &status), "");
+    EXPECT_EQ(list(options, &status), std::vector<std::string>{});
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind(), platform::ErrorKind::NotFound);
 }

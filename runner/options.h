@@ -22,7 +22,6 @@ struct RunOptions {
     std::vector<std::string> skip;
     IgnoredMode ignored_mode = IgnoredMode::Normal;
     bool exclude_expected_failures = false;
-    bool force_run_in_process = false;
     bool bench = false;
     bool run_tests = true;
     std::optional<std::string> logfile;
@@ -43,7 +42,5 @@ inline constexpr const char* kNoCaptureVariable = "GOLDEN_NOCAPTURE";
 inline constexpr const char* kShuffleVariable = "GOLDEN_SHUFFLE";
 inline constexpr const char* kShuffleSeedVariable = "GOLDEN_SHUFFLE_SEED";
 inline constexpr const char* kTestThreadsVariable = "GOLDEN_TEST_THREADS";
-inline constexpr const char* kMinStackVariable = "GOLDEN_MIN_STACK";
-inline constexpr const char* kBacktraceVariable = "GOLDEN_BACKTRACE";
 
 }  // namespace golden

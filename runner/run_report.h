@@ -1,4 +1,10 @@
-// The event interface between the runner and the report formats.
+// The event interface between the runner and the report formats. Every event is a small value
+// that carries all a report needs to know about it; the references inside one are only valid for
+// the call.
+//
+//   listing: listing_started, test_listed per selected entry, listing_finished
+//   run:     run_started, then per test test_started, at most one test_long_running and
+//            test_finished, then run_finished
 #pragma once
 
 #include <cstddef>
@@ -19,22 +25,59 @@ struct ListingCounts {
     std::size_t ignored = 0;
 };
 
+struct ListingStarted {};
+
+struct TestListed {
+    const TestEntry& entry;
+    std::string_view kind;
+};
+
+struct ListingFinished {
+    ListingCounts counts;
+};
+
+struct RunStarted {
+    std::size_t test_count = 0;
+    // Present only when the run is shuffled.
+    std::optional<std::uint64_t> shuffle_seed;
+};
+
+struct TestStarted {
+    const TestEntry& entry;
+};
+
+struct TestLongRunning {
+    const TestEntry& entry;
+};
+
+struct TestFinished {
+    const TestEntry& entry;
+    const TestOutcome& outcome;
+    // Measured only when time limits are on.
+    std::optional<Duration> elapsed = std::nullopt;
+    std::string_view captured = {};
+    // The run's state before this outcome is counted.
+    const RunSummary& summary_before;
+};
+
+struct RunFinished {
+    const RunSummary& summary;
+};
+
+// Each report overrides the events it writes something for; the others succeed doing nothing.
 class RunReport {
 public:
     virtual ~RunReport() = default;
 
-    virtual platform::Status listing_started() = 0;
-    virtual platform::Status test_listed(const TestEntry& entry, std::string_view kind) = 0;
-    virtual platform::Status listing_finished(const ListingCounts& counts) = 0;
-    virtual platform::Status run_started(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
-    virtual platform::Status test_started(const TestEntry& entry) = 0;
-    virtual platform::Status test_long_running(const TestEntry& entry) = 0;
-    // `summary` is the state before this outcome is counted.
-    virtual platform::Status test_finished(const TestEntry& entry, const TestOutcome& outcome,
-                                           const std::optional<Duration>& elapsed, std::string_view captured,
-                                           const RunSummary& summary) = 0;
+    virtual platform::Status listing_started(const ListingStarted&) { return {}; }
+    virtual platform::Status test_listed(const TestListed&) { return {}; }
+    virtual platform::Status listing_finished(const ListingFinished&) { return {}; }
+    virtual platform::Status run_started(const RunStarted&) { return {}; }
+    virtual platform::Status test_started(const TestStarted&) { return {}; }
+    virtual platform::Status test_long_running(const TestLongRunning&) { return {}; }
+    virtual platform::Status test_finished(const TestFinished&) { return {}; }
     // Returns the verdict: true when no test failed.
-    virtual platform::Result<bool> run_finished(const RunSummary& summary) = 0;
+    virtual platform::Result<bool> run_finished(const RunFinished& event) { return event.summary.verdict(); }
 };
 
 }  // namespace golden

@@ -110,7 +110,6 @@ TEST(CountResult, CountersListsAndTheNoteSuffix) {
     EXPECT_EQ(summary.passed, 1u);
     EXPECT_EQ(summary.failed, 4u);
     EXPECT_EQ(summary.ignored, 1u);
-    EXPECT_EQ(summary.measured, 0u);
     EXPECT_EQ(summary.passed + summary.failed + summary.ignored + summary.measured, summary.total);
     EXPECT_EQ(summary.failed, summary.failures.size() + summary.time_limit_failures.size());
     EXPECT_FALSE(summary.verdict());

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "entry/run_registered.h"
 #include "platform/current_executable.h"
 #include "platform/debug_text.h"
 #include "platform/env.h"
@@ -30,7 +31,6 @@
 #include "reports/json_report.h"
 #include "runner/capture.h"
 #include "runner/checks.h"
-#include "runner/engine.h"
 #include "runner/failure_report.h"
 #include "runner/golden_update.h"
 #include "runner/source_position.h"

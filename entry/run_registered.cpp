@@ -1,0 +1,83 @@
+#include "entry/run_registered.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "platform/env.h"
+#include "platform/standard_streams.h"
+#include "reports/report_factory.h"
+#include "runner/command_line.h"
+#include "runner/engine.h"
+#include "runner/listing.h"
+#include "runner/sharding.h"
+#include "runner/worker_count.h"
+
+namespace golden {
+
+namespace {
+
+constexpr int kFailureStatus = 101;
+
+void write_error_line(std::string_view message) {
+    (void)platform::write_standard_error("error: " + std::string(message) + "\n");
+}
+
+// A run's output errors carry the same words as a listing's.
+void write_io_error_line(const platform::IoError& error) {
+    write_error_line("io error when listing tests: " + error.diagnostic());
+}
+
+int list(const RunOptions& options, const std::vector<TestEntry>& entries) {
+    std::unique_ptr<RunReport> report = make_listing_report(options);
+    if (auto listed = list_cases(options, entries, *report); !listed) {
+        write_io_error_line(listed.error());
+        return kFailureStatus;
+    }
+    return 0;
+}
+
+int run(const RunOptions& options, const std::vector<TestEntry>& entries, const platform::EnvLookup& env) {
+    const std::size_t workers = worker_count(options, env);
+    const EngineSettings settings{.shard = read_test_shard(env)};
+    // Nothing is written yet when the report cannot be set up (its results file cannot be
+    // created): the run ends as a bad command line would.
+    auto report = make_run_report(options, workers > 1);
+    if (!report) {
+        write_error_line(report.error().message());
+        return kFailureStatus;
+    }
+    auto verdict = execute_run_with_report(options, entries, *report.value(), workers, settings);
+    if (!verdict.ok()) {
+        write_io_error_line(verdict.error());
+        return kFailureStatus;
+    }
+    return verdict.value() ? 0 : kFailureStatus;
+}
+
+}  // namespace
+
+int run_registered(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries) {
+    ParseOutcome parsed = parse_command_line(arguments);
+    if (std::holds_alternative<HelpPrinted>(parsed)) {
+        return 0;
+    }
+    if (const auto* invalid = std::get_if<Invalid>(&parsed)) {
+        write_error_line(invalid->message);
+        return kFailureStatus;
+    }
+    RunOptions options = std::move(std::get<Parsed>(parsed).options);
+    const platform::EnvLookup env = platform::process_environment();
+    if (std::optional<std::string> refused = announce_sharding_support(env)) {
+        write_error_line(*refused);
+        return kFailureStatus;
+    }
+    apply_test_bridge_filter(options, env);
+    return options.list ? list(options, entries) : run(options, entries, env);
+}
+
+}  // namespace golden

@@ -1,0 +1,144 @@
+#include "entry/run_registered.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/temp_dir.h"
+#include "platform/testing.h"
+#include "runner/capture.h"
+
+namespace golden {
+namespace {
+
+class CaptureEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { install_output_capture(); }
+};
+[[maybe_unused]] ::testing::Environment* const capture_environment =
+    ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);  // byte for byte: no line-end translation
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Sets a variable of the process's environment for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, std::string value) : name_(std::move(name)) {
+        testing_support::set_env_var(name_, value);
+    }
+    ~ScopedVariable() { testing_support::set_env_var(name_, std::nullopt); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+};
+
+struct Ended {
+    int status = 0;
+    std::string output;
+    friend bool operator==(const Ended&, const Ended&) = default;
+};
+
+void PrintTo(const Ended& ended, std::ostream* out) {
+    *out << "status " << ended.status << ", output \"" << ended.output << "\"";
+}
+
+class RunRegistered : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto made = platform::TempDir::create();
+        ASSERT_TRUE(made.ok()) << made.error().diagnostic();
+        temp_.emplace(std::move(made).value());
+        for (const char* name : {"alpha", "beta", "gamma"}) {
+            TestEntry entry;
+            entry.name = name;
+            entry.body = [ran = ran_] {
+                *ran = true;
+                return std::optional<std::string>{};
+            };
+            entries_.push_back(entry);
+        }
+    }
+
+    // Runs the entry operation with standard output going to a file; returns the exit status and
+    // what was printed.
+    Ended run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "golden_vell");
+        const auto output = temp_->path() / "stdout";
+        Ended ended;
+        {
+            testing_support::RedirectedStandardOutput redirect(output);
+            ended.status = run_registered(arguments, entries_);
+        }
+        ended.output = read_text(output);
+        return ended;
+    }
+
+    static constexpr const char* kPrettyListing = "alpha: test\nbeta: test\ngamma: test\n\n3 tests, 0 benchmarks\n";
+
+    std::optional<platform::TempDir> temp_;
+    std::vector<TestEntry> entries_;
+    std::shared_ptr<std::atomic<bool>> ran_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(RunRegistered, ListsThroughTheReportTheFormatChose) {
+    const ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"--list"}, kPrettyListing},
+        {{"--list", "--format", "terse"}, "alpha: test\nbeta: test\ngamma: test\n"},
+        // The JUnit format has no listing of its own.
+        {{"--list", "-Z", "unstable-options", "--format", "junit"}, kPrettyListing},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.arguments), (Ended{0, c.expected})) << c.arguments.back();
+    }
+    EXPECT_FALSE(*ran_);
+}
+
+TEST_F(RunRegistered, AListingNeverShufflesNorReadsTheThreadCount) {
+    const ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
+    const ScopedVariable threads("GOLDEN_TEST_THREADS", "not a number");
+    EXPECT_EQ(run({"--list", "-Z", "unstable-options", "--shuffle", "--shuffle-seed", "1"}),
+              (Ended{0, kPrettyListing}));
+}
+
+TEST_F(RunRegistered, ExitStatusIsZeroOnlyForHelpAListingAndAPassingRun) {
+    TestEntry failing;
+    failing.name = "fails";
+    failing.body = [] { return std::optional<std::string>("no"); };
+    entries_.push_back(failing);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0},
+        {{"--list"}, 0},
+        {{"--test-threads", "2", "alpha"}, 0},
+        {{"--test-threads", "2"}, 101},
+        {{"--bogus"}, 101},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.arguments).status, c.status) << c.arguments.front() << " " << c.arguments.back();
+    }
+}
+
+}  // namespace
+}  // namespace golden
