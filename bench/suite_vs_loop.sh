@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Wall time of a whole golden_vell run against the stand-in tool, side by side with the same tool
-# runs done back to back from a shell loop: the runner must not be what a user waits for.
+# Wall time of a golden_vell run of the nine cases against the stand-in tool, side by side with the
+# same tool runs done back to back from a shell loop: the runner must not be what a user waits for.
+# The suite runs those nine by name, so that a case added later does not tilt the comparison.
 #
 #   bench/suite_vs_loop.sh [build-dir] [hyperfine options...]
 #
@@ -36,6 +37,8 @@ shift $(( $# > 0 ? 1 : 0 ))
 # The project root baked into the suite, whose target/debug/vell the suite runs by default.
 project_root=$(sed -n 's/^VELL_PROJECT_ROOT:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 suite="$build_dir/golden_vell"
+nine_cases=(--exact golden_cleanup_session_empty golden_deliver golden_deliver_no_target golden_list_empty
+            golden_session_resume_empty golden_setup golden_stop_all golden_stop_nonexistent golden_unknown_cmd)
 tool="$project_root/target/debug/vell"
 for file in "$suite" "$tool"; do
     [[ -x $file ]] || { echo "missing $file: build the project first" >&2; exit 1; }
@@ -48,11 +51,11 @@ mkdir "$home/.claude"
 printf '{"env":{"VELL":"%s","LIVE":"%s live"},"hooks":{}}' "$tool" "$tool" >"$home/.claude/settings.json"
 
 # Both sides must pass or run cleanly before their times mean anything.
-"$suite" >/dev/null || { echo "golden_vell does not pass against the stand-in tool" >&2; exit 1; }
+"$suite" "${nine_cases[@]}" >/dev/null || { echo "golden_vell does not pass against the stand-in tool" >&2; exit 1; }
 
 export HOME="$home" USERPROFILE="$home" TUK_HOME="$home/.tuk" VELL="$tool" LIVE="$tool live"
 hyperfine --shell=none --warmup 5 --runs 50 "$@" \
-    --command-name "golden_vell (all nine cases)" "$suite" \
+    --command-name "golden_vell (the nine cases)" "$suite ${nine_cases[*]}" \
     --command-name "shell loop (the same eleven tool runs)" "bash $0 --loop"
 
 # hyperfine runs one side after the other, so a change in the machine's load between them shows as
@@ -60,7 +63,7 @@ hyperfine --shell=none --warmup 5 --runs 50 "$@" \
 microseconds() { local t=${EPOCHREALTIME/./}; echo $((10#$t)); }
 suite_times=() loop_times=()
 for _ in $(seq 30); do
-    start=$(microseconds); "$suite" >/dev/null; suite_times+=($(( $(microseconds) - start )))
+    start=$(microseconds); "$suite" "${nine_cases[@]}" >/dev/null; suite_times+=($(( $(microseconds) - start )))
     start=$(microseconds); bash "$0" --loop; loop_times+=($(( $(microseconds) - start )))
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/terse_listing.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -106,25 +107,90 @@ std::string mask_run_details(std::string_view text) {
     return mask_number(masked, "finished in ", "s", "T");
 }
 
-std::string suite_position(std::string_view line_text, std::string_view anchor) {
+namespace {
+
+std::vector<std::string> suite_source_lines() {
     std::ifstream source(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden_vell.cpp");
-    std::string found;
-    std::size_t line_number = 0;
-    std::size_t matches = 0;
-    std::size_t number = 0;
+    std::vector<std::string> lines;
     for (std::string line; std::getline(source, line);) {
-        ++number;
-        if (line.find(line_text) != std::string::npos) {
-            ++matches;
-            found = line;
-            line_number = number;
-        }
+        lines.push_back(line);
     }
-    EXPECT_EQ(matches, 1u) << "lines holding: " << line_text;
+    return lines;
+}
+
+// The position of `anchor` on line `index` (0-based), searched from where `line_text` stands.
+std::string position_on(const std::vector<std::string>& lines, std::size_t index, std::string_view line_text,
+                        std::string_view anchor) {
+    const std::string found = index < lines.size() ? lines[index] : std::string();
     const std::size_t text_at = found.find(line_text);
     const std::size_t anchor_at = found.find(anchor, text_at == std::string::npos ? 0 : text_at);
     EXPECT_NE(anchor_at, std::string::npos) << "anchor " << anchor << " in " << found;
-    return "tests/golden_vell.cpp:" + std::to_string(line_number) + ":" + std::to_string(anchor_at + 1);
+    return "tests/golden_vell.cpp:" + std::to_string(index + 1) + ":" + std::to_string(anchor_at + 1);
+}
+
+bool declares_case(std::string_view line, std::string_view case_name) {
+    const std::string head = "GOLDEN_CASE(" + std::string(case_name);
+    return line.starts_with(head) && line.size() > head.size() &&
+           (line[head.size()] == ')' || line[head.size()] == ',');
+}
+
+}  // namespace
+
+std::string suite_position(std::string_view line_text, std::string_view anchor) {
+    const std::vector<std::string> lines = suite_source_lines();
+    std::size_t found = lines.size();
+    std::size_t matches = 0;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (lines[index].find(line_text) != std::string::npos) {
+            ++matches;
+            found = index;
+        }
+    }
+    EXPECT_EQ(matches, 1u) << "lines holding: " << line_text;
+    return position_on(lines, found, line_text, anchor);
+}
+
+std::string case_position(std::string_view case_name, std::string_view line_text, std::string_view anchor) {
+    const std::vector<std::string> lines = suite_source_lines();
+    std::size_t index = 0;
+    while (index < lines.size() && !declares_case(lines[index], case_name)) {
+        ++index;
+    }
+    EXPECT_LT(index, lines.size()) << "no GOLDEN_CASE(" << case_name << ")";
+    for (++index; index < lines.size() && !lines[index].starts_with("GOLDEN_CASE("); ++index) {
+        if (lines[index].find(line_text) != std::string::npos) {
+            return position_on(lines, index, line_text, anchor);
+        }
+    }
+    ADD_FAILURE() << "no line of " << case_name << " holds: " << line_text;
+    return {};
+}
+
+const std::vector<std::string>& listed_case_names() {
+    static const std::vector<std::string> names = [] {
+        const Execution listing = run_executable(GOLDEN_VELL_PATH, {"--list", "--format", "terse"});
+        EXPECT_EQ(listing.exit_code, 0) << listing.standard_error;
+        return names_in_terse_listing(listing.standard_output);
+    }();
+    return names;
+}
+
+std::vector<std::string> listed_case_names_containing(std::string_view part) {
+    std::vector<std::string> names;
+    for (const std::string& name : listed_case_names()) {
+        if (name.find(part) != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::size_t filtered_out(std::size_t selected) { return listed_case_names().size() - selected; }
+
+std::vector<std::string> selecting(const std::vector<std::string>& names) {
+    std::vector<std::string> arguments{"--exact"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return arguments;
 }
 
 E2eRoot::E2eRoot() {
@@ -165,8 +231,8 @@ void E2eRoot::remove_tool() const { fs::remove(default_tool()); }
 
 std::string passed_run(std::string_view name) {
     return "\nrunning 1 test\ntest " + std::string(name) +
-           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
+           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
+           " filtered out; finished in Ts\n\n";
 }
 
 std::string failed_run(std::string_view name, std::string_view position, std::string_view message) {
@@ -174,8 +240,8 @@ std::string failed_run(std::string_view name, std::string_view position, std::st
     return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
            "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
            "\n" + std::string(backtrace_note) + "\n\nfailures:\n    " + n +
-           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
+           " filtered out; finished in Ts\n\n";
 }
 
 }  // namespace golden::e2e

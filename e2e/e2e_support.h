@@ -2,6 +2,7 @@
 // golden_vell_e2e build reads its golden files and its default tool from.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,15 +17,30 @@ namespace golden::e2e {
 inline constexpr std::string_view backtrace_note =
     "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 
-// The suite's cases, in registry order.
-inline const std::vector<std::string> registered_case_names{
+// The nine cases these tests know by what they do, in registry order. A test that depends on
+// what particular cases do names them, or selects them with selecting(), so that a case added to
+// the suite leaves it as it is.
+inline const std::vector<std::string> known_case_names{
     "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
     "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
     "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
 };
 
-// The pretty report of a run of one case of nine, masked as mask_run_details masks it: passed, or
-// failed with one report.
+// Every case of the built suite in registry order, as `golden_vell --list --format terse` names
+// them; listed once per test program. A listing that fails or cannot be read fails the test.
+const std::vector<std::string>& listed_case_names();
+
+// The listed cases whose names contain `part`, as a filter on the command line selects them.
+std::vector<std::string> listed_case_names_containing(std::string_view part);
+
+// How many of the listed cases a run that selects `selected` of them counts as filtered out.
+std::size_t filtered_out(std::size_t selected);
+
+// "--exact" and the names: the arguments that select exactly these cases.
+std::vector<std::string> selecting(const std::vector<std::string>& names);
+
+// The pretty report of a run of one case of the suite, masked as mask_run_details masks it: passed,
+// or failed with one report.
 std::string passed_run(std::string_view name);
 std::string failed_run(std::string_view name, std::string_view position, std::string_view message);
 
@@ -58,6 +74,10 @@ std::string mask_run_details(std::string_view text);
 // "tests/golden_vell.cpp:{line}:{col}" of the first character of `anchor` within the one line of
 // the suite source that holds `line_text` (the test fails unless exactly one line does).
 std::string suite_position(std::string_view line_text, std::string_view anchor);
+
+// The same within the case `case_name`, from its GOLDEN_CASE line to the next: the first line there
+// that holds `line_text` (the test fails unless one does).
+std::string case_position(std::string_view case_name, std::string_view line_text, std::string_view anchor);
 
 // The project root of golden_vell_e2e, held exclusively for as long as this object lives: tests in
 // several processes take turns, because they all rewrite the same golden files and default tool.

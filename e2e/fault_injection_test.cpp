@@ -46,7 +46,8 @@ using Clock = std::chrono::steady_clock;
 // An upper bound for what should happen at once, generous for a loaded machine.
 constexpr auto patience = 20s;
 
-// golden_cleanup_session_empty is first in list order, so it is always among the first started.
+// golden_cleanup_session_empty is first of the nine known cases in list order, so a run of them
+// always starts it among the first.
 constexpr std::string_view hanging_case = "golden_cleanup_session_empty";
 constexpr std::string_view hanging_word = "cleanup-session";
 
@@ -352,7 +353,7 @@ bool ended_by_signal(const std::optional<int>& status, int number) {
 std::string result_line_start(std::string_view name) { return "test " + std::string(name) + " ... "; }
 
 bool reports_every_case_but(const std::string& output, std::string_view left_out) {
-    return std::all_of(registered_case_names.begin(), registered_case_names.end(), [&](const std::string& name) {
+    return std::all_of(known_case_names.begin(), known_case_names.end(), [&](const std::string& name) {
         return name == left_out || output.find(result_line_start(name)) != std::string::npos;
     });
 }
@@ -399,8 +400,11 @@ protected:
 
 // ---- A tool that never exits --------------------------------------------------------------------
 
+// The nine known cases on four workers, the tool hanging in one of them.
 Launch hanging_run() {
-    return {.arguments = {"--test-threads", "4"}, .environment = {{"FAKE_VELL_HANG_ON", std::string(hanging_word)}}};
+    std::vector<std::string> arguments = selecting(known_case_names);
+    arguments.insert(arguments.end(), {"--test-threads", "4"});
+    return {.arguments = arguments, .environment = {{"FAKE_VELL_HANG_ON", std::string(hanging_word)}}};
 }
 
 TEST_F(FakeToolFault, HangingToolLeavesTheOtherCasesToFinishAndBeReported) {
@@ -450,8 +454,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          [](const auto& info) { return info.param.label; });
 
 TEST_F(FakeToolFault, FailFastEndsTheRunWithoutWaitingForAHangingTool) {
-    auto suite = start({.arguments = {"--test-threads", "4", "--fail-fast", "-Z", "unstable-options"},
-                        .environment = {{"FAKE_VELL_HANG_ON", std::string(hanging_word)}, {"GOLDEN_UNSTABLE", ""}}});
+    Launch launch = hanging_run();
+    launch.arguments.insert(launch.arguments.end(), {"--fail-fast", "-Z", "unstable-options"});
+    launch.environment.emplace_back("GOLDEN_UNSTABLE", "");
+    auto suite = start(launch);
     const std::optional<int> status = suite->wait_for_exit();
     ASSERT_TRUE(status) << "the suite waited for the hanging tool";
     EXPECT_TRUE(exited_with(status, 101));
@@ -483,7 +489,9 @@ TEST_F(FakeToolFault, ToolsGetTheirThreePipeEndsAndNoOtherDescriptor) {
     // Nine cases on four workers start tools at the same moments, and the suite itself was given a
     // stray descriptor by its parent: neither may reach a tool.
     const fs::path listing = scratch_.path() / "descriptors";
-    auto suite = start({.arguments = {"--test-threads", "4"},
+    std::vector<std::string> arguments = selecting(known_case_names);
+    arguments.insert(arguments.end(), {"--test-threads", "4"});
+    auto suite = start({.arguments = arguments,
                         .environment = {{"FAKE_VELL_LIST_FDS", listing.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}},
                         .stray_descriptor = true});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101)) << suite->standard_output();
@@ -608,7 +616,8 @@ TEST_F(FakeToolFault, LogFileRemovedMidRunChangesNothing) {
               "warning: `--logfile` is deprecated\nrunning 3 tests\n"
               "test golden_cleanup_session_empty ... ok\ntest golden_session_resume_empty ... ok\n"
               "test golden_stop_all ... ok\n\n"
-              "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out; finished in Ts\n\n");
+              "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(3)) +
+                  " filtered out; finished in Ts\n\n");
     EXPECT_EQ(suite->standard_error(), "");
     EXPECT_FALSE(fs::exists(log));
     expect_group_gone(*suite);
@@ -626,13 +635,13 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
     auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
                         .environment = {{"TMPDIR", file.string()}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
-    const std::string position = suite_position("succeeded(platform::TempDir::create())", "(");
+    const std::string position = case_position("golden_setup", "SandboxHome::create()", "(");
     EXPECT_EQ(mask_run_details(suite->standard_output()),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n"
               "\nthread 'golden_setup' (TID) panicked at " + position + ":\n" + not_a_directory + "\n" +
                   std::string(backtrace_note) +
                   "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
-                  "0 measured; 8 filtered out; finished in Ts\n\n");
+                  "0 measured; " + std::to_string(filtered_out(1)) + " filtered out; finished in Ts\n\n");
     EXPECT_EQ(read_bytes(file), "x");
     expect_group_gone(*suite);
 }
@@ -645,7 +654,9 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
                         .environment = {{"TMPDIR", file.string()}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
     const std::string output = suite->standard_output();
-    EXPECT_NE(output.find("\ntest result: FAILED. 0 passed; 9 failed; 0 ignored; 0 measured; 0 filtered out; "),
+    const std::vector<std::string>& names = listed_case_names();
+    EXPECT_NE(output.find("\ntest result: FAILED. 0 passed; " + std::to_string(names.size()) +
+                          " failed; 0 ignored; 0 measured; 0 filtered out; "),
               std::string::npos)
         << output;
     std::vector<std::string> logged;
@@ -655,7 +666,7 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
     }
     std::sort(logged.begin(), logged.end());
     std::vector<std::string> expected;
-    for (const std::string& name : registered_case_names) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_NE(output.find("\nthread '" + name + "' ("), std::string::npos);
         expected.push_back("failed " + name);
@@ -666,7 +677,7 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
          at = output.find(not_a_directory, at + 1)) {
         ++reports;
     }
-    EXPECT_EQ(reports, 9u);
+    EXPECT_EQ(reports, names.size());
     expect_group_gone(*suite);
 }
 

@@ -67,6 +67,7 @@ protected:
 
 // ---- Failure reports ----------------------------------------------------------------------------
 
+// Where in its case's body a failure is reported: the first line there holding `line_text`.
 struct Position {
     std::string_view line_text;
     std::string_view anchor = "(";
@@ -88,10 +89,7 @@ const Position exit_list{R"(check_exit(listed, "list_empty"))"};
 const Position stderr_setup{R"(check_stderr_contains(set_up, "READY:testid")"};
 const Position marker_file{"GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"};
 const Position list_output{"GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ"};
-const Position read_exit_code{"read_golden_text(golden_dir()"};
-const Position parse_exit_code{"return exit_code_from_text(text)"};
-const Position read_stdout{"return read_golden(golden_dir()"};
-const Position make_home{"succeeded(platform::TempDir::create())"};
+const Position make_home{"SandboxHome::create()"};
 const Position stderr_unknown{R"(check_stderr_contains(refused, "foobar")"};
 const Position stderr_no_target{R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")"};
 
@@ -139,22 +137,22 @@ std::vector<FailureScript> failure_scripts() {
          "failed to run vell.sh setup testid: " + std::string(not_found)},
         {"EmptyOverrideIsUsedAsGiven", "golden_setup", {{"VELL_BINARY", ""}}, {}, {}, run_setup,
          "failed to run vell.sh setup testid: " + std::string(not_found)},
-        {"GoldenExitCodeMissing", "golden_setup", ready_setup, {}, {"setup.exitcode"}, read_exit_code,
+        {"GoldenExitCodeMissing", "golden_setup", ready_setup, {}, {"setup.exitcode"}, exit_setup,
          "Failed to read " + golden_text + "/setup.exitcode: No such file or directory (os error 2)"},
-        {"GoldenExitCodeNotUtf8", "golden_setup", ready_setup, {{"setup.exitcode", "0\xff\n"}}, {}, read_exit_code,
+        {"GoldenExitCodeNotUtf8", "golden_setup", ready_setup, {{"setup.exitcode", "0\xff\n"}}, {}, exit_setup,
          "Failed to read " + golden_text + "/setup.exitcode: stream did not contain valid UTF-8"},
-        {"GoldenExitCodeWord", "golden_setup", ready_setup, {{"setup.exitcode", "two\n"}}, {}, parse_exit_code,
+        {"GoldenExitCodeWord", "golden_setup", ready_setup, {{"setup.exitcode", "two\n"}}, {}, exit_setup,
          parse_failure("InvalidDigit")},
-        {"GoldenExitCodeBlank", "golden_setup", ready_setup, {{"setup.exitcode", " \t\n"}}, {}, parse_exit_code,
+        {"GoldenExitCodeBlank", "golden_setup", ready_setup, {{"setup.exitcode", " \t\n"}}, {}, exit_setup,
          parse_failure("Empty")},
-        {"GoldenExitCodeSignAlone", "golden_setup", ready_setup, {{"setup.exitcode", "-"}}, {}, parse_exit_code,
+        {"GoldenExitCodeSignAlone", "golden_setup", ready_setup, {{"setup.exitcode", "-"}}, {}, exit_setup,
          parse_failure("InvalidDigit")},
         {"GoldenExitCodeTooLarge", "golden_setup", ready_setup, {{"setup.exitcode", "2147483648"}}, {},
-         parse_exit_code, parse_failure("PosOverflow")},
+         exit_setup, parse_failure("PosOverflow")},
         {"GoldenExitCodeTooSmall", "golden_setup", ready_setup, {{"setup.exitcode", "-2147483649"}}, {},
-         parse_exit_code, parse_failure("NegOverflow")},
+         exit_setup, parse_failure("NegOverflow")},
         {"GoldenStdoutMissing", "golden_list_empty", {{"FAKE_VELL_STDERR", std::string(list_hint)}}, {},
-         {"list_empty.stdout"}, read_stdout,
+         {"list_empty.stdout"}, list_output,
          "Failed to read " + golden_text + "/list_empty.stdout: No such file or directory (os error 2)"},
         {"ShellFormPipesTheEchoedLine", "golden_deliver_no_target",
          {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_ECHO_STDIN", "stderr"}}, {}, {}, stderr_no_target,
@@ -178,7 +176,7 @@ TEST_P(SuiteFailure, ReportsExactly) {
         root_.remove_golden(file);
     }
     const Execution run = run_case(script.case_name, script.environment);
-    const std::string position = suite_position(script.position.line_text, script.position.anchor);
+    const std::string position = case_position(script.case_name, script.position.line_text, script.position.anchor);
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output), failed_run(script.case_name, position, expand(script.message)));
 }
@@ -276,8 +274,9 @@ protected:
 TEST_F(SuiteSandbox, EveryCaseGetsItsOwnFreshHome) {
     // Each case that gets that far fails its own stderr check; only golden_deliver passes, so that
     // it runs the tool three times.
-    const Execution run =
-        run_suite({"--test-threads", "4"}, {{"FAKE_VELL_LOG", log_.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}});
+    std::vector<std::string> arguments = selecting(known_case_names);
+    arguments.insert(arguments.end(), {"--test-threads", "4"});
+    const Execution run = run_suite(arguments, {{"FAKE_VELL_LOG", log_.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}});
     EXPECT_EQ(run.exit_code, 101);
     const std::vector<Invocation> invocations = read_log(log_);
     ASSERT_EQ(invocations.size(), 11u);  // golden_deliver runs the tool three times in one home
@@ -381,13 +380,14 @@ TEST(SuiteRegistry, PositionsPointAtTheCaseFunctionNames) {
         ASSERT_GE(line, 1u);
         ASSERT_LE(line, source_lines.size());
         ASSERT_GE(start, 1u);
-        EXPECT_EQ(source_lines[line - 1].substr(start - 1, name.size() + 1), name + ")") << source_lines[line - 1];
-        EXPECT_EQ(source_lines[line - 1].substr(0, start - 1), "GOLDEN_CASE(");
+        const std::string& source_line = source_lines[line - 1];
+        EXPECT_EQ(source_line.substr(start - 1, name.size()), name) << source_line;
+        // The name ends at a closing parenthesis, or at the comma before the markers.
+        EXPECT_NE(std::string_view(",)").find(source_line.substr(start - 1 + name.size(), 1)), std::string_view::npos)
+            << source_line;
+        EXPECT_EQ(source_line.substr(0, start - 1), "GOLDEN_CASE(");
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"golden_cleanup_session_empty", "golden_deliver",
-                                               "golden_deliver_no_target", "golden_list_empty",
-                                               "golden_session_resume_empty", "golden_setup", "golden_stop_all",
-                                               "golden_stop_nonexistent", "golden_unknown_cmd"}));
+    EXPECT_EQ(names, listed_case_names());
 }
 
 }  // namespace

@@ -40,35 +40,47 @@ const std::string kSetupReport =
 
 TEST(SuiteFormats, TerseRunWritesOneMarkPerPassedCase) {
     const Execution run = run_executable(GOLDEN_VELL_PATH, {"-q", "--test-threads", "1"});
+    const std::string count = std::to_string(listed_case_names().size());
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n.........\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; "
-              "0 filtered out; finished in Ts\n\n");
+              "\nrunning " + count + " tests\n" + std::string(listed_case_names().size(), '.') + "\ntest result: ok. " +
+                  count + " passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in Ts\n\n");
     EXPECT_EQ(run.standard_error, "");
 }
 
 TEST(SuiteFormats, TerseListingNamesTheCasesOnly) {
-    const Execution listing = run_executable(GOLDEN_VELL_PATH, {"--list", "-q"});
+    std::vector<std::string> arguments = selecting(known_case_names);
+    arguments.insert(arguments.begin(), {"--list", "-q"});
+    const Execution listing = run_executable(GOLDEN_VELL_PATH, arguments);
 
     EXPECT_EQ(listing.exit_code, 0);
-    std::string expected;
-    for (const std::string& name : registered_case_names) expected += name + ": test\n";
-    EXPECT_EQ(listing.standard_output, expected);
+    EXPECT_EQ(listing.standard_output,
+              "golden_cleanup_session_empty: test\n"
+              "golden_deliver: test\n"
+              "golden_deliver_no_target: test\n"
+              "golden_list_empty: test\n"
+              "golden_session_resume_empty: test\n"
+              "golden_setup: test\n"
+              "golden_stop_all: test\n"
+              "golden_stop_nonexistent: test\n"
+              "golden_unknown_cmd: test\n");
 }
 
 TEST(SuiteFormats, JsonRunOnOneThreadAlternatesStartAndResult) {
     const Execution run =
         run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, kUnstable);
 
+    const std::string count = std::to_string(listed_case_names().size());
+
     EXPECT_EQ(run.exit_code, 0);
-    std::string expected = "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n";
-    for (const std::string& name : registered_case_names) {
+    std::string expected = "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": " + count + " }\n";
+    for (const std::string& name : listed_case_names()) {
         expected += "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"" + name + "\" }\n";
         expected += "{ \"type\": \"test\", \"name\": \"" + name + "\", \"event\": \"ok\" }\n";
     }
-    expected += "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
-                "\"measured\": 0, \"filtered_out\": 0, \"exec_time\": T }\n";
+    expected += "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": " + count +
+                ", \"failed\": 0, \"ignored\": 0, \"measured\": 0, \"filtered_out\": 0, \"exec_time\": T }\n";
     EXPECT_EQ(mask(run.standard_output), expected);
     EXPECT_EQ(run.standard_error, "");
 }
@@ -76,15 +88,17 @@ TEST(SuiteFormats, JsonRunOnOneThreadAlternatesStartAndResult) {
 TEST(SuiteFormats, JsonListingDescribesEveryCase) {
     const Execution listing =
         run_executable(GOLDEN_VELL_PATH, {"--list", "-Z", "unstable-options", "--format", "json"}, kUnstable);
+    const std::string count = std::to_string(listed_case_names().size());
 
     EXPECT_EQ(listing.exit_code, 0);
-    EXPECT_EQ(mask(listing.standard_output),
-              "{ \"type\": \"suite\", \"event\": \"discovery\" }\n" +
-                  json_lines_for_each(registered_case_names, "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"",
-                                      "\", \"ignore\": false, \"ignore_message\": \"\", \"source_path\": "
-                                      "\"tests/golden_vell.cpp\", POSITION }\n") +
-                  "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 9, \"benchmarks\": 0, \"total\": 9, "
-                  "\"ignored\": 0 }\n");
+    EXPECT_EQ(
+        mask(listing.standard_output),
+        "{ \"type\": \"suite\", \"event\": \"discovery\" }\n" +
+            json_lines_for_each(listed_case_names(), "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"",
+                                "\", \"ignore\": false, \"ignore_message\": \"\", \"source_path\": "
+                                "\"tests/golden_vell.cpp\", POSITION }\n") +
+            "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": " + count +
+            ", \"benchmarks\": 0, \"total\": " + count + ", \"ignored\": 0 }\n");
 }
 
 TEST(SuiteFormats, JunitRunIsOneLineDocument) {
@@ -92,11 +106,13 @@ TEST(SuiteFormats, JunitRunIsOneLineDocument) {
         run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, kUnstable);
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.standard_output,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-              "errors=\"0\" failures=\"0\" tests=\"9\" skipped=\"0\" >" +
-                  json_lines_for_each(registered_case_names, "<testcase classname=\"integration\" name=\"", "\" time=\"0\"/>") +
-                  "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(
+        run.standard_output,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"0\" tests=\"" +
+            std::to_string(listed_case_names().size()) + "\" skipped=\"0\" >" +
+            json_lines_for_each(listed_case_names(), "<testcase classname=\"integration\" name=\"", "\" time=\"0\"/>") +
+            "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 TEST(SuiteFormats, JunitListingIsThePrettyListing) {
@@ -105,8 +121,9 @@ TEST(SuiteFormats, JunitListingIsThePrettyListing) {
 
     EXPECT_EQ(listing.exit_code, 0);
     std::string expected;
-    for (const std::string& name : registered_case_names) expected += name + ": test\n";
-    EXPECT_EQ(listing.standard_output, expected + "\n9 tests, 0 benchmarks\n");
+    for (const std::string& name : listed_case_names()) expected += name + ": test\n";
+    EXPECT_EQ(listing.standard_output,
+              expected + "\n" + std::to_string(listed_case_names().size()) + " tests, 0 benchmarks\n");
 }
 
 class SuiteFormatsWithFailure : public ::testing::Test {
@@ -128,10 +145,11 @@ TEST_F(SuiteFormatsWithFailure, TerseGivesTheFailureALineAndTheSection) {
     const Execution run = run_setup_case({"-q"});
 
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 1 test\ngolden_setup --- FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n" + kSetupReport +
-                  "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; "
-                  "8 filtered out; finished in Ts\n\n");
+    EXPECT_EQ(
+        mask(run.standard_output),
+        "\nrunning 1 test\ngolden_setup --- FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n" + kSetupReport +
+            "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+            std::to_string(filtered_out(1)) + " filtered out; finished in Ts\n\n");
 }
 
 TEST_F(SuiteFormatsWithFailure, JsonCarriesTheCapturedReportEscaped) {
@@ -147,7 +165,7 @@ TEST_F(SuiteFormatsWithFailure, JsonCarriesTheCapturedReportEscaped) {
                   escaped_report +
                   "\" }\n"
                   "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 0, \"failed\": 1, \"ignored\": 0, "
-                  "\"measured\": 0, \"filtered_out\": 8, \"exec_time\": T }\n");
+                  "\"measured\": 0, \"filtered_out\": " + std::to_string(filtered_out(1)) + ", \"exec_time\": T }\n");
 }
 
 TEST_F(SuiteFormatsWithFailure, JunitPutsTheReportInCharacterData) {

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 std::string passing_document() {
     std::string document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-        "errors=\"0\" failures=\"0\" tests=\"9\" skipped=\"0\" >";
-    for (const std::string& name : registered_case_names) {
+        "errors=\"0\" failures=\"0\" tests=\"" + std::to_string(listed_case_names().size()) + "\" skipped=\"0\" >";
+    for (const std::string& name : listed_case_names()) {
         document += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
     }
     return document + "<system-out/><system-err/></testsuite></testsuites>\n";
@@ -144,7 +144,7 @@ TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
     const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file("/dev/full"));
 
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(run.standard_output, "\nrunning 9 tests\n");
+    EXPECT_EQ(run.standard_output, "\nrunning " + std::to_string(listed_case_names().size()) + " tests\n");
     EXPECT_EQ(run.standard_error,
               "error: io error when listing tests: Custom { kind: StorageFull, error: \"cannot write XML_OUTPUT_FILE "
               "`/dev/full`: No space left on device (os error 28)\" }\n");

@@ -392,7 +392,8 @@ TEST_F(QuotedRootSuite, PassesEveryCaseAgainstTheStandIn) {
     quoted_->install_tool(STAND_IN_VELL_PATH);
     const Execution run = run_suite({"--test-threads", "2"}, {});
     EXPECT_EQ(run.exit_code, 0) << run.standard_output;
-    EXPECT_NE(run.standard_output.find("\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out;"),
+    EXPECT_NE(run.standard_output.find("\ntest result: ok. " + std::to_string(listed_case_names().size()) +
+                                       " passed; 0 failed; 0 ignored; 0 measured; 0 filtered out;"),
               std::string::npos)
         << run.standard_output;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,10 +47,19 @@ std::string name_list(std::vector<std::string> names) {
     return lines;
 }
 
-std::string result_line(const std::string& word, int passed, int failed, int ignored, int filtered_out) {
+std::string result_line(const std::string& word, std::size_t passed, std::size_t failed, std::size_t ignored,
+                        std::size_t filtered_out) {
     return "\ntest result: " + word + ". " + std::to_string(passed) + " passed; " + std::to_string(failed) +
            " failed; " + std::to_string(ignored) + " ignored; 0 measured; " + std::to_string(filtered_out) +
            " filtered out; finished in Ts\n\n";
+}
+
+// "\nrunning {count} tests\n", for more than one.
+std::string running(std::size_t count) { return "\nrunning " + std::to_string(count) + " tests\n"; }
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
 }
 
 class TemporaryDirectory {
@@ -70,15 +80,16 @@ private:
 
 // ---- the stand-in tool: every case passes -------------------------------------------------
 
-TEST(SuiteRun, AllNineCasesPassInThePrettyReport) {
+TEST(SuiteRun, AllCasesPassInThePrettyReport) {
     const Execution run = run_suite({});
+    const std::vector<std::string>& names = listed_case_names();
 
     ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
     EXPECT_EQ(run.standard_error, "");
     // On several workers the lines come in completion order; compare them as a set.
     std::string output = mask(run.standard_output);
-    const std::string head = "\nrunning 9 tests\n";
-    const std::string tail = result_line("ok", 9, 0, 0, 0);
+    const std::string head = running(names.size());
+    const std::string tail = result_line("ok", names.size(), 0, 0, 0);
     ASSERT_TRUE(output.starts_with(head) && output.ends_with(tail)) << output;
     std::string middle = output.substr(head.size(), output.size() - head.size() - tail.size());
     std::vector<std::string> lines;
@@ -90,20 +101,23 @@ TEST(SuiteRun, AllNineCasesPassInThePrettyReport) {
     std::sort(lines.begin(), lines.end());
     std::string sorted;
     for (const std::string& line : lines) sorted += line;
-    EXPECT_EQ(sorted, test_lines(registered_case_names, "ok"));
+    EXPECT_EQ(sorted, test_lines(names, "ok"));
 }
 
 TEST(SuiteRun, OneThreadStartsAndFinishesEachLineInListOrder) {
     const Execution run = run_suite({"--test-threads", "1"});
+    const std::vector<std::string>& names = listed_case_names();
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 9 tests\n" + test_lines(registered_case_names, "ok") + result_line("ok", 9, 0, 0, 0));
+    EXPECT_EQ(mask(run.standard_output),
+              running(names.size()) + test_lines(names, "ok") + result_line("ok", names.size(), 0, 0, 0));
     EXPECT_EQ(run.standard_error, "");
 }
 
 TEST(SuiteRun, AShuffleSeedGivesItsFixedOrder) {
-    const Execution run = run_suite({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"},
-                                    {{"GOLDEN_UNSTABLE", ""}});
+    const Execution run = run_suite(
+        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(known_case_names)),
+        {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask(run.standard_output),
@@ -112,20 +126,21 @@ TEST(SuiteRun, AShuffleSeedGivesItsFixedOrder) {
                               "golden_deliver", "golden_cleanup_session_empty", "golden_unknown_cmd",
                               "golden_stop_nonexistent", "golden_deliver_no_target"},
                              "ok") +
-                  result_line("ok", 9, 0, 0, 0));
+                  result_line("ok", 9, 0, 0, filtered_out(9)));
 }
 
 TEST(SuiteRun, FiltersCountTheRestAsFilteredOut) {
     const Execution run = run_suite({"deliver", "--test-threads", "1"});
+    const std::vector<std::string> delivering = listed_case_names_containing("deliver");
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 2 tests\n" +
-                                             test_lines({"golden_deliver", "golden_deliver_no_target"}, "ok") +
-                                             result_line("ok", 2, 0, 0, 7));
+    EXPECT_EQ(mask(run.standard_output),
+              running(delivering.size()) + test_lines(delivering, "ok") +
+                  result_line("ok", delivering.size(), 0, 0, filtered_out(delivering.size())));
 }
 
 TEST(SuiteRun, ListPrintsTheNineNamesAndTheCounts) {
-    const Execution run = run_suite({"--list"});
+    const Execution run = run_suite(with({"--list"}, selecting(known_case_names)));
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.standard_output,
@@ -143,16 +158,31 @@ TEST(SuiteRun, ListPrintsTheNineNamesAndTheCounts) {
     EXPECT_EQ(run.standard_error, "");
 }
 
+TEST(SuiteRun, ListNamesEveryCaseOnceInByteOrderOfTheNames) {
+    const Execution run = run_suite({"--list"});
+    const std::vector<std::string>& names = listed_case_names();
+
+    EXPECT_EQ(run.exit_code, 0);
+    std::string expected;
+    for (const std::string& name : names) expected += name + ": test\n";
+    EXPECT_EQ(run.standard_output, expected + "\n" + std::to_string(names.size()) + " tests, 0 benchmarks\n");
+    EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(), std::greater_equal<>()) == names.end())
+        << "not in ascending order, or a name twice";
+    EXPECT_TRUE(std::includes(names.begin(), names.end(), known_case_names.begin(), known_case_names.end()))
+        << "a known case is missing";
+}
+
 TEST(SuiteRun, LogFileRecordsEveryResult) {
     TemporaryDirectory directory;
     const fs::path log = directory.path() / "run.log";
     const Execution run = run_suite({"--logfile", log.string(), "--test-threads", "1"});
+    const std::vector<std::string>& names = listed_case_names();
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "warning: `--logfile` is deprecated\nrunning 9 tests\n" +
-                                             test_lines(registered_case_names, "ok") + result_line("ok", 9, 0, 0, 0));
+    EXPECT_EQ(mask(run.standard_output), "warning: `--logfile` is deprecated" + running(names.size()) +
+                                             test_lines(names, "ok") + result_line("ok", names.size(), 0, 0, 0));
     std::string expected_log;
-    for (const std::string& name : registered_case_names) expected_log += "ok " + name + "\n";
+    for (const std::string& name : names) expected_log += "ok " + name + "\n";
     EXPECT_EQ(read_bytes(log), expected_log);
 }
 
@@ -169,17 +199,18 @@ TEST(SuiteRun, LogFileInAMissingDirectoryIsAnIoErrorBeforeTheRun) {
 
 TEST(SuiteRun, BenchModeReportsEveryCaseIgnoredWithoutRunningIt) {
     const Execution run = run_suite({"--bench", "--test-threads", "1"});
+    const std::vector<std::string>& names = listed_case_names();
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines(registered_case_names, "ignored") + result_line("ok", 0, 0, 9, 0));
+              running(names.size()) + test_lines(names, "ignored") + result_line("ok", 0, 0, names.size(), 0));
 }
 
 TEST(SuiteRun, OnlyIgnoredSelectsNothingAndPasses) {
     const Execution run = run_suite({"--ignored"});
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 0 tests\n" + result_line("ok", 0, 0, 0, 9));
+    EXPECT_EQ(mask(run.standard_output), "\nrunning 0 tests\n" + result_line("ok", 0, 0, 0, filtered_out(0)));
 }
 
 TEST(SuiteRun, HelpExitsWithZero) {
@@ -228,11 +259,13 @@ TEST(SuiteRun, EnsureTimeWithZeroLimitsFailsEveryPassingCase) {
     const Execution run = run_suite({"-Z", "unstable-options", "--ensure-time", "--test-threads", "1"},
                                     {{"GOLDEN_UNSTABLE", ""}, {"GOLDEN_TIME_INTEGRATION", "0,0"}});
 
+    const std::vector<std::string>& names = listed_case_names();
+
     EXPECT_EQ(run.exit_code, 101);
     const std::string header = "\nfailures (time limit exceeded):\n";
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 9 tests\n" +
-                                             test_lines(registered_case_names, "FAILED (time limit exceeded) <Ts>") + header +
-                                             header + name_list(registered_case_names) + result_line("FAILED", 0, 9, 0, 0));
+    EXPECT_EQ(mask(run.standard_output), running(names.size()) +
+                                             test_lines(names, "FAILED (time limit exceeded) <Ts>") + header + header +
+                                             name_list(names) + result_line("FAILED", 0, names.size(), 0, 0));
 }
 
 // ---- failing cases: the suite built against the e2e root, with golden files that disagree ----
@@ -265,8 +298,9 @@ protected:
 
 TEST_F(SuiteFailures, FailedCasesShowTheirCapturedReportsAndASortedList) {
     expect_exit_seven({"setup", "deliver"});
-    const Execution run = run_e2e_suite({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"},
-                                        {{"GOLDEN_UNSTABLE", ""}});
+    const Execution run = run_e2e_suite(
+        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(known_case_names)),
+        {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
@@ -283,47 +317,50 @@ TEST_F(SuiteFailures, FailedCasesShowTheirCapturedReportsAndASortedList) {
               "\nfailures:\n\n" +
                   output_block("golden_setup", exit_report("golden_setup", "setup", true)) +
                   output_block("golden_deliver", exit_report("golden_deliver", "deliver", false)) +
-                  "\nfailures:\n    golden_deliver\n    golden_setup\n" + result_line("FAILED", 7, 2, 0, 0));
+                  "\nfailures:\n    golden_deliver\n    golden_setup\n" +
+                  result_line("FAILED", 7, 2, 0, filtered_out(9)));
     EXPECT_EQ(run.standard_error, "");
 }
 
 TEST_F(SuiteFailures, ShowOutputAddsTheSuccessesSection) {
     expect_exit_seven({"stop_all"});
-    const Execution run = run_e2e_suite({"--show-output", "--test-threads", "1"});
+    const Execution run = run_e2e_suite(with({"--show-output", "--test-threads", "1"}, selecting(known_case_names)));
 
-    std::vector<std::string> passed = registered_case_names;
+    std::vector<std::string> passed = known_case_names;
     std::erase(passed, "golden_stop_all");
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines({registered_case_names.begin(), registered_case_names.begin() + 6}, "ok") +
-                  "test golden_stop_all ... FAILED\n" + test_lines({registered_case_names.begin() + 7, registered_case_names.end()}, "ok") +
+              "\nrunning 9 tests\n" + test_lines({known_case_names.begin(), known_case_names.begin() + 6}, "ok") +
+                  "test golden_stop_all ... FAILED\n" +
+                  test_lines({known_case_names.begin() + 7, known_case_names.end()}, "ok") +
                   "\nsuccesses:\n\nsuccesses:\n" + name_list(passed) + "\nfailures:\n\n" +
                   output_block("golden_stop_all", exit_report("golden_stop_all", "stop_all", true)) +
-                  "\nfailures:\n    golden_stop_all\n" + result_line("FAILED", 8, 1, 0, 0));
+                  "\nfailures:\n    golden_stop_all\n" + result_line("FAILED", 8, 1, 0, filtered_out(9)));
 }
 
 TEST_F(SuiteFailures, NoCaptureSendsTheReportToStandardErrorAtOnce) {
     expect_exit_seven({"setup"});
-    const Execution run = run_e2e_suite({"--nocapture", "--test-threads", "1", "setup"});
+    const Execution run = run_e2e_suite({"--nocapture", "--test-threads", "1", "--exact", "golden_setup"});
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output), "\nrunning 1 test\ntest golden_setup ... FAILED\n"
                                          "\nfailures:\n\nfailures:\n    golden_setup\n" +
-                                             result_line("FAILED", 0, 1, 0, 8));
+                                             result_line("FAILED", 0, 1, 0, filtered_out(1)));
     EXPECT_EQ(mask(run.standard_error), exit_report("golden_setup", "setup", true));
 }
 
 TEST_F(SuiteFailures, FailFastOnOneWorkerStopsAfterTheFirstFailure) {
     expect_exit_seven({"setup", "stop_all"});
-    const Execution run = run_e2e_suite({"-Z", "unstable-options", "--fail-fast", "--test-threads", "1"},
-                                        {{"GOLDEN_UNSTABLE", ""}});
+    const Execution run = run_e2e_suite(
+        with({"-Z", "unstable-options", "--fail-fast", "--test-threads", "1"}, selecting(known_case_names)),
+        {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines({registered_case_names.begin(), registered_case_names.begin() + 5}, "ok") +
+              "\nrunning 9 tests\n" + test_lines({known_case_names.begin(), known_case_names.begin() + 5}, "ok") +
                   "test golden_setup ... FAILED\n\nfailures:\n\n" +
                   output_block("golden_setup", exit_report("golden_setup", "setup", true)) +
-                  "\nfailures:\n    golden_setup\n" + result_line("FAILED", 5, 1, 0, 0));
+                  "\nfailures:\n    golden_setup\n" + result_line("FAILED", 5, 1, 0, filtered_out(9)));
 }
 
 }  // namespace

@@ -31,12 +31,18 @@ Environment operator+(Environment left, const Environment& right) {
     return left;
 }
 
-// A run on one thread, every case passing: the pretty report in full, the time masked.
-std::string pretty_run(const std::vector<std::string>& names, int filtered_out) {
+// A run on one thread of `names` out of all the cases, every case passing: the pretty report in
+// full, the time masked.
+std::string pretty_run(const std::vector<std::string>& names) {
     std::string text = "\nrunning " + std::to_string(names.size()) + (names.size() == 1 ? " test\n" : " tests\n");
     for (const std::string& name : names) text += "test " + name + " ... ok\n";
     return text + "\ntest result: ok. " + std::to_string(names.size()) + " passed; 0 failed; 0 ignored; 0 measured; " +
-           std::to_string(filtered_out) + " filtered out; finished in Ts\n\n";
+           std::to_string(filtered_out(names.size())) + " filtered out; finished in Ts\n\n";
+}
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
 }
 
 std::string pretty_listing(const std::vector<std::string>& names) {
@@ -87,32 +93,34 @@ TEST(SuiteSharding, EachShardRunsEveryTotalthCaseFromItsIndex) {
     };
     std::map<std::string, int> runs_of_each;
     for (const Row& row : rows) {
-        const Execution run = run_suite({"--test-threads", "1"}, shard(row.total, row.index));
+        const Execution run =
+            run_suite(with({"--test-threads", "1"}, selecting(known_case_names)), shard(row.total, row.index));
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(mask_run_details(run.standard_output),
-                  pretty_run(row.names, static_cast<int>(registered_case_names.size() - row.names.size())))
-            << row.total << " " << row.index;
+        EXPECT_EQ(mask_run_details(run.standard_output), pretty_run(row.names)) << row.total << " " << row.index;
         EXPECT_EQ(run.standard_error, "");
         if (row.total == "3") {
             for (const std::string& name : names_run(run.standard_output)) ++runs_of_each[name];
         }
     }
     // The three shards of three: every case once, none twice.
-    ASSERT_EQ(runs_of_each.size(), registered_case_names.size());
-    for (const std::string& name : registered_case_names) EXPECT_EQ(runs_of_each[name], 1) << name;
+    ASSERT_EQ(runs_of_each.size(), known_case_names.size());
+    for (const std::string& name : known_case_names) EXPECT_EQ(runs_of_each[name], 1) << name;
 }
 
 TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
-    // "_s" keeps golden_cleanup_session_empty, golden_session_resume_empty, golden_setup,
-    // golden_stop_all and golden_stop_nonexistent; shard 1 of 2 takes the second and fourth.
-    const Execution filtered = run_suite({"--test-threads", "1", "_s"}, shard("2", "1"));
+    // Selection keeps five; shard 1 of 2 takes the second and fourth.
+    const Execution filtered = run_suite(
+        with({"--test-threads", "1"}, selecting({"golden_cleanup_session_empty", "golden_session_resume_empty",
+                                                 "golden_setup", "golden_stop_all", "golden_stop_nonexistent"})),
+        shard("2", "1"));
     EXPECT_EQ(mask_run_details(filtered.standard_output),
-              pretty_run({"golden_session_resume_empty", "golden_stop_all"}, 7));
+              pretty_run({"golden_session_resume_empty", "golden_stop_all"}));
 
-    // Seed 1 would put golden_setup, golden_list_empty and golden_unknown_cmd at positions 0, 3
-    // and 6: shard 0 of 3 must still hold its own three, in whatever order.
-    const Execution shuffled = run_suite({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"},
-                                         shard("3", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
+    // Of the nine, seed 1 would put golden_setup, golden_list_empty and golden_unknown_cmd at
+    // positions 0, 3 and 6: shard 0 of 3 must still hold its own three, in whatever order.
+    const Execution shuffled = run_suite(
+        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(known_case_names)),
+        shard("3", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
     EXPECT_EQ(shuffled.exit_code, 0);
     const std::vector<std::string> ran = names_run(shuffled.standard_output);
     EXPECT_EQ(std::set<std::string>(ran.begin(), ran.end()),
@@ -120,16 +128,20 @@ TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
     EXPECT_NE(mask_run_details(shuffled.standard_output).find("\nrunning 3 tests (shuffle seed: 1)\n"),
               std::string::npos)
         << shuffled.standard_output;
-    EXPECT_NE(mask_run_details(shuffled.standard_output).find("; 6 filtered out; "), std::string::npos);
+    EXPECT_NE(
+        mask_run_details(shuffled.standard_output).find("; " + std::to_string(filtered_out(3)) + " filtered out; "),
+        std::string::npos);
 }
 
 TEST(SuiteSharding, JsonSummaryCountsTheOtherShardsAsFilteredOut) {
-    const Execution run = run_suite({"-Z", "unstable-options", "--format", "json", "--test-threads", "1"},
-                                    shard("4", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
+    const Execution run = run_suite(
+        with({"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, selecting(known_case_names)),
+        shard("4", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
     EXPECT_EQ(run.exit_code, 0);
     const std::string& out = run.standard_output;
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3 }\n");
-    EXPECT_NE(out.find("\"passed\": 3, \"failed\": 0, \"ignored\": 0, \"measured\": 0, \"filtered_out\": 6, "),
+    EXPECT_NE(out.find("\"passed\": 3, \"failed\": 0, \"ignored\": 0, \"measured\": 0, \"filtered_out\": " +
+                       std::to_string(filtered_out(3)) + ", "),
               std::string::npos)
         << out;
 }
@@ -155,7 +167,7 @@ TEST(SuiteSharding, BadShardVariablesAreFatalStopsBeforeAnyOutput) {
 
 TEST(SuiteSharding, ListingsAreNotShardedNorStoppedByShardVariables) {
     const Execution plain = run_suite({"--list"});
-    EXPECT_EQ(plain.standard_output, pretty_listing(registered_case_names));
+    EXPECT_EQ(plain.standard_output, pretty_listing(listed_case_names()));
     for (const Environment& environment : {shard("3", "1"), shard("3", "7"), Environment{{"TEST_SHARD_INDEX", "x"}}}) {
         const Execution listing = run_suite({"--list"}, environment);
         EXPECT_EQ(listing.exit_code, 0);
@@ -217,37 +229,40 @@ TEST_F(SuiteShardStatusFile, AFileThatCannotBeCreatedEndsTheProcessWithAnErrorLi
 
 TEST(SuiteTestBridgeFilter, TheVariableFiltersRunsAndListingsWhenTheCommandLineHasNoFilter) {
     const Environment deliver{{"TESTBRIDGE_TEST_ONLY", "deliver"}};
+    const std::vector<std::string> delivering = listed_case_names_containing("deliver");
     const Execution run = run_suite({"--test-threads", "1"}, deliver);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask_run_details(run.standard_output), pretty_run({"golden_deliver", "golden_deliver_no_target"}, 7));
+    EXPECT_EQ(mask_run_details(run.standard_output), pretty_run(delivering));
 
-    EXPECT_EQ(run_suite({"--list"}, deliver).standard_output,
-              pretty_listing({"golden_deliver", "golden_deliver_no_target"}));
+    EXPECT_EQ(run_suite({"--list"}, deliver).standard_output, pretty_listing(delivering));
     // The command line's own --exact applies to it like to any filter.
     EXPECT_EQ(run_suite({"--list", "--exact"}, deliver).standard_output, pretty_listing({}));
 
     // A filter on the command line wins, even an empty one.
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1", "setup"}, deliver).standard_output),
-              pretty_run({"golden_setup"}, 8));
-    EXPECT_EQ(run_suite({"--list", ""}, deliver).standard_output, pretty_listing(registered_case_names));
+              pretty_run(listed_case_names_containing("setup")));
+    EXPECT_EQ(run_suite({"--list", ""}, deliver).standard_output, pretty_listing(listed_case_names()));
 
-    // Filter first, then shard.
+    // Filter first, then shard: shard 1 of 2 keeps every second of the filtered cases.
+    std::vector<std::string> second_shard;
+    for (std::size_t position = 1; position < delivering.size(); position += 2)
+        second_shard.push_back(delivering[position]);
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1"}, deliver + shard("2", "1")).standard_output),
-              pretty_run({"golden_deliver_no_target"}, 8));
+              pretty_run(second_shard));
 }
 
 TEST(SuiteTestBridgeFilter, AnEmptyValueFiltersNothing) {
     EXPECT_EQ(run_suite({"--list", "--exact"}, {{"TESTBRIDGE_TEST_ONLY", ""}}).standard_output,
-              pretty_listing(registered_case_names));
+              pretty_listing(listed_case_names()));
 }
 
 // With none of the variables set, or with values that change nothing, every byte is as before.
 TEST(SuiteShardingOff, OutputsAreThoseOfARunWithoutTheVariables) {
     const Execution off = run_suite({"--test-threads", "1"});
     EXPECT_EQ(off.exit_code, 0);
-    EXPECT_EQ(mask_run_details(off.standard_output), pretty_run(registered_case_names, 0));
+    EXPECT_EQ(mask_run_details(off.standard_output), pretty_run(listed_case_names()));
     EXPECT_EQ(off.standard_error, "");
-    EXPECT_EQ(run_suite({"--list"}).standard_output, pretty_listing(registered_case_names));
+    EXPECT_EQ(run_suite({"--list"}).standard_output, pretty_listing(listed_case_names()));
 
     const platform::TempDir dir = fresh_dir();
     const Environment no_change = shard("1", "0") + Environment{{"TESTBRIDGE_TEST_ONLY", ""},

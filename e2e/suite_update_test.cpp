@@ -44,13 +44,14 @@ std::string passed_showing(std::string_view name, std::string_view captured) {
     const std::string n(name);
     const std::string block = captured.empty() ? "" : "\n---- " + n + " stdout ----\n" + std::string(captured) + "\n";
     return "\nrunning 1 test\ntest " + n + " ... ok\n\nsuccesses:\n" + block + "\nsuccesses:\n    " + n +
-           "\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; finished in Ts\n\n";
+           "\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
+           " filtered out; finished in Ts\n\n";
 }
 
 std::string passed(std::string_view name) {
     return "\nrunning 1 test\ntest " + std::string(name) +
-           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
+           " ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
+           " filtered out; finished in Ts\n\n";
 }
 
 // `captured` is what the case printed before its failure report.
@@ -60,8 +61,8 @@ std::string failed(std::string_view name, std::string_view captured, std::string
     return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
            std::string(captured) + "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" +
            std::string(message) + "\n" + std::string(note) + "\n\nfailures:\n    " + n +
-           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
-           "finished in Ts\n\n";
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
+           " filtered out; finished in Ts\n\n";
 }
 
 std::string exit_mismatch(std::string_view key, int left, int right) {
@@ -239,7 +240,7 @@ TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
     const std::string path = golden_path("list_empty.stdout");
     EXPECT_EQ(run.standard_output,
               failed("golden_list_empty", "could not update " + path + ": Is a directory (os error 21)\n",
-                     suite_position("return read_golden(golden_dir()", "("),
+                     list_output_position(),
                      "Failed to read " + path + ": Is a directory (os error 21)"));
     EXPECT_TRUE(fs::is_directory(E2eRoot::golden_dir() / "list_empty.stdout"));
 }
@@ -348,7 +349,7 @@ TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
     root_.remove_golden("list_empty.stdout");
     const Execution missing_run = run_case("golden_list_empty", odd_listing);
     EXPECT_EQ(missing_run.standard_output,
-              failed("golden_list_empty", "", suite_position("return read_golden(golden_dir()", "("),
+              failed("golden_list_empty", "", list_output_position(),
                      "Failed to read " + golden_path("list_empty.stdout") + ": No such file or directory (os error 2)"));
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/terse_listing.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
@@ -26,11 +27,15 @@ TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
     platform::Result<platform::ProcessOutput> run = platform::run_process(
         {GOLDEN_VELL_PATH, {"--exact", "golden_setup"}, {{"XML_OUTPUT_FILE", utf8_text(path)}}});
     ASSERT_TRUE(run) << run.error().diagnostic();
+    platform::Result<platform::ProcessOutput> listing =
+        platform::run_process({GOLDEN_VELL_PATH, {"--list", "--format", "terse"}, {}});
+    ASSERT_TRUE(listing) << listing.error().diagnostic();
+    const std::size_t other_cases = e2e::names_in_terse_listing(listing.value().standard_output).size() - 1;
 
     EXPECT_EQ(run.value().exit_code, 0);
     EXPECT_EQ(std::regex_replace(run.value().standard_output, std::regex("finished in [0-9.]+s"), "finished in Ts"),
               "\nrunning 1 test\ntest golden_setup ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; "
-              "0 measured; 8 filtered out; finished in Ts\n\n");
+              "0 measured; " + std::to_string(other_cases) + " filtered out; finished in Ts\n\n");
     const platform::Result<std::string> document = platform::read_file(path);
     ASSERT_TRUE(document) << document.error().diagnostic();
     EXPECT_EQ(document.value(),

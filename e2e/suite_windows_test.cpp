@@ -1,24 +1,25 @@
 // End-to-end tests of the Windows build: golden_vell.exe run as a child process (under Wine when
 // cross-built), against the stand-in vell.exe and a tool that always fails. No bash is on the
-// Windows program search path, so the two shell-form cases fail to start.
+// Windows program search path, so the shell-form cases fail to start; every other case of the
+// suite's listing is expected to pass. A case added in the shell form belongs in shell_cases.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "e2e/terse_listing.h"
 #include "platform/process.h"
 
 namespace golden {
 namespace {
 
+using e2e::names_in_terse_listing;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::string_view direct_cases[] = {
-    "golden_cleanup_session_empty", "golden_list_empty", "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent", "golden_unknown_cmd",
-};
 constexpr std::string_view shell_cases[] = {"golden_deliver", "golden_deliver_no_target"};
 // The JSON and JUnit formats are behind -Z unstable-options, which this variable permits.
 const Environment unstable = {{"GOLDEN_UNSTABLE", "1"}};
@@ -45,8 +46,28 @@ std::vector<std::string> skipping_shell_cases() {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Every case of the suite, as its terse listing names them; listed once.
+const std::vector<std::string>& listed_cases() {
+    static const std::vector<std::string> names =
+        names_in_terse_listing(run_suite({"--list", "--format", "terse"}).standard_output);
+    return names;
+}
+
+// The listed cases that run the tool directly, without bash.
+std::vector<std::string> direct_cases() {
+    std::vector<std::string> names = listed_cases();
+    std::erase_if(
+        names, [](const std::string& name) { return std::ranges::find(shell_cases, name) != std::end(shell_cases); });
+    return names;
+}
+
+std::string count_of(const std::vector<std::string>& names) { return std::to_string(names.size()); }
+
 TEST(SuiteWindowsTest, ListsTheNineCases) {
-    platform::ProcessOutput output = run_suite({"--list"});
+    platform::ProcessOutput output = run_suite({"--list", "--exact", "golden_cleanup_session_empty", "golden_deliver",
+                                                "golden_deliver_no_target", "golden_list_empty",
+                                                "golden_session_resume_empty", "golden_setup", "golden_stop_all",
+                                                "golden_stop_nonexistent", "golden_unknown_cmd"});
     EXPECT_EQ(output.exit_code, 0);
     EXPECT_EQ(output.standard_output,
               "golden_cleanup_session_empty: test\n"
@@ -66,19 +87,19 @@ TEST(SuiteWindowsTest, ListsTheNineCases) {
 TEST(SuiteWindowsTest, DirectCasesPassAgainstTheStandInTool) {
     platform::ProcessOutput output = run_suite(skipping_shell_cases());
     EXPECT_EQ(output.exit_code, 0) << output.standard_output;
-    for (std::string_view name : direct_cases) {
-        EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... ok\n")) << name;
+    for (const std::string& name : direct_cases()) {
+        EXPECT_TRUE(contains(output.standard_output, "test " + name + " ... ok\n")) << name;
     }
-    EXPECT_TRUE(contains(output.standard_output,
-                         "test result: ok. 7 passed; 0 failed; 0 ignored; 0 measured; 2 filtered out;"))
+    EXPECT_TRUE(contains(output.standard_output, "test result: ok. " + count_of(direct_cases()) +
+                                                     " passed; 0 failed; 0 ignored; 0 measured; 2 filtered out;"))
         << output.standard_output;
 }
 
 TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
     platform::ProcessOutput output = run_suite({});
     EXPECT_EQ(output.exit_code, 101);
-    for (std::string_view name : direct_cases) {
-        EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... ok\n")) << name;
+    for (const std::string& name : direct_cases()) {
+        EXPECT_TRUE(contains(output.standard_output, "test " + name + " ... ok\n")) << name;
     }
     for (std::string_view name : shell_cases) {
         EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... FAILED\n")) << name;
@@ -88,8 +109,8 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
                              std::string(message) + ": Os { code: 2, kind: NotFound, message: \""))
             << message << "\n" << output.standard_output;
     }
-    EXPECT_TRUE(contains(output.standard_output,
-                         "test result: FAILED. 7 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
+    EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. " + count_of(direct_cases()) +
+                                                     " passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
         << output.standard_output;
 }
 
@@ -97,17 +118,19 @@ TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
     platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "json"}, unstable);
     EXPECT_EQ(output.exit_code, 101);
     const std::string& text = output.standard_output;
-    EXPECT_TRUE(text.starts_with("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n")) << text;
-    for (std::string_view name : direct_cases) {
-        EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + std::string(name) + "\", \"event\": \"ok\" }\n"))
-            << name;
+    EXPECT_TRUE(text.starts_with("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": " +
+                                 count_of(listed_cases()) + " }\n"))
+        << text;
+    for (const std::string& name : direct_cases()) {
+        EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + name + "\", \"event\": \"ok\" }\n")) << name;
     }
     for (std::string_view name : shell_cases) {
         EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + std::string(name) +
                                        "\", \"event\": \"failed\", \"stdout\": \""))
             << name;
     }
-    EXPECT_TRUE(contains(text, "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 7, \"failed\": 2, "))
+    EXPECT_TRUE(contains(text, "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": " + count_of(direct_cases()) +
+                                   ", \"failed\": 2, "))
         << text;
 }
 
@@ -116,7 +139,8 @@ TEST(SuiteWindowsTest, JunitDocumentIsOneLine) {
     EXPECT_EQ(output.exit_code, 101);
     const std::string& text = output.standard_output;
     EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" "
-                                 "package=\"test\" id=\"0\" errors=\"0\" failures=\"2\" tests=\"9\" skipped=\"0\" >"))
+                                 "package=\"test\" id=\"0\" errors=\"0\" failures=\"2\" tests=\"" +
+                                 count_of(listed_cases()) + "\" skipped=\"0\" >"))
         << text;
     EXPECT_TRUE(text.ends_with("<system-out/><system-err/></testsuite></testsuites>\n")) << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
@@ -131,8 +155,8 @@ TEST(SuiteWindowsTest, FailingToolFailsEveryDirectCase) {
     EXPECT_TRUE(contains(output.standard_output,
                          "assertion `left == right` failed: exit code mismatch for setup\n  left: 3\n right: 0\n"))
         << output.standard_output;
-    EXPECT_TRUE(contains(output.standard_output,
-                         "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out;"))
+    EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+                                                     std::to_string(listed_cases().size() - 1) + " filtered out;"))
         << output.standard_output;
 }
 

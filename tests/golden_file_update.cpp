@@ -1,0 +1,82 @@
+#include "tests/golden_file_update.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/current_executable.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+#include "runner/capture.h"
+#include "runner/golden_update.h"
+#include "runner/unified_diff.h"
+#include "tests/golden_exit_code.h"
+#include "tests/project_paths.h"
+#include "tests/shell_word.h"
+
+namespace golden {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the exit-code file would pass the exit check for this code.
+bool exit_golden_holds(const fs::path& path, int exit_code) {
+    const platform::Result<std::string> text = platform::read_file(path);
+    if (!text || !platform::is_valid_utf8(text.value())) {
+        return false;
+    }
+    const ParsedExitCode parsed = parse_exit_code_text(text.value());
+    return !parsed.error && parsed.value == exit_code;
+}
+
+// The command line that runs one case again in update mode, with this run's tool override.
+std::string accept_command(std::string_view case_name) {
+    std::string line;
+    if (const std::optional<std::string> override_path = platform::env_var("VELL_BINARY")) {
+        line += "VELL_BINARY=" + shell_word(*override_path) + " ";
+    }
+    const platform::Result<fs::path> program = platform::current_executable_path();
+    // The bare name still tells the user what to run should the system not say where this program is.
+    const std::string program_text = program ? path_text(program.value()) : "golden_vell";
+    return line + "GOLDEN_UPDATE=1 " + shell_word(program_text) + " --exact " + std::string(case_name) +
+           " --show-output";
+}
+
+}  // namespace
+
+void update_exit_golden(const ToolRun& result, std::string_view key) {
+    const GoldenUpdate update = golden_update_from(platform::process_environment());
+    if (!update.requested()) {
+        return;
+    }
+    const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
+    if (!exit_golden_holds(path, result.exit_code())) {
+        update_golden_file(update, path, display_text(path), std::to_string(result.exit_code()) + "\n");
+    }
+}
+
+void prepare_stdout_check(const ToolRun& result, std::string_view key) {
+    const platform::EnvLookup environment = platform::process_environment();
+    const GoldenUpdate update = golden_update_from(environment);
+    const bool diff_requested = golden_diff_from(environment);
+    if (!update.requested() && !diff_requested) {
+        return;
+    }
+    const fs::path path = golden_dir() / (std::string(key) + ".stdout");
+    const platform::Result<std::string> golden = platform::read_file(path);
+    if (golden && golden.value() == result.standard_output) {
+        return;
+    }
+    if (update.requested() && update_golden_file(update, path, display_text(path), result.standard_output)) {
+        return;
+    }
+    if (golden && diff_requested) {
+        const std::string accept = accept_command("golden_" + std::string(key));
+        print_to_standard_error(unified_diff(golden.value(), result.standard_output, display_text(path), "actual") +
+                                "To accept the actual output, run:\n    " + accept + "\n");
+    }
+}
+
+}  // namespace golden

@@ -1,0 +1,24 @@
+// Bringing golden files up to date, and showing what changed, ahead of the golden checks.
+//
+// GOLDEN_UPDATE and GOLDEN_DIFF are read anew before each golden check, and only there: with both
+// off, the checks read and report exactly as they would without these helpers; a failing output
+// check is the one place that adds a diff when GOLDEN_DIFF is unset.
+#pragma once
+
+#include <string_view>
+
+#include "tests/tool_run.h"
+
+namespace golden {
+
+// In update mode, an exit-code file that would fail the check (missing, unreadable, not a number,
+// or another code) takes the tool's code, so that the check that follows passes.
+void update_exit_golden(const ToolRun& result, std::string_view key);
+
+// Ahead of the output check of `key`. In update mode, a golden file that would fail the check
+// takes the tool's output. Unless GOLDEN_DIFF is off, a check that is about to fail on differing
+// bytes is preceded by a diff from the golden file to the output and the command line that
+// accepts it.
+void prepare_stdout_check(const ToolRun& result, std::string_view key);
+
+}  // namespace golden

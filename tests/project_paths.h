@@ -1,0 +1,27 @@
+// Where the suite finds the tool's project (its root, baked in when the suite is built; the built
+// tool; the golden files), and the forms in which paths cross the process boundary and appear in
+// reports.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace golden {
+
+// The tool project's root. Each suite executable is built with a root of its own, so this one
+// function is compiled into the executable (tests/project_root.cpp) rather than into the harness.
+std::filesystem::path project_root();
+
+std::filesystem::path default_tool_path();
+std::filesystem::path golden_dir();
+
+// The path as it crosses the process boundary: UTF-8 bytes.
+std::string utf8_bytes(const std::filesystem::path& path);
+
+// The path as text, parts that are not valid UTF-8 shown as U+FFFD.
+std::string display_text(const std::filesystem::path& path);
+
+// The form in which the tool sees paths: display text with forward slashes only.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace golden

@@ -1,0 +1,63 @@
+#include "tests/sandbox_home.h"
+
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/io_error.h"
+#include "reports/json_report.h"
+#include "tests/expected_success.h"
+#include "tests/project_paths.h"
+
+namespace golden {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+platform::Status directory_status(const std::error_code& error) {
+    if (error) {
+        return platform::IoError::from_os(error.value());
+    }
+    return {};
+}
+
+}  // namespace
+
+SandboxPath SandboxPath::join(std::string_view relative) const {
+    return SandboxPath(path_ / platform::path_from_utf8(relative));
+}
+
+bool SandboxPath::exists() const {
+    std::error_code error;
+    return fs::exists(path_, error);
+}
+
+std::string settings_json(std::string_view tool_text) {
+    const std::string tool = json_escape(tool_text);
+    return R"({"env":{"VELL":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
+}
+
+SandboxHome SandboxHome::create(const SourcePosition& at) {
+    platform::TempDir dir = succeeded(platform::TempDir::create(), at);
+    const fs::path claude_dir = dir.path() / ".claude";
+    std::error_code error;
+    fs::create_directories(claude_dir, error);
+    succeeded(directory_status(error), at);
+    const std::string tool_text = path_text(default_tool_path());
+    succeeded(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)), at);
+    return SandboxHome(std::move(dir));
+}
+
+ToolEnvironment sandbox_environment(const SandboxHome& home, const fs::path& tool) {
+    const fs::path home_dir = home.path().native();
+    const std::string tool_text = path_text(tool);
+    return {
+        {"HOME", utf8_bytes(home_dir)},
+        {"USERPROFILE", utf8_bytes(home_dir)},
+        {"TUK_HOME", utf8_bytes(home_dir / ".tuk")},
+        {"VELL", tool_text},
+        {"LIVE", tool_text + " live"},
+    };
+}
+
+}  // namespace golden

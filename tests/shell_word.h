@@ -1,0 +1,14 @@
+// Words for a bash line, as the suite writes them into the lines it runs and the command lines it
+// shows to the user.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace golden {
+
+// Ordinary paths go in as they are; anything else single-quoted, so that blanks or shell
+// characters in the project root cannot change the line's meaning.
+std::string shell_word(std::string_view text);
+
+}  // namespace golden

@@ -1,0 +1,112 @@
+#include "tests/tool_run.h"
+
+#include <chrono>
+#include <optional>
+
+#include "platform/debug_text.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+#include "runner/failure_report.h"
+#include "tests/project_paths.h"
+#include "tests/shell_word.h"
+#include "tests/tool_time_limit.h"
+
+namespace golden {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// GOLDEN_TOOL_TIMEOUT as given, and the limit it sets on every tool run.
+struct ToolTimeLimit {
+    std::string text;
+    std::chrono::milliseconds limit;
+};
+
+// Read anew for every run, like VELL_BINARY; unset means no limit. A value that is not a limit
+// ends the case rather than the run, so that every case reports it where it runs the tool.
+std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
+    const std::optional<std::string> text = platform::env_var(tool_timeout_variable);
+    if (!text) {
+        return std::nullopt;
+    }
+    const std::optional<std::chrono::milliseconds> limit = parse_tool_timeout(*text);
+    if (!limit) {
+        fail_case(std::string(tool_timeout_variable) + " must be a number of seconds greater than 0 and at most " +
+                      std::to_string(longest_tool_timeout_seconds) + ", such as 30 or 0.5; got " +
+                      platform::debug_quoted(*text),
+                  at);
+    }
+    return ToolTimeLimit{*text, *limit};
+}
+
+platform::ProcessCommand limited(const platform::ProcessCommand& command, const std::optional<ToolTimeLimit>& limit) {
+    platform::ProcessCommand bounded = command;
+    if (limit) {
+        bounded.time_limit = limit->limit;
+    }
+    return bounded;
+}
+
+// "`{program} {arguments}` did not finish within {limit} s (GOLDEN_TOOL_TIMEOUT); ...", each word
+// quoted as a shell would need it.
+std::string timed_out_text(const platform::ProcessCommand& command, const ToolTimeLimit& limit) {
+    std::string text = "`";
+    text += shell_word(platform::decode_utf8_lossy(command.program));
+    for (const std::string& argument : command.arguments) {
+        text += ' ';
+        text += shell_word(platform::decode_utf8_lossy(argument));
+    }
+    text += "` did not finish within ";
+    text += limit.text;
+    text += " s (";
+    text += tool_timeout_variable;
+    text += "); killed it and every process it started";
+    return text;
+}
+
+}  // namespace
+
+fs::path tool_path() {
+    if (const std::optional<std::string> override_path = platform::env_var("VELL_BINARY")) {
+        return platform::path_from_utf8(*override_path);
+    }
+    return default_tool_path();
+}
+
+std::string ToolRun::stderr_text() const { return platform::decode_utf8_lossy(standard_error); }
+
+ToolCommand tool_command(const SandboxHome& home) {
+    const fs::path tool = tool_path();
+    return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
+}
+
+ToolCommand shell_command(const SandboxHome& home, std::string line) {
+    return ToolCommand{
+        platform::ProcessCommand{"bash", {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())}};
+}
+
+std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
+    return "echo '" + std::string(echoed) + "' | " + shell_word(path_text(default_tool_path())) + " " +
+           std::string(tool_arguments);
+}
+
+ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at) {
+    const std::optional<ToolTimeLimit> limit = tool_time_limit(at);
+    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limit));
+    if (!output) {
+        fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
+    }
+    platform::ProcessOutput& finished = output.value();
+    if (finished.timed_out) {
+        fail_case(std::string(message) + ": " + timed_out_text(command.process, *limit), at);
+    }
+    return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+}
+
+void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
+    static_cast<void>(platform::run_process(limited(command.process, tool_time_limit(at))));
+}
+
+}  // namespace golden

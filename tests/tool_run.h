@@ -1,0 +1,55 @@
+// Running the tool: one prepared invocation (directly, or through bash -c when a case pipes text
+// into it), and how the run ended. A run that cannot be started, or that outlasts the
+// GOLDEN_TOOL_TIMEOUT limit, ends the case at the case's call.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/process.h"
+#include "runner/source_position.h"
+#include "tests/sandbox_home.h"
+
+namespace golden {
+
+// The tool to run: VELL_BINARY when set to valid text (used as given), else the project's build.
+// Read anew for every command so that each run sees the current environment.
+std::filesystem::path tool_path();
+
+// One prepared invocation; the case appends the tool's arguments one by one.
+struct ToolCommand {
+    platform::ProcessCommand process;
+
+    ToolCommand&& arg(std::string argument) && {
+        process.arguments.push_back(std::move(argument));
+        return std::move(*this);
+    }
+};
+
+// How one run ended: the exit code (-1 for a child ended by a signal) and both streams as bytes.
+struct ToolRun {
+    int status = 0;
+    std::string standard_output;
+    std::string standard_error;
+
+    int exit_code() const { return status; }
+    std::string stderr_text() const;
+};
+
+ToolCommand tool_command(const SandboxHome& home);
+
+// bash -c line, with VELL and LIVE naming the default tool, which the line runs as well.
+ToolCommand shell_command(const SandboxHome& home, std::string line);
+
+// "echo '{echoed}' | {default tool} {tool_arguments}"
+std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments);
+
+// Runs the command to its end; on failure the case ends with "{message}: {reason}".
+ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at = SourcePosition::here());
+
+// A run out of time is killed all the same; only its failure is ignored.
+void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at = SourcePosition::here());
+
+}  // namespace golden
