@@ -14,5 +14,18 @@ function(golden_unit_tests name)
   else()
     set(discovery DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name} ${discovery} PROPERTIES TIMEOUT 300)
+  # Parameterised tests are named by their instantiation's name generator alone: a printed
+  # parameter would put raw memory, or the same words again, into the ctest name.
+  gtest_discover_tests(${name} ${discovery} NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+endfunction()
+
+# golden_link_statically(<target>)
+# On Linux, links the program with every library inside it (C library, C++ and GCC runtimes), so
+# that it starts like a small C program: no dynamic loader, no shared objects to map and relocate
+# (bench/startup_bench.cpp measures it). The Windows build is static as a whole, see the toolchain
+# file. Sanitizer builds keep the shared libraries: the sanitizer runtimes are made for them.
+function(golden_link_statically target)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT GOLDEN_SANITIZE)
+    target_link_options(${target} PRIVATE -static)
+  endif()
 endfunction()

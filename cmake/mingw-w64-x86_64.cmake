@@ -1,6 +1,6 @@
 # Cross build for Windows x86-64 with Debian's mingw-w64 compilers (the POSIX-threads variant,
 # which std::thread and friends need). Use with:
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DGOLDEN_BUILD_BENCHMARKS=OFF
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

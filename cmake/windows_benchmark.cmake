@@ -1,7 +1,7 @@
 # Benchmarks of the Windows build. No prebuilt Google Benchmark exists for the target: when
 # GOLDEN_BENCHMARK_SOURCE_DIR names its sources (bench/windows_benchmarks.sh fetches them), they
-# are built with the target's compilers as part of this build; otherwise an installed package is
-# looked for, as on other platforms.
+# are built with the target's compilers as part of this build; otherwise the top-level file looks
+# for an installed package (none when cross-compiling) and leaves the benchmarks out without one.
 
 set(GOLDEN_BENCHMARK_SOURCE_DIR "" CACHE PATH "Google Benchmark sources, built for the Windows target")
 if(GOLDEN_BENCHMARK_SOURCE_DIR)
@@ -14,6 +14,4 @@ if(GOLDEN_BENCHMARK_SOURCE_DIR)
   set(HAVE_STD_REGEX 1)
   set(HAVE_STEADY_CLOCK 1)
   add_subdirectory("${GOLDEN_BENCHMARK_SOURCE_DIR}" benchmark EXCLUDE_FROM_ALL SYSTEM)
-else()
-  find_package(benchmark REQUIRED)
 endif()

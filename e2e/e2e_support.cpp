@@ -1,9 +1,14 @@
 #include "e2e/e2e_support.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -28,18 +33,40 @@ bool is_behaviour_variable(std::string_view name) {
            name == "TESTBRIDGE_TEST_ONLY" || name == "XML_OUTPUT_FILE";
 }
 
-// `env -u NAME ...` for every inherited variable that would change what the child does.
-std::vector<std::string> unset_behaviour_variables() {
+bool is_terminal_variable(std::string_view name) {
+    return name == "TERM" || name == "TERMINFO" || name == "TERMINFO_DIRS" || name == "MSYSCON" || name == "NO_COLOR";
+}
+
+// `env -u NAME ...` for every inherited variable for which `removed` holds.
+std::vector<std::string> unset_variables(bool (*removed)(std::string_view name)) {
     std::vector<std::string> arguments;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view assignment(*entry);
         const std::string_view name = assignment.substr(0, assignment.find('='));
-        if (is_behaviour_variable(name)) {
+        if (removed(name)) {
             arguments.push_back("-u");
             arguments.emplace_back(name);
         }
     }
     return arguments;
+}
+
+std::vector<std::string> unset_behaviour_variables() { return unset_variables(is_behaviour_variable); }
+
+// Reads the terminal until every process that had it open has closed it (then Linux answers EIO).
+std::string read_until_closed(int terminal) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return text;
+        }
+    }
 }
 
 }  // namespace
@@ -56,6 +83,58 @@ Execution run_executable(const std::string& program, const std::vector<std::stri
     }
     platform::ProcessOutput& finished = output.value();
     return {finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+}
+
+Execution run_on_terminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const Environment& extra) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        if (terminal >= 0) ::close(terminal);
+        return {};
+    }
+    const int device = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (device < 0) {
+        ADD_FAILURE() << "cannot open the pseudo-terminal's device: " << std::strerror(errno);
+        ::close(terminal);
+        return {};
+    }
+
+    std::vector<std::string> texts{"env"};
+    const std::vector<std::string> unset = unset_variables(
+        [](std::string_view name) { return is_behaviour_variable(name) || is_terminal_variable(name); });
+    texts.insert(texts.end(), unset.begin(), unset.end());
+    for (const auto& [name, value] : extra) texts.push_back(name + "=" + value);
+    texts.push_back(program);
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, device, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, device, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, "env", &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    // Only the child may hold the device now, so that reading ends when the child does.
+    ::close(device);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << program << ": " << std::strerror(spawned);
+        ::close(terminal);
+        return {};
+    }
+
+    Execution execution;
+    execution.standard_output = read_until_closed(terminal);
+    ::close(terminal);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    execution.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return execution;
 }
 
 platform::TempDir fresh_dir() {

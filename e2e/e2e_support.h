@@ -60,6 +60,14 @@ struct Execution {
 Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
                          const Environment& extra = {});
 
+// Runs a built executable as run_executable does, but with a new pseudo-terminal as its standard
+// output and error, as in an interactive shell; standard_output holds what the terminal received
+// (line feeds arrive as "\r\n"). The terminal variables (TERM, TERMINFO, TERMINFO_DIRS, MSYSCON,
+// NO_COLOR) are removed from the inherited environment too, so only what a test sets reaches the
+// child.
+Execution run_on_terminal(const std::string& program, const std::vector<std::string>& arguments,
+                          const Environment& extra = {});
+
 // A fresh temporary directory, removed when released; throws when none can be made.
 platform::TempDir fresh_dir();
 

@@ -214,6 +214,12 @@ public:
                     throw std::runtime_error("no pipe");
                 }
                 ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+                // Closed before the suite starts: once started, it may write before this process
+                // gets to close the reading end, and the pipe would not be broken yet.
+                if (launch.output == Output::BrokenPipe) {
+                    ::close(pipe_ends[0]);
+                    pipe_ends[0] = -1;
+                }
                 break;
         }
         int stray = -1;

@@ -17,8 +17,9 @@ namespace golden {
 namespace {
 
 ReportSink console_sink(const RunOptions& options) {
-    bool colors = colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal());
-    auto terminal = open_terminal(standard_output_stream(), platform::process_environment());
+    const platform::EnvLookup environment = platform::process_environment();
+    bool colors = colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
+    auto terminal = open_terminal(standard_output_stream(), environment);
     if (!terminal) return ReportSink(standard_output_stream());
     return ReportSink(std::move(terminal), colors);
 }

@@ -30,11 +30,11 @@ platform::Status ReportSink::write_colored(std::string_view text, TerminalColor 
     return terminal_->flush();
 }
 
-bool colors_enabled(ColorMode mode, bool no_capture, bool output_is_terminal) {
+bool colors_enabled(ColorMode mode, bool no_capture, bool output_is_terminal, const platform::EnvLookup& env) {
     switch (mode) {
         case ColorMode::Always: return true;
         case ColorMode::Never: return false;
-        case ColorMode::Auto: return !no_capture && output_is_terminal;
+        case ColorMode::Auto: return !no_capture && output_is_terminal && env("NO_COLOR").value_or("").empty();
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/env.h"
 #include "reports/color_terminal.h"
 #include "reports/output_stream.h"
 #include "runner/options.h"
@@ -27,7 +28,8 @@ private:
     bool colors_enabled_ = false;
 };
 
-// Always: on; Never: off; Auto: on when capture is on and standard output is a terminal.
-bool colors_enabled(ColorMode mode, bool no_capture, bool output_is_terminal);
+// Always: on; Never: off; Auto: on when capture is on, standard output is a terminal and the user
+// has not asked for plain output by setting NO_COLOR to anything but empty.
+bool colors_enabled(ColorMode mode, bool no_capture, bool output_is_terminal, const platform::EnvLookup& env);
 
 }  // namespace golden

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace golden {
@@ -69,21 +70,33 @@ TEST(ReportSink, WriteErrorsComeBack) {
     EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
 }
 
-TEST(ColorsEnabled, FollowsModeCaptureAndTerminal) {
+TEST(ColorsEnabled, FollowsModeCaptureTerminalAndNoColor) {
     struct Case {
         ColorMode mode;
         bool no_capture;
         bool terminal;
+        std::optional<std::string> no_color;
         bool expected;
     };
     const Case cases[] = {
-        {ColorMode::Always, true, false, true},   {ColorMode::Never, false, true, false},
-        {ColorMode::Auto, false, true, true},     {ColorMode::Auto, true, true, false},
-        {ColorMode::Auto, false, false, false},
+        {ColorMode::Always, true, false, std::nullopt, true},
+        {ColorMode::Never, false, true, std::nullopt, false},
+        {ColorMode::Auto, false, true, std::nullopt, true},
+        {ColorMode::Auto, true, true, std::nullopt, false},
+        {ColorMode::Auto, false, false, std::nullopt, false},
+        // NO_COLOR turns auto off whatever its value, unless it is empty; an explicit mode wins.
+        {ColorMode::Auto, false, true, "1", false},
+        {ColorMode::Auto, false, true, "0", false},
+        {ColorMode::Auto, false, true, "", true},
+        {ColorMode::Always, false, true, "1", true},
+        {ColorMode::Never, false, true, "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(colors_enabled(c.mode, c.no_capture, c.terminal), c.expected)
-            << static_cast<int>(c.mode) << c.no_capture << c.terminal;
+        const platform::EnvLookup env = [&](std::string_view name) {
+            return name == "NO_COLOR" ? c.no_color : std::nullopt;
+        };
+        EXPECT_EQ(colors_enabled(c.mode, c.no_capture, c.terminal, env), c.expected)
+            << static_cast<int>(c.mode) << c.no_capture << c.terminal << " NO_COLOR=" << c.no_color.value_or("<unset>");
     }
 }
 

@@ -126,6 +126,14 @@ struct FailureCase {
     std::string carried;
 };
 
+// The test name's part for a case: "PrimaryFails", "SecondaryFails" or "BothFail".
+std::string failing_reports(const FailureCase& c) {
+    const bool primary = c.primary_failing.empty();
+    const bool secondary = c.secondary_failing.empty();
+    if (primary && secondary) return "BothFail";
+    return primary ? "PrimaryFails" : "SecondaryFails";
+}
+
 class TeeReportFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(TeeReportFailure, StatusEventCarriesTheErrorAfterBothReportsHadIt) {
@@ -154,7 +162,8 @@ TEST_P(TeeReportFailure, RunFinishedCarriesTheErrorAfterBothReportsHadIt) {
 INSTANTIATE_TEST_SUITE_P(WhichReportFails, TeeReportFailure,
                          ::testing::Values(FailureCase{"", "never ", "primary failed"},
                                            FailureCase{"never ", "", "secondary failed"},
-                                           FailureCase{"", "", "primary failed"}));
+                                           FailureCase{"", "", "primary failed"}),
+                         [](const auto& info) { return failing_reports(info.param); });
 
 }  // namespace
 }  // namespace golden
