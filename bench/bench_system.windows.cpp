@@ -16,7 +16,9 @@ HANDLE as_handle(long long handle) { return reinterpret_cast<HANDLE>(static_cast
 
 // One argument as the C runtime's command-line parser reads it back.
 std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return argument;
+    }
     std::wstring text = L"\"";
     std::size_t backslashes = 0;
     for (const wchar_t c : argument) {
@@ -48,7 +50,9 @@ void NullDevice::write(std::string_view bytes) {
 double peak_resident_mib() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) {
+        return 0;
+    }
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
@@ -71,7 +75,9 @@ platform::ProcessCommand trivial_tool(const std::vector<std::string>& extra_argu
 
 bool spawn_and_wait(const platform::ProcessCommand& command) {
     std::wstring line = quoted(platform::widen(command.program));
-    for (const std::string& argument : command.arguments) line += L" " + quoted(platform::widen(argument));
+    for (const std::string& argument : command.arguments) {
+        line += L" " + quoted(platform::widen(argument));
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -92,18 +98,26 @@ bool raw_tree(const std::filesystem::path& root, const std::string& subdirectory
     std::wstring dir;
     for (;;) {
         dir = root.wstring() + L"\\.tmp" + std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
-        if (::CreateDirectoryW(dir.c_str(), nullptr)) break;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        if (::CreateDirectoryW(dir.c_str(), nullptr)) {
+            break;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+            return false;
+        }
     }
     const std::wstring file_dir = subdirectory.empty() ? dir : dir + L"\\" + platform::widen(subdirectory);
-    if (!subdirectory.empty() && !::CreateDirectoryW(file_dir.c_str(), nullptr)) return false;
+    if (!subdirectory.empty() && !::CreateDirectoryW(file_dir.c_str(), nullptr)) {
+        return false;
+    }
     const std::wstring file = file_dir + L"\\settings.json";
     HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const bool ok = handle != INVALID_HANDLE_VALUE &&
                     ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+    }
     return ok && ::DeleteFileW(file.c_str()) && (subdirectory.empty() || ::RemoveDirectoryW(file_dir.c_str())) &&
            ::RemoveDirectoryW(dir.c_str());
 }

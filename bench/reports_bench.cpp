@@ -18,7 +18,7 @@ constexpr std::size_t kCapturedSize = 64u << 20;
 // Output as tests print it: mostly words and line feeds, some colour escapes, tabs, quotes and
 // markup, a share of multi-byte UTF-8.
 const std::string& captured_like_output() {
-    static const std::string output = [] {
+    static const std::string kOutput = [] {
         const std::vector<std::string> pieces = {
             "checking ",    "settings.json ", "READY:testid", "\n",          "exit code 0 ", "\t",
             "\"quoted\" ",  "C:\\path\\x ",   "<tag> ",       "\x1b[31m",    "\x1b[0m",      "gr\xC3\xBC\xC3\x9F ",
@@ -28,10 +28,11 @@ const std::string& captured_like_output() {
         std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
         std::string text;
         text.reserve(kCapturedSize + 64);
-        while (text.size() < kCapturedSize) text += pieces[pick(random)];
+        while (text.size() < kCapturedSize) { text += pieces[pick(random)];
+}
         return text;
     }();
-    return output;
+    return kOutput;
 }
 
 // Range 0 is the size of one test's captured output: the 64 MiB are escaped in pieces of about

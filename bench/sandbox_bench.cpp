@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // As long as the file a case writes for a tool under a typical project root.
-const std::string settings_bytes =
+const std::string kSettingsBytes =
     R"({"env":{"VELL":"/home/user/projects/vell/target/debug/vell","LIVE":"/home/user/projects/vell/target/debug/vell live"},"hooks":{}})";
 
 void sandbox_home_create_release(benchmark::State& state) {
@@ -30,7 +30,7 @@ void sandbox_home_create_release(benchmark::State& state) {
         const fs::path claude_dir = dir.value().path() / ".claude";
         std::error_code error;
         fs::create_directories(claude_dir, error);
-        if (error || !golden::platform::write_file(claude_dir / "settings.json", settings_bytes)) {
+        if (error || !golden::platform::write_file(claude_dir / "settings.json", kSettingsBytes)) {
             state.SkipWithError("cannot fill the home");
             break;
         }
@@ -43,7 +43,7 @@ BENCHMARK(sandbox_home_create_release)->Unit(benchmark::kMicrosecond)->MinTime(1
 void raw_tree(benchmark::State& state, const std::string& subdirectory) {
     const fs::path root = fs::temp_directory_path();
     for (auto _ : state) {
-        if (!golden::bench::raw_tree(root, subdirectory, settings_bytes)) {
+        if (!golden::bench::raw_tree(root, subdirectory, kSettingsBytes)) {
             state.SkipWithError("cannot make, write or remove the directory");
             break;
         }

@@ -90,7 +90,8 @@ Execution run_on_terminal(const std::string& program, const std::vector<std::str
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
         ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-        if (terminal >= 0) ::close(terminal);
+        if (terminal >= 0) { ::close(terminal);
+}
         return {};
     }
     const int device = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -104,11 +105,13 @@ Execution run_on_terminal(const std::string& program, const std::vector<std::str
     const std::vector<std::string> unset = unset_variables(
         [](std::string_view name) { return is_behaviour_variable(name) || is_terminal_variable(name); });
     texts.insert(texts.end(), unset.begin(), unset.end());
-    for (const auto& [name, value] : extra) texts.push_back(name + "=" + value);
+    for (const auto& [name, value] : extra) { texts.push_back(name + "=" + value);
+}
     texts.push_back(program);
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
+    for (std::string& text : texts) { argv.push_back(text.data());
+}
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -246,12 +249,12 @@ std::string case_position(std::string_view case_name, std::string_view line_text
 }
 
 const std::vector<std::string>& listed_case_names() {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string> kNames = [] {
         const Execution listing = run_executable(GOLDEN_VELL_PATH, {"--list", "--format", "terse"});
         EXPECT_EQ(listing.exit_code, 0) << listing.standard_error;
         return names_in_terse_listing(listing.standard_output);
     }();
-    return names;
+    return kNames;
 }
 
 std::vector<std::string> listed_case_names_containing(std::string_view part) {
@@ -318,7 +321,7 @@ std::string failed_run(std::string_view name, std::string_view position, std::st
     const std::string n(name);
     return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
            "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
-           "\n" + std::string(backtrace_note) + "\n\nfailures:\n    " + n +
+           "\n" + std::string(kBacktraceNote) + "\n\nfailures:\n    " + n +
            "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
            " filtered out; finished in Ts\n\n";
 }

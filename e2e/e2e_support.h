@@ -14,13 +14,13 @@
 namespace golden::e2e {
 
 // Ends the first failure report of a run.
-inline constexpr std::string_view backtrace_note =
+inline constexpr std::string_view kBacktraceNote =
     "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 
 // The nine cases these tests know by what they do, in registry order. A test that depends on
 // what particular cases do names them, or selects them with selecting(), so that a case added to
 // the suite leaves it as it is.
-inline const std::vector<std::string> known_case_names{
+inline const std::vector<std::string> kKnownCaseNames{
     "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
     "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
     "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",

@@ -44,15 +44,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // An upper bound for what should happen at once, generous for a loaded machine.
-constexpr auto patience = 20s;
+constexpr auto kPatience = 20s;
 
 // golden_cleanup_session_empty is first of the nine known cases in list order, so a run of them
 // always starts it among the first.
-constexpr std::string_view hanging_case = "golden_cleanup_session_empty";
-constexpr std::string_view hanging_word = "cleanup-session";
+constexpr std::string_view kHangingCase = "golden_cleanup_session_empty";
+constexpr std::string_view kHangingWord = "cleanup-session";
 
-constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
-const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
+const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 
 std::string io_error_line(std::string_view error) {
     return "error: io error when listing tests: " + std::string(error) + "\n";
@@ -171,7 +171,7 @@ struct Launch {
     bool without_privileges = false;
 };
 
-constexpr int stray_descriptor_number = 9;
+constexpr int kStrayDescriptorNumber = 9;
 
 // One run of the suite in a process group of its own. Whatever is left of the group is killed
 // and reaped when the object goes.
@@ -225,7 +225,7 @@ public:
         int stray = -1;
         if (launch.stray_descriptor) {
             stray = ::open((scratch / "stray").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            ::posix_spawn_file_actions_adddup2(&actions, stray, stray_descriptor_number);
+            ::posix_spawn_file_actions_adddup2(&actions, stray, kStrayDescriptorNumber);
         }
         sigset_t none;
         sigset_t defaults;
@@ -275,7 +275,7 @@ public:
 
     // Waits until standard output satisfies `ready`; false when the suite ended or time ran out first.
     bool wait_for_output(const std::function<bool(const std::string&)>& ready) {
-        for (const auto deadline = Clock::now() + patience; Clock::now() < deadline;) {
+        for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
             if (ready(standard_output())) {
                 return true;
             }
@@ -288,7 +288,7 @@ public:
     }
 
     // The suite's wait status once it has ended; nothing if it is still running after `limit`.
-    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = patience) {
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = kPatience) {
         const auto deadline = Clock::now() + limit;
         while (!status_) {
             int status = 0;
@@ -359,12 +359,12 @@ bool ended_by_signal(const std::optional<int>& status, int number) {
 std::string result_line_start(std::string_view name) { return "test " + std::string(name) + " ... "; }
 
 bool reports_every_case_but(const std::string& output, std::string_view left_out) {
-    return std::all_of(known_case_names.begin(), known_case_names.end(), [&](const std::string& name) {
+    return std::all_of(kKnownCaseNames.begin(), kKnownCaseNames.end(), [&](const std::string& name) {
         return name == left_out || output.find(result_line_start(name)) != std::string::npos;
     });
 }
 
-bool every_other_case_reported(const std::string& output) { return reports_every_case_but(output, hanging_case); }
+bool every_other_case_reported(const std::string& output) { return reports_every_case_but(output, kHangingCase); }
 
 // ---- Fixtures -----------------------------------------------------------------------------------
 
@@ -408,9 +408,9 @@ protected:
 
 // The nine known cases on four workers, the tool hanging in one of them.
 Launch hanging_run() {
-    std::vector<std::string> arguments = selecting(known_case_names);
+    std::vector<std::string> arguments = selecting(kKnownCaseNames);
     arguments.insert(arguments.end(), {"--test-threads", "4"});
-    return {.arguments = arguments, .environment = {{"FAKE_VELL_HANG_ON", std::string(hanging_word)}}};
+    return {.arguments = arguments, .environment = {{"FAKE_VELL_HANG_ON", std::string(kHangingWord)}}};
 }
 
 TEST_F(FakeToolFault, HangingToolLeavesTheOtherCasesToFinishAndBeReported) {
@@ -419,7 +419,7 @@ TEST_F(FakeToolFault, HangingToolLeavesTheOtherCasesToFinishAndBeReported) {
 
     EXPECT_FALSE(suite->wait_for_exit(200ms)) << "the suite ended although a tool is still running";
     const std::string output = suite->standard_output();
-    EXPECT_EQ(output.find(result_line_start(hanging_case)), std::string::npos) << output;
+    EXPECT_EQ(output.find(result_line_start(kHangingCase)), std::string::npos) << output;
     EXPECT_EQ(output.find("test result:"), std::string::npos) << output;
     expect_group_gone(*suite);
 }
@@ -446,7 +446,7 @@ TEST_P(InterruptedRun, EndsTheSuiteAndLeavesNothingOnceTheGroupIsKilled) {
     }
     EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), interrupt.signal));
     // What the report had written stays; no summary follows.
-    EXPECT_TRUE(reports_every_case_but(suite->standard_output(), hanging_case));
+    EXPECT_TRUE(reports_every_case_but(suite->standard_output(), kHangingCase));
     EXPECT_EQ(suite->standard_output().find("test result:"), std::string::npos);
     // The tools run in the suite's own process group, so killing the group reaches a tool that
     // outlived the suite.
@@ -470,7 +470,7 @@ TEST_F(FakeToolFault, FailFastEndsTheRunWithoutWaitingForAHangingTool) {
     const std::string output = suite->standard_output();
     EXPECT_NE(output.find("\ntest result: FAILED. "), std::string::npos) << output;
     EXPECT_NE(output.find(" 1 failed; "), std::string::npos) << output;
-    EXPECT_EQ(output.find(result_line_start(hanging_case)), std::string::npos) << output;
+    EXPECT_EQ(output.find(result_line_start(kHangingCase)), std::string::npos) << output;
     // The hanging tool outlived the suite and came to this process; the group kill ends it.
     EXPECT_NE(describe(members_of_group(suite->group())), "");
     expect_group_gone(*suite);
@@ -483,7 +483,7 @@ TEST_F(FakeToolFault, BackgroundProcessHoldingStandardOutputIsWaitedFor) {
     // output 700 ms later. The case can only pass if the run waited for that.
     auto suite = start({.arguments = {"--exact", "golden_list_empty", "--test-threads", "1"},
                         .environment = {{"FAKE_VELL_STDOUT", "ID "},
-                                        {"FAKE_VELL_STDERR", std::string(list_hint)},
+                                        {"FAKE_VELL_STDERR", std::string(kListHint)},
                                         {"FAKE_VELL_BACKGROUND_MS", "700"},
                                         {"FAKE_VELL_BACKGROUND_STDOUT", "STATUS\\n"}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0)) << suite->standard_output();
@@ -495,7 +495,7 @@ TEST_F(FakeToolFault, ToolsGetTheirThreePipeEndsAndNoOtherDescriptor) {
     // Nine cases on four workers start tools at the same moments, and the suite itself was given a
     // stray descriptor by its parent: neither may reach a tool.
     const fs::path listing = scratch_.path() / "descriptors";
-    std::vector<std::string> arguments = selecting(known_case_names);
+    std::vector<std::string> arguments = selecting(kKnownCaseNames);
     arguments.insert(arguments.end(), {"--test-threads", "4"});
     auto suite = start({.arguments = arguments,
                         .environment = {{"FAKE_VELL_LIST_FDS", listing.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}},
@@ -631,7 +631,7 @@ TEST_F(FakeToolFault, LogFileRemovedMidRunChangesNothing) {
 
 // ---- The temporary directory and the homes ------------------------------------------------------
 
-const std::string not_a_directory =
+const std::string kNotADirectory =
     "an operation expected to succeed returned an error: "
     R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })";
 
@@ -644,8 +644,8 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
     const std::string position = case_position("golden_setup", "SandboxHome::create()", "(");
     EXPECT_EQ(mask_run_details(suite->standard_output()),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n"
-              "\nthread 'golden_setup' (TID) panicked at " + position + ":\n" + not_a_directory + "\n" +
-                  std::string(backtrace_note) +
+              "\nthread 'golden_setup' (TID) panicked at " + position + ":\n" + kNotADirectory + "\n" +
+                  std::string(kBacktraceNote) +
                   "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
                   "0 measured; " + std::to_string(filtered_out(1)) + " filtered out; finished in Ts\n\n");
     EXPECT_EQ(read_bytes(file), "x");
@@ -679,8 +679,8 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
     }
     EXPECT_EQ(logged, expected);
     std::size_t reports = 0;
-    for (std::size_t at = output.find(not_a_directory); at != std::string::npos;
-         at = output.find(not_a_directory, at + 1)) {
+    for (std::size_t at = output.find(kNotADirectory); at != std::string::npos;
+         at = output.find(kNotADirectory, at + 1)) {
         ++reports;
     }
     EXPECT_EQ(reports, names.size());
@@ -688,7 +688,7 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
 }
 
 TEST_F(FakeToolFault, HomeWithAReadOnlyDirectoryIsStillRemoved) {
-    Environment environment = ready_setup;
+    Environment environment = kReadySetup;
     environment.emplace_back("FAKE_VELL_LOCK_DIR", "locked");
     auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
                         .environment = environment,
@@ -702,7 +702,7 @@ TEST_F(FakeToolFault, HomeWithAReadOnlyDirectoryIsStillRemoved) {
 TEST_F(FakeToolFault, HomeThatCannotBeRemovedLeavesTheResultUnchanged) {
     // The tool takes write permission off the directory holding its home: no one without
     // privileges can remove the home now.
-    Environment environment = ready_setup;
+    Environment environment = kReadySetup;
     environment.emplace_back("FAKE_VELL_LOCK_PARENT", "1");
     auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
                         .environment = environment,

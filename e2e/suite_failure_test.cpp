@@ -25,18 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool_text = (E2eRoot::path() / "target/debug/vell").string();
-const std::string golden_text = (E2eRoot::path() / "tests/golden/vell").string();
-constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
-constexpr std::string_view not_found = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
-constexpr std::size_t eight_mib = 8u << 20;
+const std::string kToolText = (E2eRoot::path() / "target/debug/vell").string();
+const std::string kGoldenText = (E2eRoot::path() / "tests/golden/vell").string();
+constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
+constexpr std::string_view kNotFound = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+constexpr std::size_t kEightMib = 8u << 20;
 
 // The tables say "{8 MiB of x}" where a test needs that much data; it is made only when the test runs.
-constexpr std::string_view big_token = "{8 MiB of x}";
+constexpr std::string_view kBigToken = "{8 MiB of x}";
 
 std::string expand(std::string text) {
-    if (const std::size_t at = text.find(big_token); at != std::string::npos) {
-        text.replace(at, big_token.size(), std::string(eight_mib, 'x'));
+    if (const std::size_t at = text.find(kBigToken); at != std::string::npos) {
+        text.replace(at, kBigToken.size(), std::string(kEightMib, 'x'));
     }
     return text;
 }
@@ -83,17 +83,17 @@ struct FailureScript {
     std::string message;
 };
 
-const Position run_setup{R"(run(tool_command(home).arg("setup").arg("testid"))"};
-const Position exit_setup{R"(check_exit(set_up, "setup"))"};
-const Position exit_list{R"(check_exit(listed, "list_empty"))"};
-const Position stderr_setup{R"(check_stderr_contains(set_up, "READY:testid")"};
-const Position marker_file{"GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"};
-const Position list_output{"GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ"};
-const Position make_home{"SandboxHome::create()"};
-const Position stderr_unknown{R"(check_stderr_contains(refused, "foobar")"};
-const Position stderr_no_target{R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")"};
+const Position kRunSetup{R"(run(tool_command(home).arg("setup").arg("testid"))"};
+const Position kExitSetup{R"(check_exit(set_up, "setup"))"};
+const Position kExitList{R"(check_exit(listed, "list_empty"))"};
+const Position kStderrSetup{R"(check_stderr_contains(set_up, "READY:testid")"};
+const Position kMarkerFile{"GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"};
+const Position kListOutput{"GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ"};
+const Position kMakeHome{"SandboxHome::create()"};
+const Position kStderrUnknown{R"(check_stderr_contains(refused, "foobar")"};
+const Position kStderrNoTarget{R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")"};
 
-const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 
 std::string parse_failure(std::string_view kind) {
     return "an operation expected to succeed returned an error: ParseIntError { kind: " + std::string(kind) + " }";
@@ -106,59 +106,59 @@ std::string exit_mismatch(std::string_view key, std::string_view left, std::stri
 
 std::vector<FailureScript> failure_scripts() {
     return {
-        {"ExitCodeMismatchStopsBeforeStderrCheck", "golden_setup", {{"FAKE_VELL_EXIT", "1"}}, {}, {}, exit_setup,
+        {"ExitCodeMismatchStopsBeforeStderrCheck", "golden_setup", {{"FAKE_VELL_EXIT", "1"}}, {}, {}, kExitSetup,
          exit_mismatch("setup", "1", "0")},
         {"ExitCodeMismatchLeavesStdoutFileUnread", "golden_list_empty", {{"FAKE_VELL_EXIT", "3"}}, {},
-         {"list_empty.stdout"}, exit_list, exit_mismatch("list_empty", "3", "0")},
-        {"SignalReadsAsMinusOne", "golden_setup", {{"FAKE_VELL_SIGNAL", "1"}}, {}, {}, exit_setup,
+         {"list_empty.stdout"}, kExitList, exit_mismatch("list_empty", "3", "0")},
+        {"SignalReadsAsMinusOne", "golden_setup", {{"FAKE_VELL_SIGNAL", "1"}}, {}, {}, kExitSetup,
          exit_mismatch("setup", "-1", "0")},
-        {"StderrWithoutMarker", "golden_setup", {{"FAKE_VELL_STDERR", "READY:other\\n"}}, {}, {}, stderr_setup,
+        {"StderrWithoutMarker", "golden_setup", {{"FAKE_VELL_STDERR", "READY:other\\n"}}, {}, {}, kStderrSetup,
          "setup stderr should contain 'READY:testid', got: READY:other\n"},
-        {"StderrMarkerInOtherCase", "golden_setup", {{"FAKE_VELL_STDERR", "ready:testid"}}, {}, {}, stderr_setup,
+        {"StderrMarkerInOtherCase", "golden_setup", {{"FAKE_VELL_STDERR", "ready:testid"}}, {}, {}, kStderrSetup,
          "setup stderr should contain 'READY:testid', got: ready:testid"},
-        {"EmptyStderrEndsMessageInColonBlank", "golden_setup", {}, {}, {}, stderr_setup,
+        {"EmptyStderrEndsMessageInColonBlank", "golden_setup", {}, {}, {}, kStderrSetup,
          "setup stderr should contain 'READY:testid', got: "},
-        {"MarkerFileMissing", "golden_setup", {{"FAKE_VELL_STDERR", "READY:testid\\n"}}, {}, {}, marker_file,
+        {"MarkerFileMissing", "golden_setup", {{"FAKE_VELL_STDERR", "READY:testid\\n"}}, {}, {}, kMarkerFile,
          R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"},
         {"StdoutDiffersOnlyInLineEnds", "golden_list_empty",
-         {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\n"}, {"FAKE_VELL_STDERR", std::string(list_hint)}, {"GOLDEN_DIFF", "0"}}, {}, {},
-         list_output,
+         {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\n"}, {"FAKE_VELL_STDERR", std::string(kListHint)}, {"GOLDEN_DIFF", "0"}}, {}, {},
+         kListOutput,
          "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10]\n"
          " right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]"},
         {"EmptyStdoutPrintsEmptyBrackets", "golden_list_empty", {{"GOLDEN_DIFF", "0"}}, {{"list_empty.stdout", "OK\n"}}, {},
-         list_output, "assertion `left == right` failed\n  left: []\n right: [79, 75, 10]"},
+         kListOutput, "assertion `left == right` failed\n  left: []\n right: [79, 75, 10]"},
         {"InvalidUtf8InStderrShownAsReplacement", "golden_unknown_cmd",
-         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_STDERR", "bad \\xff\\xfe byte\\n"}}, {}, {}, stderr_unknown,
+         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_STDERR", "bad \\xff\\xfe byte\\n"}}, {}, {}, kStderrUnknown,
          "unknown_cmd stderr should mention 'foobar', got: bad \xEF\xBF\xBD\xEF\xBF\xBD byte\n"},
         {"LongStderrReportWrittenWhole", "golden_unknown_cmd",
-         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_BIG_BYTES", std::to_string(eight_mib)}}, {}, {}, stderr_unknown,
-         "unknown_cmd stderr should mention 'foobar', got: " + std::string(big_token)},
-        {"ToolNotFound", "golden_setup", {{"VELL_BINARY", tool_text + ".missing"}}, {}, {}, run_setup,
-         "failed to run vell.sh setup testid: " + std::string(not_found)},
-        {"EmptyOverrideIsUsedAsGiven", "golden_setup", {{"VELL_BINARY", ""}}, {}, {}, run_setup,
-         "failed to run vell.sh setup testid: " + std::string(not_found)},
-        {"GoldenExitCodeMissing", "golden_setup", ready_setup, {}, {"setup.exitcode"}, exit_setup,
-         "Failed to read " + golden_text + "/setup.exitcode: No such file or directory (os error 2)"},
-        {"GoldenExitCodeNotUtf8", "golden_setup", ready_setup, {{"setup.exitcode", "0\xff\n"}}, {}, exit_setup,
-         "Failed to read " + golden_text + "/setup.exitcode: stream did not contain valid UTF-8"},
-        {"GoldenExitCodeWord", "golden_setup", ready_setup, {{"setup.exitcode", "two\n"}}, {}, exit_setup,
+         {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_BIG_BYTES", std::to_string(kEightMib)}}, {}, {}, kStderrUnknown,
+         "unknown_cmd stderr should mention 'foobar', got: " + std::string(kBigToken)},
+        {"ToolNotFound", "golden_setup", {{"VELL_BINARY", kToolText + ".missing"}}, {}, {}, kRunSetup,
+         "failed to run vell.sh setup testid: " + std::string(kNotFound)},
+        {"EmptyOverrideIsUsedAsGiven", "golden_setup", {{"VELL_BINARY", ""}}, {}, {}, kRunSetup,
+         "failed to run vell.sh setup testid: " + std::string(kNotFound)},
+        {"GoldenExitCodeMissing", "golden_setup", kReadySetup, {}, {"setup.exitcode"}, kExitSetup,
+         "Failed to read " + kGoldenText + "/setup.exitcode: No such file or directory (os error 2)"},
+        {"GoldenExitCodeNotUtf8", "golden_setup", kReadySetup, {{"setup.exitcode", "0\xff\n"}}, {}, kExitSetup,
+         "Failed to read " + kGoldenText + "/setup.exitcode: stream did not contain valid UTF-8"},
+        {"GoldenExitCodeWord", "golden_setup", kReadySetup, {{"setup.exitcode", "two\n"}}, {}, kExitSetup,
          parse_failure("InvalidDigit")},
-        {"GoldenExitCodeBlank", "golden_setup", ready_setup, {{"setup.exitcode", " \t\n"}}, {}, exit_setup,
+        {"GoldenExitCodeBlank", "golden_setup", kReadySetup, {{"setup.exitcode", " \t\n"}}, {}, kExitSetup,
          parse_failure("Empty")},
-        {"GoldenExitCodeSignAlone", "golden_setup", ready_setup, {{"setup.exitcode", "-"}}, {}, exit_setup,
+        {"GoldenExitCodeSignAlone", "golden_setup", kReadySetup, {{"setup.exitcode", "-"}}, {}, kExitSetup,
          parse_failure("InvalidDigit")},
-        {"GoldenExitCodeTooLarge", "golden_setup", ready_setup, {{"setup.exitcode", "2147483648"}}, {},
-         exit_setup, parse_failure("PosOverflow")},
-        {"GoldenExitCodeTooSmall", "golden_setup", ready_setup, {{"setup.exitcode", "-2147483649"}}, {},
-         exit_setup, parse_failure("NegOverflow")},
-        {"GoldenStdoutMissing", "golden_list_empty", {{"FAKE_VELL_STDERR", std::string(list_hint)}}, {},
-         {"list_empty.stdout"}, list_output,
-         "Failed to read " + golden_text + "/list_empty.stdout: No such file or directory (os error 2)"},
+        {"GoldenExitCodeTooLarge", "golden_setup", kReadySetup, {{"setup.exitcode", "2147483648"}}, {},
+         kExitSetup, parse_failure("PosOverflow")},
+        {"GoldenExitCodeTooSmall", "golden_setup", kReadySetup, {{"setup.exitcode", "-2147483649"}}, {},
+         kExitSetup, parse_failure("NegOverflow")},
+        {"GoldenStdoutMissing", "golden_list_empty", {{"FAKE_VELL_STDERR", std::string(kListHint)}}, {},
+         {"list_empty.stdout"}, kListOutput,
+         "Failed to read " + kGoldenText + "/list_empty.stdout: No such file or directory (os error 2)"},
         {"ShellFormPipesTheEchoedLine", "golden_deliver_no_target",
-         {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_ECHO_STDIN", "stderr"}}, {}, {}, stderr_no_target,
+         {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_ECHO_STDIN", "stderr"}}, {}, {}, kStderrNoTarget,
          "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: msg\n"},
-        {"NoTemporaryDirectory", "golden_setup", {{"TMPDIR", tool_text + ".missing"}}, {}, {}, make_home,
-         "an operation expected to succeed returned an error: " + std::string(not_found)},
+        {"NoTemporaryDirectory", "golden_setup", {{"TMPDIR", kToolText + ".missing"}}, {}, {}, kMakeHome,
+         "an operation expected to succeed returned an error: " + std::string(kNotFound)},
     };
 }
 
@@ -194,14 +194,14 @@ struct PassScript {
 };
 
 std::vector<PassScript> pass_scripts() {
-    const Environment list_big = {{"FAKE_VELL_BIG_BYTES", std::to_string(eight_mib)},
-                                  {"FAKE_VELL_STDERR", std::string(list_hint)}};
+    const Environment list_big = {{"FAKE_VELL_BIG_BYTES", std::to_string(kEightMib)},
+                                  {"FAKE_VELL_STDERR", std::string(kListHint)}};
     return {
         {"ExitCodeWithPlusSign", "golden_unknown_cmd",
          {{"FAKE_VELL_EXIT", "2"}, {"FAKE_VELL_STDERR", "vell: unknown command 'foobar'\\nUsage: vell\\n"}},
          {{"unknown_cmd.exitcode", "+2"}}},
-        {"ExitCodeWithBlanksAround", "golden_setup", ready_setup, {{"setup.exitcode", " 0\n"}}},
-        {"ExitCodeWithUnicodeWhiteSpace", "golden_setup", ready_setup,
+        {"ExitCodeWithBlanksAround", "golden_setup", kReadySetup, {{"setup.exitcode", " 0\n"}}},
+        {"ExitCodeWithUnicodeWhiteSpace", "golden_setup", kReadySetup,
          {{"setup.exitcode", "\xE3\x80\x80\t0\xC2\xA0\r\n"}}},
         {"OverrideThatIsNotTextIsIgnored", "golden_setup",
          {{"VELL_BINARY", "\xff"}, {"FAKE_VELL_STDERR", "READY:testid"}, {"FAKE_VELL_MARKER", "file"}}, {}},
@@ -212,10 +212,10 @@ std::vector<PassScript> pass_scripts() {
         {"FailedListenerSetupIsNotChecked", "golden_deliver",
          {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_STDERR", "SENT:recvr"}}, {{"deliver.exitcode", "1"}}},
         {"DirectFormSeesEndOfInput", "golden_list_empty",
-         {{"FAKE_VELL_ECHO_STDIN", "stdout"}, {"FAKE_VELL_STDERR", std::string(list_hint)}},
+         {{"FAKE_VELL_ECHO_STDIN", "stdout"}, {"FAKE_VELL_STDERR", std::string(kListHint)}},
          {{"list_empty.stdout", ""}}},
         {"EightMebibytesOnBothStreams", "golden_list_empty", list_big,
-         {{"list_empty.stdout", std::string(big_token)}}},
+         {{"list_empty.stdout", std::string(kBigToken)}}},
     };
 }
 
@@ -274,7 +274,7 @@ protected:
 TEST_F(SuiteSandbox, EveryCaseGetsItsOwnFreshHome) {
     // Each case that gets that far fails its own stderr check; only golden_deliver passes, so that
     // it runs the tool three times.
-    std::vector<std::string> arguments = selecting(known_case_names);
+    std::vector<std::string> arguments = selecting(kKnownCaseNames);
     arguments.insert(arguments.end(), {"--test-threads", "4"});
     const Execution run = run_suite(arguments, {{"FAKE_VELL_LOG", log_.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}});
     EXPECT_EQ(run.exit_code, 101);
@@ -282,15 +282,15 @@ TEST_F(SuiteSandbox, EveryCaseGetsItsOwnFreshHome) {
     ASSERT_EQ(invocations.size(), 11u);  // golden_deliver runs the tool three times in one home
 
     const std::string settings =
-        R"({"env":{"VELL":")" + tool_text + R"(","LIVE":")" + tool_text + R"( live"},"hooks":{}})";
+        R"({"env":{"VELL":")" + kToolText + R"(","LIVE":")" + kToolText + R"( live"},"hooks":{}})";
     std::map<std::string, std::vector<std::string>> command_lines_by_home;
     for (const Invocation& invocation : invocations) {
         SCOPED_TRACE(invocation.command_line);
         EXPECT_EQ(fs::path(invocation.home).parent_path(), homes_.path());
         EXPECT_EQ(invocation.userprofile, invocation.home);
         EXPECT_EQ(invocation.tuk_home, invocation.home + "/.tuk");
-        EXPECT_EQ(invocation.vell, tool_text);
-        EXPECT_EQ(invocation.live, tool_text + " live");
+        EXPECT_EQ(invocation.vell, kToolText);
+        EXPECT_EQ(invocation.live, kToolText + " live");
         EXPECT_EQ(invocation.settings, settings);
         command_lines_by_home[invocation.home].push_back(invocation.command_line);
     }
@@ -314,13 +314,13 @@ TEST_F(SuiteSandbox, OverrideRunsDirectFormsWhileShellFormRunsDefaultTool) {
     ASSERT_EQ(invocations.size(), 3u);
     EXPECT_EQ(invocations[0].command_line, override_tool.string() + " setup recvr");
     EXPECT_EQ(invocations[0].vell, override_tool.string());
-    EXPECT_EQ(invocations[1].command_line, tool_text + " deliver recvr senderid");
-    EXPECT_EQ(invocations[1].vell, tool_text);
-    EXPECT_EQ(invocations[1].live, tool_text + " live");
+    EXPECT_EQ(invocations[1].command_line, kToolText + " deliver recvr senderid");
+    EXPECT_EQ(invocations[1].vell, kToolText);
+    EXPECT_EQ(invocations[1].live, kToolText + " live");
     EXPECT_EQ(invocations[2].command_line, override_tool.string() + " stop recvr");
     for (const Invocation& invocation : invocations) {
         EXPECT_EQ(invocation.settings,
-                  R"({"env":{"VELL":")" + tool_text + R"(","LIVE":")" + tool_text + R"( live"},"hooks":{}})");
+                  R"({"env":{"VELL":")" + kToolText + R"(","LIVE":")" + kToolText + R"( live"},"hooks":{}})");
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(SuiteSandbox, OverrideToMissingFileFailsEachDirectRunWithItsOwnMessage) {
          {"failed to run vell.sh list: ", "failed to run vell.sh foobar: ", "failed to run vell.sh stop nosuchid: ",
           "failed to run vell.sh cleanup-session: ", "failed to run vell.sh session-resume: ",
           "failed to run vell.sh setup testid: ", "failed to run vell.sh stop --all: ", "setup recvr failed: "}) {
-        EXPECT_NE(run.standard_output.find(std::string(message) + std::string(not_found)), std::string::npos)
+        EXPECT_NE(run.standard_output.find(std::string(message) + std::string(kNotFound)), std::string::npos)
             << message;
     }
     // The shell form still runs the default tool, which the unscripted fake answers with exit 0.
@@ -347,7 +347,7 @@ TEST(SuiteEntry, ArgumentThatIsNotTextIsAFatalStopOnMain) {
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(mask_run_details(run.standard_error),
               "\nthread 'main' (TID) panicked at " + suite_position("fatal_stop(\"a process argument", "(") +
-                  ":\na process argument is not valid Unicode text\n" + std::string(backtrace_note));
+                  ":\na process argument is not valid Unicode text\n" + std::string(kBacktraceNote));
 }
 
 TEST(SuiteRegistry, PositionsPointAtTheCaseFunctionNames) {
@@ -359,14 +359,14 @@ TEST(SuiteRegistry, PositionsPointAtTheCaseFunctionNames) {
     for (std::string line; std::getline(source, line);) {
         source_lines.push_back(line);
     }
-    static const std::regex discovered(R"re("name": "(\w+)", .*"source_path": "([^"]*)", )re"
+    static const std::regex kDiscovered(R"re("name": "(\w+)", .*"source_path": "([^"]*)", )re"
                                        R"re("start_line": (\d+), "start_col": (\d+), )re"
                                        R"re("end_line": (\d+), "end_col": (\d+))re");
     std::vector<std::string> names;
     std::istringstream events(listing.standard_output);
     for (std::string event; std::getline(events, event);) {
         std::smatch field;
-        if (!std::regex_search(event, field, discovered)) {
+        if (!std::regex_search(event, field, kDiscovered)) {
             continue;
         }
         const std::string name = field[1];

@@ -25,7 +25,8 @@ std::string mask(std::string_view text) {
 std::string json_lines_for_each(const std::vector<std::string>& names, const std::string& before,
                                 const std::string& after) {
     std::string lines;
-    for (const std::string& name : names) lines += before + name + after;
+    for (const std::string& name : names) { lines += before + name + after;
+}
     return lines;
 }
 
@@ -50,7 +51,7 @@ TEST(SuiteFormats, TerseRunWritesOneMarkPerPassedCase) {
 }
 
 TEST(SuiteFormats, TerseListingNamesTheCasesOnly) {
-    std::vector<std::string> arguments = selecting(known_case_names);
+    std::vector<std::string> arguments = selecting(kKnownCaseNames);
     arguments.insert(arguments.begin(), {"--list", "-q"});
     const Execution listing = run_executable(GOLDEN_VELL_PATH, arguments);
 
@@ -121,7 +122,8 @@ TEST(SuiteFormats, JunitListingIsThePrettyListing) {
 
     EXPECT_EQ(listing.exit_code, 0);
     std::string expected;
-    for (const std::string& name : listed_case_names()) expected += name + ": test\n";
+    for (const std::string& name : listed_case_names()) { expected += name + ": test\n";
+}
     EXPECT_EQ(listing.standard_output,
               expected + "\n" + std::to_string(listed_case_names().size()) + " tests, 0 benchmarks\n");
 }

@@ -140,7 +140,8 @@ TEST(JunitFile, FileThatCannotBeCreatedEndsTheRunBeforeItStarts) {
 
 // The declaration is the file's first write, right after the console's first line.
 TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+    if (!fs::exists("/dev/full")) { GTEST_SKIP() << "no device that is always full";
+}
     const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file("/dev/full"));
 
     EXPECT_EQ(run.exit_code, 101);

@@ -32,17 +32,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // The last part of GOLDEN_QUOTED_ROOT, written out here so that a change on either side shows.
-constexpr std::string_view quoted_root_name = "e2e root $x 'q' \"d\" \x1f end";
+constexpr std::string_view kQuotedRootName = "e2e root $x 'q' \"d\" \x1f end";
 // The same name as one single-quoted bash word, and as JSON string content.
-constexpr std::string_view quoted_root_name_in_bash = "e2e root $x '\\''q'\\'' \"d\" \x1f end";
-constexpr std::string_view quoted_root_name_in_json = R"(e2e root $x 'q' \"d\" \u001f end)";
+constexpr std::string_view kQuotedRootNameInBash = "e2e root $x '\\''q'\\'' \"d\" \x1f end";
+constexpr std::string_view kQuotedRootNameInJson = R"(e2e root $x 'q' \"d\" \u001f end)";
 
-const fs::path quoted_root = GOLDEN_QUOTED_ROOT;
-const std::string build_dir_text = quoted_root.parent_path().string();
+const fs::path kQuotedRoot = GOLDEN_QUOTED_ROOT;
+const std::string kBuildDirText = kQuotedRoot.parent_path().string();
 
 bool needs_no_quoting(std::string_view text) {
-    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@%-";
-    return text.find_first_not_of(plain) == std::string_view::npos;
+    constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@%-";
+    return text.find_first_not_of(kPlain) == std::string_view::npos;
 }
 
 // The quoted root, held exclusively for as long as this object lives (tests in several processes
@@ -51,11 +51,11 @@ class QuotedRoot {
 public:
     QuotedRoot() {
         fs::create_directories(tool().parent_path());
-        lock_descriptor_ = ::open((quoted_root / ".e2e.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        lock_descriptor_ = ::open((kQuotedRoot / ".e2e.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (lock_descriptor_ < 0 || ::flock(lock_descriptor_, LOCK_EX) != 0) {
-            ADD_FAILURE() << "cannot lock the quoted project root " << quoted_root;
+            ADD_FAILURE() << "cannot lock the quoted project root " << kQuotedRoot;
         }
-        const fs::path golden_dir = quoted_root / "tests" / "golden" / "vell";
+        const fs::path golden_dir = kQuotedRoot / "tests" / "golden" / "vell";
         fs::remove_all(golden_dir);
         fs::create_directories(golden_dir.parent_path());
         fs::copy(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden" / "vell", golden_dir, fs::copy_options::recursive);
@@ -69,7 +69,7 @@ public:
     QuotedRoot(const QuotedRoot&) = delete;
     QuotedRoot& operator=(const QuotedRoot&) = delete;
 
-    static fs::path tool() { return quoted_root / "target" / "debug" / "vell"; }
+    static fs::path tool() { return kQuotedRoot / "target" / "debug" / "vell"; }
 
     void install_tool(const fs::path& program) const {
         fs::remove(tool());
@@ -267,10 +267,10 @@ RootUnderTest root_under_test(Root root) {
         const std::string tool = (E2eRoot::path() / "target/debug/vell").string();
         return {GOLDEN_VELL_E2E_PATH, tool, tool, tool};
     }
-    const std::string name(quoted_root_name);
-    return {GOLDEN_VELL_QUOTED_PATH, build_dir_text + "/" + name + "/target/debug/vell",
-            "'" + build_dir_text + "/" + std::string(quoted_root_name_in_bash) + "/target/debug/vell'",
-            build_dir_text + "/" + std::string(quoted_root_name_in_json) + "/target/debug/vell"};
+    const std::string name(kQuotedRootName);
+    return {GOLDEN_VELL_QUOTED_PATH, kBuildDirText + "/" + name + "/target/debug/vell",
+            "'" + kBuildDirText + "/" + std::string(kQuotedRootNameInBash) + "/target/debug/vell'",
+            kBuildDirText + "/" + std::string(kQuotedRootNameInJson) + "/target/debug/vell"};
 }
 
 // Runs the suite against one of the roots, which it holds for the test's duration, with the
@@ -278,9 +278,9 @@ RootUnderTest root_under_test(Root root) {
 class RootTest : public ::testing::Test {
 protected:
     void hold(Root root) {
-        ASSERT_EQ(quoted_root.filename().string(), quoted_root_name);
-        ASSERT_TRUE(needs_no_quoting(build_dir_text))
-            << "these expectations assume a build directory whose path needs no quoting: " << build_dir_text;
+        ASSERT_EQ(kQuotedRoot.filename().string(), kQuotedRootName);
+        ASSERT_TRUE(needs_no_quoting(kBuildDirText))
+            << "these expectations assume a build directory whose path needs no quoting: " << kBuildDirText;
         if (root == Root::Ordinary) {
             ordinary_.emplace();
         } else {

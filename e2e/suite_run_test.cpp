@@ -100,7 +100,8 @@ TEST(SuiteRun, AllCasesPassInThePrettyReport) {
     }
     std::sort(lines.begin(), lines.end());
     std::string sorted;
-    for (const std::string& line : lines) sorted += line;
+    for (const std::string& line : lines) { sorted += line;
+}
     EXPECT_EQ(sorted, test_lines(names, "ok"));
 }
 
@@ -116,7 +117,7 @@ TEST(SuiteRun, OneThreadStartsAndFinishesEachLineInListOrder) {
 
 TEST(SuiteRun, AShuffleSeedGivesItsFixedOrder) {
     const Execution run = run_suite(
-        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(known_case_names)),
+        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(kKnownCaseNames)),
         {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 0);
@@ -140,7 +141,7 @@ TEST(SuiteRun, FiltersCountTheRestAsFilteredOut) {
 }
 
 TEST(SuiteRun, ListPrintsTheNineNamesAndTheCounts) {
-    const Execution run = run_suite(with({"--list"}, selecting(known_case_names)));
+    const Execution run = run_suite(with({"--list"}, selecting(kKnownCaseNames)));
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.standard_output,
@@ -164,11 +165,12 @@ TEST(SuiteRun, ListNamesEveryCaseOnceInByteOrderOfTheNames) {
 
     EXPECT_EQ(run.exit_code, 0);
     std::string expected;
-    for (const std::string& name : names) expected += name + ": test\n";
+    for (const std::string& name : names) { expected += name + ": test\n";
+}
     EXPECT_EQ(run.standard_output, expected + "\n" + std::to_string(names.size()) + " tests, 0 benchmarks\n");
     EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(), std::greater_equal<>()) == names.end())
         << "not in ascending order, or a name twice";
-    EXPECT_TRUE(std::includes(names.begin(), names.end(), known_case_names.begin(), known_case_names.end()))
+    EXPECT_TRUE(std::includes(names.begin(), names.end(), kKnownCaseNames.begin(), kKnownCaseNames.end()))
         << "a known case is missing";
 }
 
@@ -182,7 +184,8 @@ TEST(SuiteRun, LogFileRecordsEveryResult) {
     EXPECT_EQ(mask(run.standard_output), "warning: `--logfile` is deprecated" + running(names.size()) +
                                              test_lines(names, "ok") + result_line("ok", names.size(), 0, 0, 0));
     std::string expected_log;
-    for (const std::string& name : names) expected_log += "ok " + name + "\n";
+    for (const std::string& name : names) { expected_log += "ok " + name + "\n";
+}
     EXPECT_EQ(read_bytes(log), expected_log);
 }
 
@@ -277,7 +280,7 @@ Execution run_e2e_suite(const std::vector<std::string>& arguments, const Environ
 std::string exit_report(const std::string& name, const std::string& key, bool with_note) {
     return "\nthread '" + name + "' (TID) panicked at tests/golden_vell.cpp:L:C:\n"
            "assertion `left == right` failed: exit code mismatch for " + key + "\n  left: 0\n right: 7\n" +
-           (with_note ? std::string(backtrace_note) : "");
+           (with_note ? std::string(kBacktraceNote) : "");
 }
 
 std::string output_block(const std::string& name, const std::string& captured) {
@@ -290,7 +293,8 @@ protected:
 
     // The tool exits 0 where these golden files expect 7.
     void expect_exit_seven(const std::vector<std::string>& keys) {
-        for (const std::string& key : keys) root_.write_golden(key + ".exitcode", "7\n");
+        for (const std::string& key : keys) { root_.write_golden(key + ".exitcode", "7\n");
+}
     }
 
     E2eRoot root_;
@@ -299,7 +303,7 @@ protected:
 TEST_F(SuiteFailures, FailedCasesShowTheirCapturedReportsAndASortedList) {
     expect_exit_seven({"setup", "deliver"});
     const Execution run = run_e2e_suite(
-        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(known_case_names)),
+        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(kKnownCaseNames)),
         {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 101);
@@ -324,15 +328,15 @@ TEST_F(SuiteFailures, FailedCasesShowTheirCapturedReportsAndASortedList) {
 
 TEST_F(SuiteFailures, ShowOutputAddsTheSuccessesSection) {
     expect_exit_seven({"stop_all"});
-    const Execution run = run_e2e_suite(with({"--show-output", "--test-threads", "1"}, selecting(known_case_names)));
+    const Execution run = run_e2e_suite(with({"--show-output", "--test-threads", "1"}, selecting(kKnownCaseNames)));
 
-    std::vector<std::string> passed = known_case_names;
+    std::vector<std::string> passed = kKnownCaseNames;
     std::erase(passed, "golden_stop_all");
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines({known_case_names.begin(), known_case_names.begin() + 6}, "ok") +
+              "\nrunning 9 tests\n" + test_lines({kKnownCaseNames.begin(), kKnownCaseNames.begin() + 6}, "ok") +
                   "test golden_stop_all ... FAILED\n" +
-                  test_lines({known_case_names.begin() + 7, known_case_names.end()}, "ok") +
+                  test_lines({kKnownCaseNames.begin() + 7, kKnownCaseNames.end()}, "ok") +
                   "\nsuccesses:\n\nsuccesses:\n" + name_list(passed) + "\nfailures:\n\n" +
                   output_block("golden_stop_all", exit_report("golden_stop_all", "stop_all", true)) +
                   "\nfailures:\n    golden_stop_all\n" + result_line("FAILED", 8, 1, 0, filtered_out(9)));
@@ -352,12 +356,12 @@ TEST_F(SuiteFailures, NoCaptureSendsTheReportToStandardErrorAtOnce) {
 TEST_F(SuiteFailures, FailFastOnOneWorkerStopsAfterTheFirstFailure) {
     expect_exit_seven({"setup", "stop_all"});
     const Execution run = run_e2e_suite(
-        with({"-Z", "unstable-options", "--fail-fast", "--test-threads", "1"}, selecting(known_case_names)),
+        with({"-Z", "unstable-options", "--fail-fast", "--test-threads", "1"}, selecting(kKnownCaseNames)),
         {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask(run.standard_output),
-              "\nrunning 9 tests\n" + test_lines({known_case_names.begin(), known_case_names.begin() + 5}, "ok") +
+              "\nrunning 9 tests\n" + test_lines({kKnownCaseNames.begin(), kKnownCaseNames.begin() + 5}, "ok") +
                   "test golden_setup ... FAILED\n\nfailures:\n\n" +
                   output_block("golden_setup", exit_report("golden_setup", "setup", true)) +
                   "\nfailures:\n    golden_setup\n" + result_line("FAILED", 5, 1, 0, filtered_out(9)));

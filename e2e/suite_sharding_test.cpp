@@ -35,7 +35,8 @@ Environment operator+(Environment left, const Environment& right) {
 // full, the time masked.
 std::string pretty_run(const std::vector<std::string>& names) {
     std::string text = "\nrunning " + std::to_string(names.size()) + (names.size() == 1 ? " test\n" : " tests\n");
-    for (const std::string& name : names) text += "test " + name + " ... ok\n";
+    for (const std::string& name : names) { text += "test " + name + " ... ok\n";
+}
     return text + "\ntest result: ok. " + std::to_string(names.size()) + " passed; 0 failed; 0 ignored; 0 measured; " +
            std::to_string(filtered_out(names.size())) + " filtered out; finished in Ts\n\n";
 }
@@ -47,8 +48,10 @@ std::vector<std::string> with(std::vector<std::string> arguments, const std::vec
 
 std::string pretty_listing(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) text += name + ": test\n";
-    if (!names.empty()) text += "\n";
+    for (const std::string& name : names) { text += name + ": test\n";
+}
+    if (!names.empty()) { text += "\n";
+}
     return text + std::to_string(names.size()) + (names.size() == 1 ? " test" : " tests") + ", 0 benchmarks\n";
 }
 
@@ -70,7 +73,7 @@ void expect_fatal_stop(const Execution& run, const std::string& message) {
     const std::string report = mask_run_details(run.standard_error);
     const std::string header = "\nthread 'main' (TID) panicked at runner/sharding.cpp:";
     EXPECT_EQ(report.substr(0, header.size()), header) << run.standard_error;
-    const std::string tail = ":\n" + message + "\n" + std::string(backtrace_note);
+    const std::string tail = ":\n" + message + "\n" + std::string(kBacktraceNote);
     ASSERT_GE(report.size(), tail.size()) << run.standard_error;
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << run.standard_error;
     EXPECT_TRUE(std::regex_match(report.substr(header.size(), report.size() - header.size() - tail.size()),
@@ -94,17 +97,19 @@ TEST(SuiteSharding, EachShardRunsEveryTotalthCaseFromItsIndex) {
     std::map<std::string, int> runs_of_each;
     for (const Row& row : rows) {
         const Execution run =
-            run_suite(with({"--test-threads", "1"}, selecting(known_case_names)), shard(row.total, row.index));
+            run_suite(with({"--test-threads", "1"}, selecting(kKnownCaseNames)), shard(row.total, row.index));
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(mask_run_details(run.standard_output), pretty_run(row.names)) << row.total << " " << row.index;
         EXPECT_EQ(run.standard_error, "");
         if (row.total == "3") {
-            for (const std::string& name : names_run(run.standard_output)) ++runs_of_each[name];
+            for (const std::string& name : names_run(run.standard_output)) { ++runs_of_each[name];
+}
         }
     }
     // The three shards of three: every case once, none twice.
-    ASSERT_EQ(runs_of_each.size(), known_case_names.size());
-    for (const std::string& name : known_case_names) EXPECT_EQ(runs_of_each[name], 1) << name;
+    ASSERT_EQ(runs_of_each.size(), kKnownCaseNames.size());
+    for (const std::string& name : kKnownCaseNames) { EXPECT_EQ(runs_of_each[name], 1) << name;
+}
 }
 
 TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
@@ -119,7 +124,7 @@ TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
     // Of the nine, seed 1 would put golden_setup, golden_list_empty and golden_unknown_cmd at
     // positions 0, 3 and 6: shard 0 of 3 must still hold its own three, in whatever order.
     const Execution shuffled = run_suite(
-        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(known_case_names)),
+        with({"-Z", "unstable-options", "--shuffle-seed", "1", "--test-threads", "1"}, selecting(kKnownCaseNames)),
         shard("3", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
     EXPECT_EQ(shuffled.exit_code, 0);
     const std::vector<std::string> ran = names_run(shuffled.standard_output);
@@ -135,7 +140,7 @@ TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
 
 TEST(SuiteSharding, JsonSummaryCountsTheOtherShardsAsFilteredOut) {
     const Execution run = run_suite(
-        with({"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, selecting(known_case_names)),
+        with({"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, selecting(kKnownCaseNames)),
         shard("4", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
     EXPECT_EQ(run.exit_code, 0);
     const std::string& out = run.standard_output;
@@ -245,8 +250,9 @@ TEST(SuiteTestBridgeFilter, TheVariableFiltersRunsAndListingsWhenTheCommandLineH
 
     // Filter first, then shard: shard 1 of 2 keeps every second of the filtered cases.
     std::vector<std::string> second_shard;
-    for (std::size_t position = 1; position < delivering.size(); position += 2)
+    for (std::size_t position = 1; position < delivering.size(); position += 2) {
         second_shard.push_back(delivering[position]);
+}
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1"}, deliver + shard("2", "1")).standard_output),
               pretty_run(second_shard));
 }

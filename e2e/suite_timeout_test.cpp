@@ -29,13 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string tool_text = (E2eRoot::path() / "target/debug/vell").string();
-constexpr std::string_view killed_tail = " s (GOLDEN_TOOL_TIMEOUT); killed it and every process it started";
+const std::string kToolText = (E2eRoot::path() / "target/debug/vell").string();
+constexpr std::string_view kIlledTail = " s (GOLDEN_TOOL_TIMEOUT); killed it and every process it started";
 
 std::string run_setup_position() { return suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "("); }
 
 // What golden_setup looks for.
-const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 
 Environment with(Environment environment, const Environment& more) {
     environment.insert(environment.end(), more.begin(), more.end());
@@ -90,8 +90,8 @@ TEST_F(SuiteTimeout, HangingToolIsKilledWithWhatItStartedAndTheCaseFails) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output),
               failed_run("golden_setup", run_setup_position(),
-                         "failed to run vell.sh setup testid: `" + tool_text +
-                             " setup testid` did not finish within 0.5" + std::string(killed_tail)));
+                         "failed to run vell.sh setup testid: `" + kToolText +
+                             " setup testid` did not finish within 0.5" + std::string(kIlledTail)));
 
     const pid_t background = std::stoi(read_bytes(pid_file));
     const bool ended = ends_soon(background);
@@ -107,8 +107,8 @@ TEST_F(SuiteTimeout, ShellFormRunShowsItsCommandAsOneLine) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output),
               failed_run("golden_deliver", suite_position(R"(run(delivery, "deliver failed"))", "("),
-                         "deliver failed: `bash -c 'echo '\\''hello world'\\'' | " + tool_text +
-                             " deliver recvr senderid'` did not finish within 0.5" + std::string(killed_tail)));
+                         "deliver failed: `bash -c 'echo '\\''hello world'\\'' | " + kToolText +
+                             " deliver recvr senderid'` did not finish within 0.5" + std::string(kIlledTail)));
 }
 
 TEST_F(SuiteTimeout, CleanUpRunOutOfTimeIsKilledAndIgnored) {
@@ -175,7 +175,7 @@ TEST(ToolTimeoutValue, WholeAndDecimalSecondsToMilliseconds) {
 TEST_F(SuiteTimeout, ToolEndingWithinTheLimitPasses) {
     // The run takes about 300 ms: what the tool left behind holds its output that long.
     const Execution run = run_case(
-        "golden_setup", with(ready_setup, {{"GOLDEN_TOOL_TIMEOUT", "10"}, {"FAKE_VELL_BACKGROUND_MS", "300"}}));
+        "golden_setup", with(kReadySetup, {{"GOLDEN_TOOL_TIMEOUT", "10"}, {"FAKE_VELL_BACKGROUND_MS", "300"}}));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask_run_details(run.standard_output), passed_run("golden_setup"));
 }

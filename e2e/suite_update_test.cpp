@@ -26,18 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string golden_text = (E2eRoot::path() / "tests/golden/vell").string();
-constexpr std::string_view list_hint = "No online listeners. Pass --all to include offline.";
-constexpr std::string_view note =
+const std::string kGoldenText = (E2eRoot::path() / "tests/golden/vell").string();
+constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
+constexpr std::string_view kNote =
     "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 
-const Environment ready_setup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 // A listing whose output is not text: a carriage return, bytes that are not UTF-8, no final line feed.
-const Environment odd_listing = {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\nrow \\xff\\xfe tail"},
-                                 {"FAKE_VELL_STDERR", std::string(list_hint)}};
-const std::string odd_listing_bytes = "ID STATUS\r\nrow \xff\xfe tail";
+const Environment kOddListing = {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\nrow \\xff\\xfe tail"},
+                                 {"FAKE_VELL_STDERR", std::string(kListHint)}};
+const std::string kOddListingBytes = "ID STATUS\r\nrow \xff\xfe tail";
 
-std::string golden_path(std::string_view file) { return golden_text + "/" + std::string(file); }
+std::string golden_path(std::string_view file) { return kGoldenText + "/" + std::string(file); }
 
 // A passed case with --show-output: what it printed, if anything, in the successes section.
 std::string passed_showing(std::string_view name, std::string_view captured) {
@@ -60,7 +60,7 @@ std::string failed(std::string_view name, std::string_view captured, std::string
     const std::string n(name);
     return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
            std::string(captured) + "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" +
-           std::string(message) + "\n" + std::string(note) + "\n\nfailures:\n    " + n +
+           std::string(message) + "\n" + std::string(kNote) + "\n\nfailures:\n    " + n +
            "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
            " filtered out; finished in Ts\n\n";
 }
@@ -77,7 +77,7 @@ std::string exit_position(std::string_view result, std::string_view key) {
 std::string list_output_position() {
     return suite_position("GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ");
 }
-const std::string list_output_mismatch =
+const std::string kListOutputMismatch =
     "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10, 114, 111, 119, 32, 255, "
     "254, 32, 116, 97, 105, 108]\n right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]";
 
@@ -172,14 +172,14 @@ protected:
 TEST_F(SuiteUpdate, RewritesWrongExitCodeAndStdoutExactlyAndLeavesTheRestAlone) {
     root_.write_golden("list_empty.exitcode", "3\n");
     GoldenState expected = golden_state();
-    const Execution run = run_case("golden_list_empty", with(odd_listing, {{"GOLDEN_UPDATE", "1"}}), true);
+    const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.standard_output,
               passed_showing("golden_list_empty", "updated " + golden_path("list_empty.exitcode") + "\nupdated " +
                                                       golden_path("list_empty.stdout") + "\n"));
     GoldenState now = golden_state();
     EXPECT_EQ(now["list_empty.exitcode"].bytes, "0\n");
-    EXPECT_EQ(now["list_empty.stdout"].bytes, odd_listing_bytes);
+    EXPECT_EQ(now["list_empty.stdout"].bytes, kOddListingBytes);
     expected.erase("list_empty.exitcode");
     expected.erase("list_empty.stdout");
     now.erase("list_empty.exitcode");
@@ -187,13 +187,13 @@ TEST_F(SuiteUpdate, RewritesWrongExitCodeAndStdoutExactlyAndLeavesTheRestAlone) 
     EXPECT_EQ(now, expected) << "only the two failing files change, and nothing is left beside them";
 
     // Without update mode the same run now passes on the files as written.
-    const Execution again = run_case("golden_list_empty", odd_listing);
+    const Execution again = run_case("golden_list_empty", kOddListing);
     EXPECT_EQ(again.standard_output, passed("golden_list_empty"));
 }
 
 TEST_F(SuiteUpdate, FilesThatHoldLeaveNothingToSay) {
     const GoldenState before = golden_state();
-    const Execution run = run_case("golden_setup", with(ready_setup, {{"GOLDEN_UPDATE", "1"}}), true);
+    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.standard_output, passed_showing("golden_setup", ""));
     EXPECT_EQ(golden_state(), before);
 }
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SuiteUpdateExitCode,
 TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
     root_.remove_golden("list_empty.stdout");
     fs::create_directory(E2eRoot::golden_dir() / "list_empty.stdout");
-    const Execution run = run_case("golden_list_empty", with(odd_listing, {{"GOLDEN_UPDATE", "1"}}));
+    const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}));
     const std::string path = golden_path("list_empty.stdout");
     EXPECT_EQ(run.standard_output,
               failed("golden_list_empty", "could not update " + path + ": Is a directory (os error 21)\n",
@@ -260,16 +260,16 @@ class SuiteUpdateOff : public SuiteUpdate, public ::testing::WithParamInterface<
 TEST_P(SuiteUpdateOff, ReportsAsWithoutAndWritesNothing) {
     root_.write_golden("list_empty.exitcode", "3\n");
     const GoldenState before = golden_state();
-    const Execution exit_run = run_case("golden_list_empty", with(odd_listing, GetParam().environment));
+    const Execution exit_run = run_case("golden_list_empty", with(kOddListing, GetParam().environment));
     EXPECT_EQ(exit_run.exit_code, 101);
     EXPECT_EQ(exit_run.standard_output, failed("golden_list_empty", "", exit_position("listed", "list_empty"),
                                                exit_mismatch("list_empty", 0, 3)));
 
     root_.write_golden("list_empty.exitcode", "0\n");
     const GoldenState stdout_before = golden_state();
-    const Execution output_run = run_case("golden_list_empty", with(odd_listing, GetParam().environment));
+    const Execution output_run = run_case("golden_list_empty", with(kOddListing, GetParam().environment));
     EXPECT_EQ(output_run.standard_output,
-              failed("golden_list_empty", "", list_output_position(), list_output_mismatch));
+              failed("golden_list_empty", "", list_output_position(), kListOutputMismatch));
     EXPECT_EQ(golden_state(), stdout_before);
     EXPECT_EQ(before.at("list_empty.stdout"), stdout_before.at("list_empty.stdout"));
 }
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SuiteUpdateOff,
 TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
     root_.write_golden("setup.exitcode", "7\n");
     const GoldenState before = golden_state();
-    const Execution run = run_case("golden_setup", with(ready_setup, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
+    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output, failed("golden_setup", ci_refusal("setup.exitcode", "true"),
                                           exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
@@ -295,7 +295,7 @@ TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
 TEST_F(SuiteUpdate, ValueThatIsNeitherOnNorOffIsRefused) {
     root_.write_golden("setup.exitcode", "7\n");
     const GoldenState before = golden_state();
-    const Execution run = run_case("golden_setup", with(ready_setup, {{"GOLDEN_UPDATE", "yes"}}));
+    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "yes"}}));
     EXPECT_EQ(run.standard_output,
               failed("golden_setup",
                      "not updating " + golden_path("setup.exitcode") +
@@ -308,7 +308,7 @@ class SuiteUpdateNotCi : public SuiteUpdate, public ::testing::WithParamInterfac
 
 TEST_P(SuiteUpdateNotCi, Updates) {
     root_.write_golden("setup.exitcode", "7\n");
-    const Execution run = run_case("golden_setup", with(ready_setup, GetParam().environment), true);
+    const Execution run = run_case("golden_setup", with(kReadySetup, GetParam().environment), true);
     EXPECT_EQ(run.standard_output, passed_showing("golden_setup", "updated " + golden_path("setup.exitcode") + "\n"));
     EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "0\n");
 }
@@ -322,16 +322,16 @@ INSTANTIATE_TEST_SUITE_P(Values, SuiteUpdateNotCi,
 // ---- The diff before a failed output check ------------------------------------------------------
 
 TEST_F(SuiteUpdate, DiffAndAcceptCommandComeBeforeTheExactReport) {
-    const Execution run = run_case("golden_list_empty", odd_listing);
+    const Execution run = run_case("golden_list_empty", kOddListing);
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output,
-              failed("golden_list_empty", odd_listing_diff(), list_output_position(), list_output_mismatch));
+              failed("golden_list_empty", odd_listing_diff(), list_output_position(), kListOutputMismatch));
 }
 
 TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
     const fs::path tool = E2eRoot::default_tool();
     const Execution run = run_case("golden_list_empty",
-                                   with(odd_listing, {{"VELL_BINARY", tool.string()}}));
+                                   with(kOddListing, {{"VELL_BINARY", tool.string()}}));
     EXPECT_NE(run.standard_output.find("    VELL_BINARY=" + shell_word(tool.string()) + " GOLDEN_UPDATE=1 "),
               std::string::npos)
         << run.standard_output;
@@ -341,13 +341,13 @@ TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
 // file that cannot be read.
 TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
     root_.write_golden("list_empty.exitcode", "3\n");
-    const Execution exit_run = run_case("golden_list_empty", odd_listing);
+    const Execution exit_run = run_case("golden_list_empty", kOddListing);
     EXPECT_EQ(exit_run.standard_output, failed("golden_list_empty", "", exit_position("listed", "list_empty"),
                                                exit_mismatch("list_empty", 0, 3)));
 
     root_.write_golden("list_empty.exitcode", "0\n");
     root_.remove_golden("list_empty.stdout");
-    const Execution missing_run = run_case("golden_list_empty", odd_listing);
+    const Execution missing_run = run_case("golden_list_empty", kOddListing);
     EXPECT_EQ(missing_run.standard_output,
               failed("golden_list_empty", "", list_output_position(),
                      "Failed to read " + golden_path("list_empty.stdout") + ": No such file or directory (os error 2)"));
@@ -355,14 +355,14 @@ TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
 
 TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
     const Execution run = run_case("golden_list_empty",
-                                   with(odd_listing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
+                                   with(kOddListing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
     EXPECT_EQ(run.standard_output, failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_diff(),
-                                          list_output_position(), list_output_mismatch));
+                                          list_output_position(), kListOutputMismatch));
 }
 
 TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {
     const Execution run = run_case("golden_list_empty",
-                                   with(odd_listing, {{"GOLDEN_UPDATE", "1"}}), true);
+                                   with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.standard_output,
               passed_showing("golden_list_empty", "updated " + golden_path("list_empty.stdout") + "\n"));
 }

@@ -1,7 +1,7 @@
 // End-to-end tests of the Windows build: golden_vell.exe run as a child process (under Wine when
 // cross-built), against the stand-in vell.exe and a tool that always fails. No bash is on the
 // Windows program search path, so the shell-form cases fail to start; every other case of the
-// suite's listing is expected to pass. A case added in the shell form belongs in shell_cases.
+// suite's listing is expected to pass. A case added in the shell form belongs in kShellCases.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,9 +20,9 @@ namespace {
 using e2e::names_in_terse_listing;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::string_view shell_cases[] = {"golden_deliver", "golden_deliver_no_target"};
+constexpr std::string_view kShellCases[] = {"golden_deliver", "golden_deliver_no_target"};
 // The JSON and JUnit formats are behind -Z unstable-options, which this variable permits.
-const Environment unstable = {{"GOLDEN_UNSTABLE", "1"}};
+const Environment kUnstable = {{"GOLDEN_UNSTABLE", "1"}};
 
 platform::ProcessOutput run_suite(std::vector<std::string> arguments, Environment environment = {}) {
     platform::Result<platform::ProcessOutput> output =
@@ -38,7 +38,7 @@ platform::ProcessOutput run_suite(std::vector<std::string> arguments, Environmen
 
 std::vector<std::string> skipping_shell_cases() {
     std::vector<std::string> arguments;
-    for (std::string_view name : shell_cases) {
+    for (std::string_view name : kShellCases) {
         arguments.insert(arguments.end(), {"--skip", std::string(name)});
     }
     return arguments;
@@ -57,7 +57,7 @@ const std::vector<std::string>& listed_cases() {
 std::vector<std::string> direct_cases() {
     std::vector<std::string> names = listed_cases();
     std::erase_if(
-        names, [](const std::string& name) { return std::ranges::find(shell_cases, name) != std::end(shell_cases); });
+        names, [](const std::string& name) { return std::ranges::find(kShellCases, name) != std::end(kShellCases); });
     return names;
 }
 
@@ -101,7 +101,7 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
     for (const std::string& name : direct_cases()) {
         EXPECT_TRUE(contains(output.standard_output, "test " + name + " ... ok\n")) << name;
     }
-    for (std::string_view name : shell_cases) {
+    for (std::string_view name : kShellCases) {
         EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... FAILED\n")) << name;
     }
     for (std::string_view message : {"deliver failed", "deliver_no_target failed"}) {
@@ -115,7 +115,7 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
 }
 
 TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
-    platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "json"}, unstable);
+    platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "json"}, kUnstable);
     EXPECT_EQ(output.exit_code, 101);
     const std::string& text = output.standard_output;
     EXPECT_TRUE(text.starts_with("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": " +
@@ -124,7 +124,7 @@ TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
     for (const std::string& name : direct_cases()) {
         EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + name + "\", \"event\": \"ok\" }\n")) << name;
     }
-    for (std::string_view name : shell_cases) {
+    for (std::string_view name : kShellCases) {
         EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + std::string(name) +
                                        "\", \"event\": \"failed\", \"stdout\": \""))
             << name;
@@ -135,7 +135,7 @@ TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
 }
 
 TEST(SuiteWindowsTest, JunitDocumentIsOneLine) {
-    platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "junit"}, unstable);
+    platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "junit"}, kUnstable);
     EXPECT_EQ(output.exit_code, 101);
     const std::string& text = output.standard_output;
     EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" "

@@ -22,7 +22,7 @@ class CaptureEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { install_output_capture(); }
 };
-[[maybe_unused]] ::testing::Environment* const capture_environment =
+[[maybe_unused]] ::testing::Environment* const kCaptureEnvironment =
     ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);
 
 std::string read_text(const std::filesystem::path& path) {

@@ -59,7 +59,9 @@ Environment fuzzed_environment(FuzzedDataProvider& input) {
     Environment environment;
     auto& variables = environment.variables;
     for (const char* free_variable : {kUnstableVariable, kNoCaptureVariable, kShuffleVariable}) {
-        if (input.ConsumeBool()) variables[free_variable] = input.ConsumeRandomLengthString(8);
+        if (input.ConsumeBool()) {
+            variables[free_variable] = input.ConsumeRandomLengthString(8);
+        }
     }
     if (input.ConsumeBool()) {
         environment.shuffle_seed = input.ConsumeIntegral<std::uint64_t>();
@@ -89,21 +91,27 @@ std::vector<std::string> fuzzed_arguments(FuzzedDataProvider& input) {
 
 bool mentions(const std::vector<std::string>& arguments, std::string_view what) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].find(what) != std::string::npos) return true;
+        if (arguments[i].find(what) != std::string::npos) {
+            return true;
+        }
     }
     return false;
 }
 
 bool is_argument(const std::vector<std::string>& arguments, const std::string& text) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == text) return true;
+        if (arguments[i] == text) {
+            return true;
+        }
     }
     return false;
 }
 
 bool all_valid_utf8(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
-        if (!strict_code_points(text)) return false;
+        if (!strict_code_points(text)) {
+            return false;
+        }
     }
     return true;
 }
@@ -120,7 +128,9 @@ bool is_option_name(std::string_view name) {
 void check_parsed(const RunOptions& options, const std::vector<std::string>& arguments,
                   const Environment& environment) {
     FUZZ_CHECK(!options.test_threads || *options.test_threads > 0);
-    for (const std::string& filter : options.filters) FUZZ_CHECK(is_argument(arguments, filter));
+    for (const std::string& filter : options.filters) {
+        FUZZ_CHECK(is_argument(arguments, filter));
+    }
 
     // Development-build features need the permission variable and "-Z unstable-options".
     const bool may_be_permitted = environment.variables.contains(kUnstableVariable) && mentions(arguments, "unstable-options");
@@ -145,7 +155,9 @@ void check_parsed(const RunOptions& options, const std::vector<std::string>& arg
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The help text goes to standard output on every "-h"; keep the fuzzer's own output readable.
     const int null_device = open("/dev/null", O_WRONLY);
-    if (null_device >= 0) dup2(null_device, STDOUT_FILENO);
+    if (null_device >= 0) {
+        dup2(null_device, STDOUT_FILENO);
+    }
     return 0;
 }
 
@@ -157,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const platform::EnvLookup env = [&variables](std::string_view name) -> std::optional<std::string> {
         bool readable = false;
-        for (const std::string_view known : kReadableVariables) readable = readable || known == name;
+        for (const std::string_view known : kReadableVariables) {
+            readable = readable || known == name;
+        }
         FUZZ_CHECK(readable);
         const auto found = variables.find(name);
         return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);

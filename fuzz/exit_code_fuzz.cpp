@@ -30,11 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // The suite reads the file as UTF-8 text first and fails the case on anything else.
     auto points = strict_code_points(text);
-    if (!points) return 0;
+    if (!points) {
+        return 0;
+    }
 
     std::u32string core = *points;
-    while (!core.empty() && is_unicode_white_space(core.front())) core.erase(0, 1);
-    while (!core.empty() && is_unicode_white_space(core.back())) core.pop_back();
+    while (!core.empty() && is_unicode_white_space(core.front())) {
+        core.erase(0, 1);
+    }
+    while (!core.empty() && is_unicode_white_space(core.back())) {
+        core.pop_back();
+    }
 
     const ParsedExitCode parsed = parse_exit_code_text(text);
     if (core.empty()) {
@@ -43,16 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool negative = core.front() == U'-';
     std::u32string digits = core;
-    if (digits.front() == U'+' || digits.front() == U'-') digits.erase(0, 1);
+    if (digits.front() == U'+' || digits.front() == U'-') {
+        digits.erase(0, 1);
+    }
     // Read left to right: a non-digit is reported unless the digits before it already overflowed.
     std::size_t digit_count = 0;
-    while (digit_count < digits.size() && digits[digit_count] >= U'0' && digits[digit_count] <= U'9') ++digit_count;
+    while (digit_count < digits.size() && digits[digit_count] >= U'0' && digits[digit_count] <= U'9') {
+        ++digit_count;
+    }
     std::u32string leading = digits.substr(0, digit_count);
-    while (leading.size() > 1 && leading.front() == U'0') leading.erase(0, 1);
+    while (leading.size() > 1 && leading.front() == U'0') {
+        leading.erase(0, 1);
+    }
     std::int64_t magnitude = 0;
     const bool too_many_digits = leading.size() > 10;
     if (!too_many_digits) {
-        for (const char32_t c : leading) magnitude = magnitude * 10 + (c - U'0');
+        for (const char32_t c : leading) {
+            magnitude = magnitude * 10 + (c - U'0');
+        }
     }
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (too_many_digits || value > INT32_MAX || value < INT32_MIN) {

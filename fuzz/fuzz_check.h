@@ -44,14 +44,18 @@ inline std::optional<std::u32string> strict_code_points(std::string_view bytes) 
         } else {
             return std::nullopt;
         }
-        if (bytes.size() - at < length) return std::nullopt;
+        if (bytes.size() - at < length) {
+            return std::nullopt;
+        }
         for (std::size_t i = 1; i < length; ++i) {
             const auto byte = static_cast<std::uint8_t>(bytes[at + i]);
-            if ((byte & 0xC0) != 0x80) return std::nullopt;
+            if ((byte & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
             value = (value << 6) | (byte & 0x3F);
         }
-        constexpr char32_t smallest_of_length[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (value < smallest_of_length[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < kSmallestOfLength[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
             return std::nullopt;
         }
         points += value;
@@ -70,7 +74,9 @@ inline bool can_start_sequence(std::string_view prefix) {
         for (const char filler : {'\x80', '\xBF'}) {
             std::string completed(prefix);
             completed.append(length - prefix.size(), filler);
-            if (const auto points = strict_code_points(completed); points && points->size() == 1) return true;
+            if (const auto points = strict_code_points(completed); points && points->size() == 1) {
+                return true;
+            }
         }
     }
     return false;
@@ -92,7 +98,9 @@ inline std::u32string reference_lossy_code_points(std::string_view bytes) {
         }
         if (taken == 0) {
             taken = 1;
-            while (taken < 3 && at + taken < bytes.size() && can_start_sequence(bytes.substr(at, taken + 1))) ++taken;
+            while (taken < 3 && at + taken < bytes.size() && can_start_sequence(bytes.substr(at, taken + 1))) {
+                ++taken;
+            }
             points += kReplacement;
         }
         at += taken;

@@ -30,8 +30,12 @@ std::vector<std::string> lines_of(std::string_view text) {
 }
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
     return -1;
 }
 
@@ -89,7 +93,9 @@ std::string apply(const std::vector<std::string>& diff_lines, const std::vector<
         const auto [new_first, new_count] =
             read_range(std::string_view(header).substr(plus + 2, header.size() - 4 - (plus + 2)));
         FUZZ_CHECK(old_first >= old_at);
-        for (; old_at < old_first; ++old_at) result += old_lines[old_at];
+        for (; old_at < old_first; ++old_at) {
+            result += old_lines[old_at];
+        }
         FUZZ_CHECK(new_first == lines_of(result).size());
         std::size_t old_seen = 0;
         std::size_t new_seen = 0;
@@ -98,8 +104,11 @@ std::string apply(const std::vector<std::string>& diff_lines, const std::vector<
             FUZZ_CHECK(line.size() >= 2 && line.back() == '\n');
             std::string bytes = unescape(std::string_view(line).substr(1, line.size() - 2));
             const bool no_feed = entry < diff_lines.size() && diff_lines[entry] == "\\ No newline at end of file\n";
-            if (no_feed) ++entry;
-            else bytes += '\n';
+            if (no_feed) {
+                ++entry;
+            } else {
+                bytes += '\n';
+            }
             FUZZ_CHECK(line[0] == ' ' || line[0] == '-' || line[0] == '+');
             if (line[0] != '+') {
                 FUZZ_CHECK(old_at < old_lines.size() && old_lines[old_at] == bytes);
@@ -113,14 +122,18 @@ std::string apply(const std::vector<std::string>& diff_lines, const std::vector<
         }
         FUZZ_CHECK(old_seen == old_count && new_seen == new_count);
     }
-    for (; old_at < old_lines.size(); ++old_at) result += old_lines[old_at];
+    for (; old_at < old_lines.size(); ++old_at) {
+        result += old_lines[old_at];
+    }
     return result;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0) {
+        return 0;
+    }
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t split = rest.size() * data[0] / 255;
     const std::string_view old_text = rest.substr(0, split);

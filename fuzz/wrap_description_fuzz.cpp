@@ -23,10 +23,16 @@ std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t at = 0;
     while (at < text.size()) {
-        while (at < text.size() && is_blank(text[at])) ++at;
+        while (at < text.size() && is_blank(text[at])) {
+            ++at;
+        }
         const std::size_t start = at;
-        while (at < text.size() && !is_blank(text[at])) ++at;
-        if (at > start) words.push_back(text.substr(start, at - start));
+        while (at < text.size() && !is_blank(text[at])) {
+            ++at;
+        }
+        if (at > start) {
+            words.push_back(text.substr(start, at - start));
+        }
     }
     return words;
 }
@@ -34,7 +40,9 @@ std::vector<std::string_view> words_of(std::string_view text) {
 // Characters, not bytes: continuation bytes do not count.
 std::size_t width_of(std::string_view text) {
     std::size_t width = 0;
-    for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (const char c : text) {
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
     return width;
 }
 
@@ -53,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             line.remove_prefix(kIndent.size());
         }
         lines.push_back(line);
-        if (end == std::string::npos) break;
+        if (end == std::string::npos) {
+            break;
+        }
         at = end + 1;
     }
 
@@ -64,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Words joined by exactly one blank, nothing around them.
         std::string joined;
         for (const std::string_view word : line_words) {
-            if (!joined.empty()) joined += ' ';
+            if (!joined.empty()) {
+                joined += ' ';
+            }
             joined += word;
         }
         FUZZ_CHECK(joined == line);

@@ -18,14 +18,18 @@ namespace {
 std::u32string expected_text(std::string_view bytes) {
     std::u32string text = reference_lossy_code_points(bytes);
     for (char32_t& c : text) {
-        if (!is_xml_char(c)) c = kReplacement;
+        if (!is_xml_char(c)) {
+            c = kReplacement;
+        }
     }
     return text;
 }
 
 bool all_xml_chars(const std::u32string& text) {
     for (const char32_t c : text) {
-        if (!is_xml_char(c)) return false;
+        if (!is_xml_char(c)) {
+            return false;
+        }
     }
     return true;
 }
@@ -34,30 +38,42 @@ bool all_xml_chars(const std::u32string& text) {
 // text is anything else. Only the first and the last section may be empty, and no section holds
 // "<?" (a processing instruction to a careless reader).
 std::optional<std::u32string> read_cdata_run(std::string_view xml) {
-    constexpr std::string_view open = "<![CDATA[";
-    constexpr std::string_view close = "]]>";
-    constexpr std::string_view line_feed = "&#xA;";
+    constexpr std::string_view kOpen = "<![CDATA[";
+    constexpr std::string_view kClose = "]]>";
+    constexpr std::string_view kLineFeed = "&#xA;";
     std::u32string text;
     std::size_t sections = 0;
     // The first and the last section are always written.
-    if (!xml.starts_with(open) || !xml.ends_with(close)) return std::nullopt;
+    if (!xml.starts_with(kOpen) || !xml.ends_with(kClose)) {
+        return std::nullopt;
+    }
     while (!xml.empty()) {
-        if (xml.starts_with(line_feed)) {
+        if (xml.starts_with(kLineFeed)) {
             text += U'\n';
-            xml.remove_prefix(line_feed.size());
+            xml.remove_prefix(kLineFeed.size());
             continue;
         }
-        if (!xml.starts_with(open)) return std::nullopt;
-        xml.remove_prefix(open.size());
-        const std::size_t end = xml.find(close);
-        if (end == std::string_view::npos) return std::nullopt;
+        if (!xml.starts_with(kOpen)) {
+            return std::nullopt;
+        }
+        xml.remove_prefix(kOpen.size());
+        const std::size_t end = xml.find(kClose);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
         const std::string_view content = xml.substr(0, end);
-        if (content.find("<?") != std::string_view::npos) return std::nullopt;
+        if (content.find("<?") != std::string_view::npos) {
+            return std::nullopt;
+        }
         const auto points = strict_code_points(content);
-        if (!points || !all_xml_chars(*points)) return std::nullopt;
-        xml.remove_prefix(end + close.size());
+        if (!points || !all_xml_chars(*points)) {
+            return std::nullopt;
+        }
+        xml.remove_prefix(end + kClose.size());
         const bool is_first = sections == 0;
-        if (content.empty() && !is_first && !xml.empty()) return std::nullopt;
+        if (content.empty() && !is_first && !xml.empty()) {
+            return std::nullopt;
+        }
         text += *points;
         ++sections;
     }
@@ -66,28 +82,51 @@ std::optional<std::u32string> read_cdata_run(std::string_view xml) {
 
 std::optional<char32_t> read_reference(std::string_view& xml) {
     const std::size_t end = xml.find(';');
-    if (end == std::string_view::npos) return std::nullopt;
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
     const std::string_view name = xml.substr(1, end - 1);
     xml.remove_prefix(end + 1);
-    if (name == "amp") return U'&';
-    if (name == "lt") return U'<';
-    if (name == "gt") return U'>';
-    if (name == "quot") return U'"';
-    if (name == "apos") return U'\'';
-    if (name.size() < 2 || name.front() != '#') return std::nullopt;
+    if (name == "amp") {
+        return U'&';
+    }
+    if (name == "lt") {
+        return U'<';
+    }
+    if (name == "gt") {
+        return U'>';
+    }
+    if (name == "quot") {
+        return U'"';
+    }
+    if (name == "apos") {
+        return U'\'';
+    }
+    if (name.size() < 2 || name.front() != '#') {
+        return std::nullopt;
+    }
     const bool hex = name[1] == 'x';
     const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    if (digits.empty() || digits.size() > 6) {
+        return std::nullopt;
+    }
     char32_t value = 0;
     for (const char c : digits) {
         unsigned digit = 0;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
         value = value * (hex ? 16 : 10) + digit;
     }
-    if (!is_xml_char(value)) return std::nullopt;
+    if (!is_xml_char(value)) {
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -99,15 +138,21 @@ std::optional<std::u32string> read_attribute_value(std::string_view xml) {
     while (!xml.empty()) {
         if (xml.front() == '&') {
             const auto c = read_reference(xml);
-            if (!c) return std::nullopt;
+            if (!c) {
+                return std::nullopt;
+            }
             text += *c;
             continue;
         }
         const std::size_t end = xml.find('&');
         const auto points = strict_code_points(xml.substr(0, end));
-        if (!points || !all_xml_chars(*points)) return std::nullopt;
+        if (!points || !all_xml_chars(*points)) {
+            return std::nullopt;
+        }
         for (const char32_t c : *points) {
-            if (c == U'<' || c == U'"' || c == U'\n') return std::nullopt;
+            if (c == U'<' || c == U'"' || c == U'\n') {
+                return std::nullopt;
+            }
         }
         text += *points;
         xml.remove_prefix(end == std::string_view::npos ? xml.size() : end);

@@ -33,10 +33,10 @@ std::string module_frame(void* address) {
 }  // namespace
 
 std::vector<std::string> capture_backtrace() {
-    constexpr DWORD max_frames = 62;
-    void* frames[max_frames];
+    constexpr DWORD kMaxFrames = 62;
+    void* frames[kMaxFrames];
     // Frame 0 is this function; the caller's frame comes first.
-    const USHORT count = ::CaptureStackBackTrace(1, max_frames, frames, nullptr);
+    const USHORT count = ::CaptureStackBackTrace(1, kMaxFrames, frames, nullptr);
     std::vector<std::string> lines;
     lines.reserve(count);
     for (USHORT i = 0; i < count; ++i) {

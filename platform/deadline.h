@@ -12,7 +12,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 // `limit` from now, or the clock's end for a limit beyond it.
 inline Deadline deadline_after(std::chrono::milliseconds limit) {
     const Deadline now = std::chrono::steady_clock::now();
-    if (limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Deadline::max() - now)) return Deadline::max();
+    if (limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Deadline::max() - now)) {
+        return Deadline::max();
+    }
     return now + limit;
 }
 

@@ -14,7 +14,9 @@ inline Status write_all(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             return last_os_error();
         }
         if (written == 0) {
@@ -27,7 +29,9 @@ inline Status write_all(int descriptor, std::string_view bytes) {
 
 // Not retried on EINTR: on Linux the descriptor is released even when close reports it.
 inline void close_descriptor(int descriptor) {
-    if (descriptor >= 0) ::close(descriptor);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
 }
 
 }  // namespace golden::platform::posix

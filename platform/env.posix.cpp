@@ -13,9 +13,11 @@ std::optional<std::string> env_var(std::string_view name) {
         return std::nullopt;
     }
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr) { return std::nullopt;
+}
     std::string text(value);
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!is_valid_utf8(text)) { return std::nullopt;
+}
     return text;
 }
 

@@ -15,7 +15,9 @@ std::optional<std::wstring> read_variable(const std::wstring& name) {
         const DWORD length =
             ::GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
-            if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+                return std::nullopt;
+            }
             return std::wstring();
         }
         // Too small a buffer: the length asked for counts the terminating NUL.
@@ -37,7 +39,9 @@ std::optional<std::string> env_var(std::string_view name) {
         return std::nullopt;
     }
     std::optional<std::wstring> value = read_variable(widen(name));
-    if (!value || !is_valid_utf16(*value)) return std::nullopt;
+    if (!value || !is_valid_utf16(*value)) {
+        return std::nullopt;
+    }
     return narrow(*value);
 }
 

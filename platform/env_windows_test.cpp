@@ -40,7 +40,9 @@ TEST(EnvWindowsTest, NamesIgnoreCase) {
     const std::string name = unique_name("CASE");
     set_variable(name, L"shared");
     std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     EXPECT_EQ(env_var(lower), "shared");
     set_variable(name, nullptr);
 }

@@ -14,18 +14,24 @@ namespace {
 int to_descriptor(HANDLE handle) { return ::HandleToLong(handle); }
 HANDLE to_handle(int descriptor) { return ::LongToHandle(descriptor); }
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 void close_handle(HANDLE handle) {
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+    }
 }
 
 Status write_all(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_os_error();
-        if (written == 0) return IoError::with_text(ErrorKind::WriteZero, "failed to write whole buffer");
+        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+            return last_os_error();
+        }
+        if (written == 0) {
+            return IoError::with_text(ErrorKind::WriteZero, "failed to write whole buffer");
+        }
         bytes.remove_prefix(written);
     }
     return {};
@@ -34,9 +40,11 @@ Status write_all(HANDLE handle, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return last_os_error();
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_os_error();
+    }
 
     std::string contents;
     LARGE_INTEGER size{};
@@ -48,12 +56,16 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         DWORD count = 0;
         if (!::ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
             // A pipe whose writer has gone reports its end this way.
-            if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+            if (::GetLastError() == ERROR_BROKEN_PIPE) {
+                break;
+            }
             IoError error = last_os_error();
             close_handle(file);
             return error;
         }
-        if (count == 0) break;
+        if (count == 0) {
+            break;
+        }
         contents.append(buffer, count);
     }
     close_handle(file);
@@ -61,16 +73,20 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS,
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return last_os_error();
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_os_error();
+    }
     return OutputFile(to_descriptor(file));
 }
 
 Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return last_os_error();
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_os_error();
+    }
     return OutputFile(to_descriptor(file));
 }
 
@@ -90,7 +106,9 @@ OutputFile::~OutputFile() { close_handle(to_handle(descriptor_)); }
 Status OutputFile::write(std::string_view bytes) { return write_all(to_handle(descriptor_), bytes); }
 
 Status OutputFile::sync() {
-    if (!::FlushFileBuffers(to_handle(descriptor_))) return last_os_error();
+    if (!::FlushFileBuffers(to_handle(descriptor_))) {
+        return last_os_error();
+    }
     return {};
 }
 

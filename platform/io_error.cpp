@@ -88,13 +88,16 @@ std::string IoError::diagnostic() const {
         return "Os { code: " + std::to_string(*os_code_) + ", kind: " + name +
                ", message: " + debug_quoted(text_) + " }";
     }
-    if (custom_) return "Custom { kind: " + name + ", error: " + debug_quoted(text_) + " }";
+    if (custom_) { return "Custom { kind: " + name + ", error: " + debug_quoted(text_) + " }";
+}
     return "Kind(" + name + ")";
 }
 
 std::string IoError::message() const {
-    if (os_code_) return text_ + " (os error " + std::to_string(*os_code_) + ")";
-    if (custom_) return text_;
+    if (os_code_) { return text_ + " (os error " + std::to_string(*os_code_) + ")";
+}
+    if (custom_) { return text_;
+}
     return std::string(kind_description(kind_));
 }
 

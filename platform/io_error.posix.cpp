@@ -64,7 +64,8 @@ namespace {
 std::string os_error_text(int code) {
     char buffer[256] = {};
     const char* text = strerror_result(strerror_r(code, buffer, sizeof buffer), buffer);
-    if (text == nullptr || *text == '\0') return "Unknown error " + std::to_string(code);
+    if (text == nullptr || *text == '\0') { return "Unknown error " + std::to_string(code);
+}
     return text;
 }
 

@@ -8,8 +8,8 @@ namespace golden::platform {
 namespace {
 
 // Codes of newer systems that mingw-w64's headers do not name yet.
-constexpr DWORD error_directory_not_supported = 336;
-constexpr DWORD error_disk_quota_exceeded = 1295;
+constexpr DWORD kErrorDirectoryNotSupported = 336;
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
 
 }  // namespace
 
@@ -32,14 +32,14 @@ ErrorKind kind_of_os_error(int code) {
     case ERROR_HOST_UNREACHABLE: return ErrorKind::HostUnreachable;
     case ERROR_NETWORK_UNREACHABLE: return ErrorKind::NetworkUnreachable;
     case ERROR_DIRECTORY: return ErrorKind::NotADirectory;
-    case error_directory_not_supported: return ErrorKind::IsADirectory;
+    case kErrorDirectoryNotSupported: return ErrorKind::IsADirectory;
     case ERROR_DIR_NOT_EMPTY: return ErrorKind::DirectoryNotEmpty;
     case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnlyFilesystem;
     case ERROR_CANT_RESOLVE_FILENAME: return ErrorKind::FilesystemLoop;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ErrorKind::StorageFull;
     case ERROR_SEEK_ON_DEVICE: return ErrorKind::NotSeekable;
-    case error_disk_quota_exceeded: return ErrorKind::QuotaExceeded;
+    case kErrorDiskQuotaExceeded: return ErrorKind::QuotaExceeded;
     case ERROR_FILE_TOO_LARGE: return ErrorKind::FileTooLarge;
     case ERROR_BUSY: return ErrorKind::ResourceBusy;
     case ERROR_POSSIBLE_DEADLOCK: return ErrorKind::Deadlock;
@@ -73,8 +73,12 @@ std::string os_error_text(int code) {
                                           static_cast<DWORD>(code), 0, buffer, ARRAYSIZE(buffer), nullptr);
     std::wstring_view text(buffer, length);
     // System messages end in a line break that has no place in a one-line error form.
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.remove_suffix(1);
-    if (text.empty()) return "Unknown error " + std::to_string(code);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) {
+        return "Unknown error " + std::to_string(code);
+    }
     return narrow(text);
 }
 

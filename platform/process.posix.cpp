@@ -35,15 +35,15 @@ using posix::close_descriptor;
 
 // Larger pipes mean fewer wake-ups while a child writes a lot; the OS may refuse, which only
 // costs speed.
-constexpr int preferred_pipe_size = 1 << 20;
-constexpr std::size_t read_chunk = 64 << 10;
+constexpr int kPreferredPipeSize = 1 << 20;
+constexpr std::size_t kReadChunk = 64 << 10;
 // From this size on, a stream's buffer asks for huge pages: first-touch page faults, not
 // copying, dominate the cost of collecting tens of megabytes.
-constexpr std::size_t huge_page_threshold = 4 << 20;
-constexpr std::size_t huge_page_size = 2 << 20;
+constexpr std::size_t kHugePageThreshold = 4 << 20;
+constexpr std::size_t kHugePageSize = 2 << 20;
 // After a run out of time is killed, how long its pipes are still drained: they reach end of file
 // as soon as every holder is dead, unless a process that left the group holds one.
-constexpr std::chrono::milliseconds drain_after_kill{1000};
+constexpr std::chrono::milliseconds kDrainAfterKill{1000};
 
 // Owns a descriptor until it is closed or handed on.
 class Descriptor {
@@ -77,7 +77,8 @@ struct Pipe {
 // inherit them and hold a pipe open.
 Result<Pipe> make_pipe() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return last_os_error();
+    if (::pipe2(ends, O_CLOEXEC) != 0) { return last_os_error();
+}
     return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
@@ -108,7 +109,8 @@ Result<std::vector<std::string>> child_environment(const ProcessCommand& command
                 replaced = true;
             }
         }
-        if (!replaced) entries.push_back(std::move(assignment));
+        if (!replaced) { entries.push_back(std::move(assignment));
+}
         std::erase(entries, std::string());
     }
     return entries;
@@ -117,7 +119,8 @@ Result<std::vector<std::string>> child_environment(const ProcessCommand& command
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
-    for (std::string& text : texts) pointers.push_back(text.data());
+    for (std::string& text : texts) { pointers.push_back(text.data());
+}
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -130,8 +133,10 @@ public:
         actions_ready_ = ::posix_spawn_file_actions_init(&actions_) == 0;
     }
     ~SpawnSetup() {
-        if (attributes_ready_) ::posix_spawnattr_destroy(&attributes_);
-        if (actions_ready_) ::posix_spawn_file_actions_destroy(&actions_);
+        if (attributes_ready_) { ::posix_spawnattr_destroy(&attributes_);
+}
+        if (actions_ready_) { ::posix_spawn_file_actions_destroy(&actions_);
+}
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -140,26 +145,33 @@ public:
     // this process did to its own (it ignores SIGPIPE to get write errors instead). With
     // `own_group` it leads a new process group, so that it can be killed with all it starts.
     int configure(int input, int output, int error, bool own_group) {
-        if (!attributes_ready_ || !actions_ready_) return ENOMEM;
+        if (!attributes_ready_ || !actions_ready_) { return ENOMEM;
+}
         sigset_t none;
         sigset_t reset;
         ::sigemptyset(&none);
         ::sigemptyset(&reset);
         ::sigaddset(&reset, SIGPIPE);
         int result = ::posix_spawnattr_setsigmask(&attributes_, &none);
-        if (result == 0) result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
+        if (result == 0) { result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
+}
         short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
         if (result == 0 && own_group) {
             result = ::posix_spawnattr_setpgroup(&attributes_, 0);
             flags |= POSIX_SPAWN_SETPGROUP;
         }
-        if (result == 0) result = ::posix_spawnattr_setflags(&attributes_, flags);
-        if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
-        if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
-        if (result == 0) result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
+        if (result == 0) { result = ::posix_spawnattr_setflags(&attributes_, flags);
+}
+        if (result == 0) { result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
+}
+        if (result == 0) { result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+}
+        if (result == 0) { result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
+}
         // The child gets its three pipe ends and nothing else: a descriptor this process inherited
         // without close-on-exec would otherwise reach the tool, and could keep a pipe or file open.
-        if (result == 0) result = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+        if (result == 0) { result = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+}
         return result;
     }
 
@@ -183,9 +195,10 @@ struct OutputStream {
 #ifdef MADV_HUGEPAGE
 void advise_huge_pages(char* data, std::size_t size) {
     auto start = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t first = (start + huge_page_size - 1) / huge_page_size * huge_page_size;
-    std::uintptr_t last = (start + size) / huge_page_size * huge_page_size;
-    if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    std::uintptr_t first = (start + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    std::uintptr_t last = (start + size) / kHugePageSize * kHugePageSize;
+    if (first < last) { ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 }
 #else
 void advise_huge_pages(char*, std::size_t) {}
@@ -194,9 +207,10 @@ void advise_huge_pages(char*, std::size_t) {}
 // Makes room to append `count` bytes, doubling the capacity; a large new buffer is advised
 // before anything is copied into it, so that even its first touch uses huge pages.
 void make_room(std::string& bytes, std::size_t count) {
-    if (bytes.capacity() - bytes.size() >= count) return;
+    if (bytes.capacity() - bytes.size() >= count) { return;
+}
     std::size_t capacity = std::max(bytes.capacity() * 2, bytes.size() + count);
-    if (capacity < huge_page_threshold) {
+    if (capacity < kHugePageThreshold) {
         bytes.reserve(capacity);
         return;
     }
@@ -216,8 +230,10 @@ void read_available(OutputStream& stream, char* buffer, std::size_t size) {
         stream.bytes.append(buffer, static_cast<std::size_t>(count));
         return;
     }
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (count < 0) stream.failed = true;
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) { return;
+}
+    if (count < 0) { stream.failed = true;
+}
     stream.pipe.close();
 }
 
@@ -233,20 +249,23 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
     std::array<OutputStream*, 2> streams{&output, &error};
     // On the heap: the calling thread's stack may be small. Below the allocator's mapping
     // threshold, so it comes from memory already in use instead of fresh pages.
-    auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
+    auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     while (output.pipe.is_open() || error.pipe.is_open()) {
         std::array<pollfd, 2> waits{};
         nfds_t count = 0;
         std::array<OutputStream*, 2> polled{};
         for (OutputStream* stream : streams) {
-            if (!stream->pipe.is_open()) continue;
+            if (!stream->pipe.is_open()) { continue;
+}
             waits[count] = pollfd{stream->pipe.get(), POLLIN, 0};
             polled[count++] = stream;
         }
         int ready = ::poll(waits.data(), count, poll_timeout(deadline));
-        if (ready == 0 && deadline && has_passed(*deadline)) return false;
+        if (ready == 0 && deadline && has_passed(*deadline)) { return false;
+}
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) { continue;
+}
             for (nfds_t i = 0; i < count; ++i) {
                 polled[i]->failed = true;
                 polled[i]->pipe.close();
@@ -254,7 +273,8 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
             break;
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (waits[i].revents != 0) read_available(*polled[i], buffer.get(), read_chunk);
+            if (waits[i].revents != 0) { read_available(*polled[i], buffer.get(), kReadChunk);
+}
         }
     }
     return true;
@@ -262,7 +282,8 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
 
 // What a stream yields: nothing once a read on it failed.
 std::string collected(OutputStream& stream) {
-    if (stream.failed) return {};
+    if (stream.failed) { return {};
+}
     return std::move(stream.bytes);
 }
 
@@ -272,9 +293,12 @@ bool ended_by(const Descriptor& process, Deadline deadline) {
     pollfd wait{process.get(), POLLIN, 0};
     while (true) {
         int ready = ::poll(&wait, 1, poll_timeout(deadline));
-        if (ready > 0) return true;
-        if (ready == 0 && has_passed(deadline)) return false;
-        if (ready < 0 && errno != EINTR) return true;
+        if (ready > 0) { return true;
+}
+        if (ready == 0 && has_passed(deadline)) { return false;
+}
+        if (ready < 0 && errno != EINTR) { return true;
+}
     }
 }
 
@@ -290,9 +314,10 @@ void kill_run(pid_t child) {
 bool run_within(pid_t child, const Descriptor& process, std::chrono::milliseconds limit, OutputStream& output,
                 OutputStream& error) {
     const Deadline deadline = deadline_after(limit);
-    if (drain(output, error, deadline) && ended_by(process, deadline)) return true;
+    if (drain(output, error, deadline) && ended_by(process, deadline)) { return true;
+}
     kill_run(child);
-    drain(output, error, deadline_after(drain_after_kill));
+    drain(output, error, deadline_after(kDrainAfterKill));
     output.pipe.close();
     error.pipe.close();
     return false;
@@ -301,7 +326,8 @@ bool run_within(pid_t child, const Descriptor& process, std::chrono::millisecond
 Result<int> wait_for_exit(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return last_os_error();
+        if (errno != EINTR) { return last_os_error();
+}
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -309,25 +335,31 @@ Result<int> wait_for_exit(pid_t child) {
 }  // namespace
 
 Result<ProcessOutput> run_process(const ProcessCommand& command) {
-    if (has_nul(command.program)) return nul_byte_error();
+    if (has_nul(command.program)) { return nul_byte_error();
+}
     std::vector<std::string> argument_texts{command.program};
     for (const std::string& argument : command.arguments) {
-        if (has_nul(argument)) return nul_byte_error();
+        if (has_nul(argument)) { return nul_byte_error();
+}
         argument_texts.push_back(argument);
     }
     Result<std::vector<std::string>> environment_texts = child_environment(command);
-    if (!environment_texts) return environment_texts.error();
+    if (!environment_texts) { return environment_texts.error();
+}
     std::vector<char*> arguments = pointers_to(argument_texts);
     std::vector<char*> environment = pointers_to(environment_texts.value());
 
     Result<Pipe> input = make_pipe();
-    if (!input) return input.error();
+    if (!input) { return input.error();
+}
     Result<Pipe> output = make_pipe();
-    if (!output) return output.error();
+    if (!output) { return output.error();
+}
     Result<Pipe> error = make_pipe();
-    if (!error) return error.error();
-    ::fcntl(output.value().read_end.get(), F_SETPIPE_SZ, preferred_pipe_size);
-    ::fcntl(error.value().read_end.get(), F_SETPIPE_SZ, preferred_pipe_size);
+    if (!error) { return error.error();
+}
+    ::fcntl(output.value().read_end.get(), F_SETPIPE_SZ, kPreferredPipeSize);
+    ::fcntl(error.value().read_end.get(), F_SETPIPE_SZ, kPreferredPipeSize);
 
     SpawnSetup setup;
     const bool limited = command.time_limit.has_value();
@@ -345,7 +377,8 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
                                                setup.attributes(), arguments.data(), environment.data())
                               : ::posix_spawn(&child, arguments[0], setup.actions(),
                                               setup.attributes(), arguments.data(), environment.data());
-    if (spawned != 0) return IoError::from_os(spawned);
+    if (spawned != 0) { return IoError::from_os(spawned);
+}
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
@@ -373,7 +406,8 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     }
 
     Result<int> exit_code = wait_for_exit(child);
-    if (!exit_code) return exit_code.error();
+    if (!exit_code) { return exit_code.error();
+}
     return ProcessOutput{in_time ? exit_code.value() : -1, collected(standard_output), collected(standard_error),
                          !in_time};
 }

@@ -21,10 +21,10 @@ namespace golden::platform {
 namespace {
 
 // A hint to the OS; larger pipes mean fewer wake-ups while a child writes a lot.
-constexpr DWORD preferred_pipe_size = 1 << 20;
-constexpr DWORD read_chunk = 64 << 10;
+constexpr DWORD kPreferredPipeSize = 1 << 20;
+constexpr DWORD kReadChunk = 64 << 10;
 // The stderr reader only loops over ReadFile; a small stack is plenty.
-constexpr std::size_t reader_stack_size = 256 << 10;
+constexpr std::size_t kReaderStackSize = 256 << 10;
 
 // Owns a handle until it is closed or handed on.
 class Handle {
@@ -43,7 +43,9 @@ public:
 
     HANDLE get() const { return value_; }
     void close() {
-        if (value_ != nullptr && value_ != INVALID_HANDLE_VALUE) ::CloseHandle(value_);
+        if (value_ != nullptr && value_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(value_);
+        }
         value_ = nullptr;
     }
 
@@ -62,10 +64,14 @@ struct Pipe {
 Result<Pipe> make_pipe(bool child_reads) {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
-    if (!::CreatePipe(&read_end, &write_end, nullptr, preferred_pipe_size)) return last_os_error();
+    if (!::CreatePipe(&read_end, &write_end, nullptr, kPreferredPipeSize)) {
+        return last_os_error();
+    }
     Pipe pipe{Handle(read_end), Handle(write_end)};
     HANDLE child_end = child_reads ? read_end : write_end;
-    if (!::SetHandleInformation(child_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return last_os_error();
+    if (!::SetHandleInformation(child_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+        return last_os_error();
+    }
     return pipe;
 }
 
@@ -89,7 +95,9 @@ struct Variable {
 // ("=C:=C:\work") start with one.
 Variable split_entry(std::wstring_view entry) {
     const std::size_t equals = entry.find(L'=', 1);
-    if (equals == std::wstring_view::npos) return {std::wstring(entry), {}};
+    if (equals == std::wstring_view::npos) {
+        return {std::wstring(entry), {}};
+    }
     return {std::wstring(entry.substr(0, equals)), std::wstring(entry.substr(equals + 1))};
 }
 
@@ -97,7 +105,9 @@ std::vector<Variable> inherited_environment() {
     std::vector<Variable> variables;
     std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> block(::GetEnvironmentStringsW(),
                                                                         &::FreeEnvironmentStringsW);
-    if (!block) return variables;
+    if (!block) {
+        return variables;
+    }
     for (const wchar_t* entry = block.get(); *entry != L'\0';) {
         const std::wstring_view text(entry);
         variables.push_back(split_entry(text));
@@ -134,14 +144,18 @@ std::wstring environment_block(std::vector<Variable> variables) {
         block += variable.value;
         block += L'\0';
     }
-    if (block.empty()) block += L'\0';
+    if (block.empty()) {
+        block += L'\0';
+    }
     block += L'\0';
     return block;
 }
 
 std::optional<std::wstring> variable_value(const std::vector<Variable>& variables, std::wstring_view name) {
     for (const Variable& variable : variables) {
-        if (same_name(variable.name, name)) return variable.value;
+        if (same_name(variable.name, name)) {
+            return variable.value;
+        }
     }
     return std::nullopt;
 }
@@ -164,7 +178,9 @@ bool is_file(const std::wstring& path) {
 // no extension of its own; a path is used as given, with ".exe" added only when that file exists.
 Result<std::wstring> resolve_program(const std::wstring& program, const std::vector<Variable>& environment) {
     const std::wstring file_name = has_extension(program) ? program : program + L".exe";
-    if (has_separator(program)) return is_file(file_name) ? file_name : program;
+    if (has_separator(program)) {
+        return is_file(file_name) ? file_name : program;
+    }
     const std::wstring search_path = variable_value(environment, L"PATH").value_or(L"");
     std::wstring_view rest = search_path;
     while (!rest.empty()) {
@@ -174,10 +190,16 @@ Result<std::wstring> resolve_program(const std::wstring& program, const std::vec
         if (directory.size() >= 2 && directory.front() == L'"' && directory.back() == L'"') {
             directory = directory.substr(1, directory.size() - 2);
         }
-        if (directory.empty()) continue;
-        if (directory.back() != L'\\' && directory.back() != L'/') directory += L'\\';
+        if (directory.empty()) {
+            continue;
+        }
+        if (directory.back() != L'\\' && directory.back() != L'/') {
+            directory += L'\\';
+        }
         std::wstring candidate = directory + file_name;
-        if (is_file(candidate)) return candidate;
+        if (is_file(candidate)) {
+            return candidate;
+        }
     }
     return IoError::from_os(ERROR_FILE_NOT_FOUND);
 }
@@ -195,7 +217,9 @@ void append_argument(std::wstring& line, std::wstring_view argument) {
         if (c == L'\\') {
             ++backslashes;
         } else {
-            if (c == L'"') line.append(backslashes + 1, L'\\');
+            if (c == L'"') {
+                line.append(backslashes + 1, L'\\');
+            }
             backslashes = 0;
         }
         line += c;
@@ -206,7 +230,9 @@ void append_argument(std::wstring& line, std::wstring_view argument) {
 
 bool is_batch_file(std::wstring_view path) {
     const std::size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring_view::npos || path.find_first_of(L"\\/", dot) != std::wstring_view::npos) return false;
+    if (dot == std::wstring_view::npos || path.find_first_of(L"\\/", dot) != std::wstring_view::npos) {
+        return false;
+    }
     const std::wstring_view extension = path.substr(dot);
     return same_name(extension, L".bat") || same_name(extension, L".cmd");
 }
@@ -215,7 +241,9 @@ bool is_batch_file(std::wstring_view path) {
 // variables and treating & | < > as commands whatever the quoting. Arguments with such
 // characters are refused instead of being run as commands.
 Status check_batch_arguments(const std::wstring& program, const std::vector<std::string>& arguments) {
-    if (!is_batch_file(program)) return {};
+    if (!is_batch_file(program)) {
+        return {};
+    }
     for (const std::string& argument : arguments) {
         if (argument.find_first_of("\"%!^&|<>\r\n") != std::string::npos) {
             return IoError::with_text(ErrorKind::InvalidInput, "batch file arguments are invalid");
@@ -258,7 +286,9 @@ public:
         }
     }
     ~InheritedHandles() {
-        if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+        if (list_ != nullptr) {
+            ::DeleteProcThreadAttributeList(list_);
+        }
     }
     InheritedHandles(const InheritedHandles&) = delete;
     InheritedHandles& operator=(const InheritedHandles&) = delete;
@@ -276,11 +306,13 @@ private:
 // Reads the pipe to end of file; a read error leaves nothing, as if the stream had been empty.
 std::string read_to_end(HANDLE pipe) {
     std::string bytes;
-    auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
+    auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     while (true) {
         DWORD count = 0;
-        if (!::ReadFile(pipe, buffer.get(), read_chunk, &count, nullptr)) {
-            if (::GetLastError() == ERROR_BROKEN_PIPE) return bytes;
+        if (!::ReadFile(pipe, buffer.get(), kReadChunk, &count, nullptr)) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE) {
+                return bytes;
+            }
             return {};
         }
         bytes.append(buffer.get(), count);
@@ -296,7 +328,9 @@ class Job {
 public:
     static Result<Job> create() {
         Handle handle(::CreateJobObjectW(nullptr, nullptr));
-        if (handle.get() == nullptr) return last_os_error();
+        if (handle.get() == nullptr) {
+            return last_os_error();
+        }
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
         if (!::SetInformationJobObject(handle.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
@@ -310,8 +344,12 @@ public:
     // Puts a child created suspended into the job, then lets it run: everything it starts from
     // then on joins the job too.
     Status adopt(HANDLE process, HANDLE main_thread) const {
-        if (!::AssignProcessToJobObject(handle_.get(), process)) return last_os_error();
-        if (::ResumeThread(main_thread) == static_cast<DWORD>(-1)) return last_os_error();
+        if (!::AssignProcessToJobObject(handle_.get(), process)) {
+            return last_os_error();
+        }
+        if (::ResumeThread(main_thread) == static_cast<DWORD>(-1)) {
+            return last_os_error();
+        }
         return {};
     }
 
@@ -334,8 +372,12 @@ private:
 bool signalled_by(HANDLE object, Deadline deadline) {
     while (true) {
         const auto wait = static_cast<DWORD>(milliseconds_left(deadline, 0x7FFFFFFF));
-        if (::WaitForSingleObject(object, wait) != WAIT_TIMEOUT) return true;
-        if (has_passed(deadline)) return false;
+        if (::WaitForSingleObject(object, wait) != WAIT_TIMEOUT) {
+            return true;
+        }
+        if (has_passed(deadline)) {
+            return false;
+        }
     }
 }
 
@@ -346,18 +388,24 @@ public:
     static Result<Watchdog> start(const Job& job, Deadline deadline) {
         auto shared = std::make_unique<Shared>();
         shared->run_ended = Handle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (shared->run_ended.get() == nullptr) return last_os_error();
+        if (shared->run_ended.get() == nullptr) {
+            return last_os_error();
+        }
         Shared* watched = shared.get();
         HANDLE job_handle = job.get();
         Result<Thread> thread =
-            spawn_thread(current_thread_name(), reader_stack_size, [watched, job_handle, deadline] {
-                if (signalled_by(watched->run_ended.get(), deadline)) return;
+            spawn_thread(current_thread_name(), kReaderStackSize, [watched, job_handle, deadline] {
+                if (signalled_by(watched->run_ended.get(), deadline)) {
+                    return;
+                }
                 State running = State::running;
                 if (watched->state.compare_exchange_strong(running, State::expired)) {
                     terminate_job(job_handle);
                 }
             });
-        if (!thread) return thread.error();
+        if (!thread) {
+            return thread.error();
+        }
         return Watchdog(std::move(shared), std::move(thread).value());
     }
 
@@ -367,7 +415,9 @@ public:
 
     // Ends the watch; true when the run ended before the deadline, so the job was never killed.
     bool finish() {
-        if (!thread_.joinable()) return in_time_;
+        if (!thread_.joinable()) {
+            return in_time_;
+        }
         State running = State::running;
         in_time_ = shared_->state.compare_exchange_strong(running, State::ended);
         ::SetEvent(shared_->run_ended.get());
@@ -390,9 +440,13 @@ private:
 };
 
 Result<int> wait_for_exit(HANDLE process) {
-    if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) return last_os_error();
+    if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
+        return last_os_error();
+    }
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process, &code)) return last_os_error();
+    if (!::GetExitCodeProcess(process, &code)) {
+        return last_os_error();
+    }
     // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
     return static_cast<int>(static_cast<std::int32_t>(code));
 }
@@ -409,25 +463,43 @@ struct PreparedChild {
 };
 
 Result<PreparedChild> prepare_child(const ProcessCommand& command) {
-    if (has_nul(command.program)) return nul_byte_error();
+    if (has_nul(command.program)) {
+        return nul_byte_error();
+    }
     for (const std::string& argument : command.arguments) {
-        if (has_nul(argument)) return nul_byte_error();
+        if (has_nul(argument)) {
+            return nul_byte_error();
+        }
     }
     Result<std::vector<Variable>> environment = child_environment(command);
-    if (!environment) return environment.error();
+    if (!environment) {
+        return environment.error();
+    }
     Result<std::wstring> program = resolve_program(widen(command.program), environment.value());
-    if (!program) return program.error();
-    if (Status batch = check_batch_arguments(program.value(), command.arguments); !batch) return batch.error();
+    if (!program) {
+        return program.error();
+    }
+    if (Status batch = check_batch_arguments(program.value(), command.arguments); !batch) {
+        return batch.error();
+    }
     Result<std::wstring> line = command_line(command);
-    if (!line) return line.error();
+    if (!line) {
+        return line.error();
+    }
     std::wstring block = environment_block(std::move(environment).value());
 
     Result<Pipe> input = make_pipe(true);
-    if (!input) return input.error();
+    if (!input) {
+        return input.error();
+    }
     Result<Pipe> output = make_pipe(false);
-    if (!output) return output.error();
+    if (!output) {
+        return output.error();
+    }
     Result<Pipe> error = make_pipe(false);
-    if (!error) return error.error();
+    if (!error) {
+        return error.error();
+    }
     return PreparedChild{std::move(program).value(), std::move(line).value(), std::move(block),
                          std::move(input).value(), std::move(output).value(), std::move(error).value()};
 }
@@ -444,7 +516,9 @@ struct StartedChild {
 // Starts the program with the child's pipe ends as its standard streams; it inherits no other handle.
 Result<PROCESS_INFORMATION> create_process(PreparedChild& child, DWORD creation_flags) {
     InheritedHandles inherited({child.input.read_end.get(), child.output.write_end.get(), child.error.write_end.get()});
-    if (inherited.error() != ERROR_SUCCESS) return IoError::from_os(static_cast<int>(inherited.error()));
+    if (inherited.error() != ERROR_SUCCESS) {
+        return IoError::from_os(static_cast<int>(inherited.error()));
+    }
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -469,11 +543,15 @@ Result<StartedChild> spawn_child(PreparedChild child, bool time_limited) {
     std::optional<Job> job;
     if (time_limited) {
         Result<Job> made = Job::create();
-        if (!made) return made.error();
+        if (!made) {
+            return made.error();
+        }
         job.emplace(std::move(made).value());
     }
     Result<PROCESS_INFORMATION> started = create_process(child, time_limited ? CREATE_SUSPENDED : 0);
-    if (!started) return started.error();
+    if (!started) {
+        return started.error();
+    }
     Handle process(started.value().hProcess);
     Handle main_thread(started.value().hThread);
     if (job) {
@@ -512,7 +590,7 @@ Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chro
     // child that fills one pipe is never left blocked on it.
     std::string standard_error;
     HANDLE error_pipe = child.error.get();
-    Result<Thread> error_reader = spawn_thread(current_thread_name(), reader_stack_size, [&standard_error, error_pipe] {
+    Result<Thread> error_reader = spawn_thread(current_thread_name(), kReaderStackSize, [&standard_error, error_pipe] {
         standard_error = read_to_end(error_pipe);
     });
     if (!error_reader) {
@@ -525,8 +603,12 @@ Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chro
 
     Result<int> exit_code = wait_for_exit(child.process.get());
     const bool in_time = !watchdog || watchdog->finish();
-    if (child.job && in_time) child.job->release();
-    if (!exit_code) return exit_code.error();
+    if (child.job && in_time) {
+        child.job->release();
+    }
+    if (!exit_code) {
+        return exit_code.error();
+    }
     return ProcessOutput{in_time ? exit_code.value() : -1, std::move(standard_output), std::move(standard_error),
                          !in_time};
 }
@@ -535,9 +617,13 @@ Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chro
 
 Result<ProcessOutput> run_process(const ProcessCommand& command) {
     Result<PreparedChild> prepared = prepare_child(command);
-    if (!prepared) return prepared.error();
+    if (!prepared) {
+        return prepared.error();
+    }
     Result<StartedChild> started = spawn_child(std::move(prepared).value(), command.time_limit.has_value());
-    if (!started) return started.error();
+    if (!started) {
+        return started.error();
+    }
     return collect_output(std::move(started).value(), command.time_limit);
 }
 

@@ -16,11 +16,11 @@
 namespace golden::platform {
 namespace {
 
-const std::string child = GOLDEN_PROCESS_TEST_CHILD;
+const std::string kChild = GOLDEN_PROCESS_TEST_CHILD;
 
 ProcessOutput run_child(std::vector<std::string> arguments,
                         std::vector<std::pair<std::string, std::string>> environment = {}) {
-    Result<ProcessOutput> result = run_process({child, std::move(arguments), std::move(environment)});
+    Result<ProcessOutput> result = run_process({kChild, std::move(arguments), std::move(environment)});
     EXPECT_TRUE(result) << (result ? "" : result.error().diagnostic());
     return result ? std::move(result).value() : ProcessOutput{};
 }
@@ -36,13 +36,15 @@ TEST(ProcessTest, ArgumentsArriveUnchanged) {
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessOutput output = run_child(command);
     std::string expected;
-    for (const std::string& argument : arguments) expected += argument + '\0';
+    for (const std::string& argument : arguments) { expected += argument + '\0';
+}
     EXPECT_EQ(output.exit_code, 0);
     EXPECT_EQ(output.standard_output, expected);
 }
 
 TEST(ProcessTest, ExitCodesComeBackAsTheyAre) {
-    for (int code : {0, 3, 255}) EXPECT_EQ(run_child({"exit", std::to_string(code)}).exit_code, code);
+    for (int code : {0, 3, 255}) { EXPECT_EQ(run_child({"exit", std::to_string(code)}).exit_code, code);
+}
 }
 
 TEST(ProcessTest, LargeOutputOnBothStreamsArrivesWhole) {
@@ -79,7 +81,7 @@ TEST(ProcessTest, MissingProgramIsNotFound) {
     EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
     EXPECT_EQ(missing.error().os_code(), 2);
 
-    Result<ProcessOutput> missing_path = run_process({child + "-missing/vell", {"setup"}, {}});
+    Result<ProcessOutput> missing_path = run_process({kChild + "-missing/vell", {"setup"}, {}});
     ASSERT_FALSE(missing_path);
     EXPECT_EQ(missing_path.error().kind(), ErrorKind::NotFound);
 }
@@ -87,10 +89,10 @@ TEST(ProcessTest, MissingProgramIsNotFound) {
 TEST(ProcessTest, NulBytesAreInvalidInput) {
     const ProcessCommand commands[] = {
         {std::string("vell\0x", 6), {}, {}},
-        {child, {std::string("-c\0x", 4)}, {}},
-        {child, {}, {{std::string("NAME\0x", 6), "value"}}},
-        {child, {}, {{"NAME", std::string("value\0x", 7)}}},
-        {child, {}, {{"NAME=", "value"}}},
+        {kChild, {std::string("-c\0x", 4)}, {}},
+        {kChild, {}, {{std::string("NAME\0x", 6), "value"}}},
+        {kChild, {}, {{"NAME", std::string("value\0x", 7)}}},
+        {kChild, {}, {{"NAME=", "value"}}},
     };
     for (const ProcessCommand& command : commands) {
         Result<ProcessOutput> result = run_process(command);
@@ -115,7 +117,7 @@ TEST(ProcessTimeLimitTest, RunStillGoingIsKilledWithWhatItStartedAndKeepsItsOutp
     const auto started = std::chrono::steady_clock::now();
     // Ample time for the child to start the other process even on a loaded machine, and far
     // short of the 30 s the two would otherwise go on for.
-    Result<ProcessOutput> result = run_process({child, {"tree", beats.string()}, {}, 2s});
+    Result<ProcessOutput> result = run_process({kChild, {"tree", beats.string()}, {}, 2s});
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(result) << result.error().diagnostic();
     EXPECT_TRUE(result.value().timed_out);
@@ -136,7 +138,7 @@ TEST(ProcessTimeLimitTest, WhatARunEndingInTimeStartedGoesOnRunning) {
     // As without a limit: only a run out of time has what it started killed.
     const TempDir dir = TempDir::create().value();
     const std::filesystem::path beats = dir.path() / "beats";
-    Result<ProcessOutput> result = run_process({child, {"leave", beats.string()}, {}, 30s});
+    Result<ProcessOutput> result = run_process({kChild, {"leave", beats.string()}, {}, 30s});
     ASSERT_TRUE(result) << result.error().diagnostic();
     EXPECT_FALSE(result.value().timed_out);
     EXPECT_EQ(result.value().standard_output, "started\n");
@@ -149,13 +151,13 @@ TEST(ProcessTimeLimitTest, WhatARunEndingInTimeStartedGoesOnRunning) {
 }
 
 TEST(ProcessTimeLimitTest, RunEndingInTimeIsUnaffected) {
-    Result<ProcessOutput> exited = run_process({child, {"exit", "3"}, {}, 30s});
+    Result<ProcessOutput> exited = run_process({kChild, {"exit", "3"}, {}, 30s});
     ASSERT_TRUE(exited) << exited.error().diagnostic();
     EXPECT_EQ(exited.value().exit_code, 3);
     EXPECT_FALSE(exited.value().timed_out);
 
     // Both pipes drained against the deadline, with more than a pipe's buffer on each.
-    Result<ProcessOutput> flooded = run_process({child, {"flood", "4"}, {}, 30s});
+    Result<ProcessOutput> flooded = run_process({kChild, {"flood", "4"}, {}, 30s});
     ASSERT_TRUE(flooded) << flooded.error().diagnostic();
     EXPECT_EQ(flooded.value().exit_code, 0);
     EXPECT_FALSE(flooded.value().timed_out);

@@ -15,13 +15,13 @@
 namespace golden::platform {
 namespace {
 
-const std::string child = GOLDEN_PROCESS_TEST_CHILD;
+const std::string kChild = GOLDEN_PROCESS_TEST_CHILD;
 
 TEST(ProcessWindowsTest, ExitCodesAreSigned32Bit) {
     const std::pair<std::string, int> table[] = {
         {"0x7FFFFFFF", 0x7FFFFFFF}, {"0xC0000005", -1073741819}, {"0xFFFFFFFF", -1}};
     for (const auto& [code, expected] : table) {
-        Result<ProcessOutput> result = run_process({child, {"exit", code}, {}});
+        Result<ProcessOutput> result = run_process({kChild, {"exit", code}, {}});
         ASSERT_TRUE(result) << result.error().diagnostic();
         EXPECT_EQ(result.value().exit_code, expected) << code;
     }
@@ -29,13 +29,13 @@ TEST(ProcessWindowsTest, ExitCodesAreSigned32Bit) {
 
 TEST(ProcessWindowsTest, VariableNamesIgnoreCase) {
     Result<ProcessOutput> result =
-        run_process({child, {"env", "Golden_Case", "PATH"}, {{"golden_case", "lower"}, {"GOLDEN_CASE", "upper"}, {"path", "p"}}});
+        run_process({kChild, {"env", "Golden_Case", "PATH"}, {{"golden_case", "lower"}, {"GOLDEN_CASE", "upper"}, {"path", "p"}}});
     ASSERT_TRUE(result) << result.error().diagnostic();
     EXPECT_EQ(result.value().standard_output, "upper|p");
 }
 
 TEST(ProcessWindowsTest, BareNameIsSearchedOnTheChildsPathWithExeAdded) {
-    const std::filesystem::path program(child);
+    const std::filesystem::path program(kChild);
     const std::string directory = program.parent_path().string();
     const std::string name = program.stem().string();  // without ".exe"
     Result<ProcessOutput> found = run_process({name, {"exit", "4"}, {{"PATH", "C:\\golden-missing;" + directory}}});
@@ -72,7 +72,7 @@ DWORD exit_code_of_raw_command_line(std::wstring line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(widen(child).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!::CreateProcessW(widen(kChild).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &started)) {
         return 0xFFFF'FFFF;
     }
@@ -101,7 +101,7 @@ TEST(ProcessWindowsTest, ChildInheritsNoHandleButItsOwnPipeEnds) {
     TempDir dir = TempDir::create().value();
     const std::filesystem::path directory = dir.path();
     Result<ProcessOutput> held = IoError::from_kind(ErrorKind::Other);
-    Result<Thread> runner = spawn_thread("runner", 1 << 20, [&] { held = run_process({child, {"hold", directory.string()}, {}}); });
+    Result<Thread> runner = spawn_thread("runner", 1 << 20, [&] { held = run_process({kChild, {"hold", directory.string()}, {}}); });
     ASSERT_TRUE(runner);
     for (int i = 0; i < 3000 && !std::filesystem::exists(directory / "started"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -16,9 +16,11 @@ namespace {
 // later takes its number and receives what is meant for that stream.
 void hold_closed_standard_descriptors() {
     for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) { continue;
+}
         int placeholder = ::open("/dev/null", O_PATH | O_CLOEXEC);
-        if (placeholder >= 0 && placeholder != descriptor) posix::close_descriptor(placeholder);
+        if (placeholder >= 0 && placeholder != descriptor) { posix::close_descriptor(placeholder);
+}
     }
 }
 

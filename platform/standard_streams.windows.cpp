@@ -23,9 +23,13 @@ public:
         std::lock_guard lock(mutex_);
         HANDLE handle = ::GetStdHandle(which_);
         // A process started without this stream fails its writes, as a closed descriptor does elsewhere.
-        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return IoError::from_os(ERROR_INVALID_HANDLE);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+            return IoError::from_os(ERROR_INVALID_HANDLE);
+        }
         DWORD mode = 0;
-        if (::GetConsoleMode(handle, &mode)) return write_console(handle, bytes);
+        if (::GetConsoleMode(handle, &mode)) {
+            return write_console(handle, bytes);
+        }
         return write_bytes(handle, bytes);
     }
 
@@ -34,8 +38,12 @@ private:
         while (!bytes.empty()) {
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
             DWORD written = 0;
-            if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_os_error();
-            if (written == 0) return IoError::from_kind(ErrorKind::WriteZero);
+            if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+                return last_os_error();
+            }
+            if (written == 0) {
+                return IoError::from_kind(ErrorKind::WriteZero);
+            }
             bytes.remove_prefix(written);
         }
         return {};
@@ -52,8 +60,12 @@ private:
         while (!rest.empty()) {
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
             DWORD written = 0;
-            if (!::WriteConsoleW(handle, rest.data(), chunk, &written, nullptr)) return last_os_error();
-            if (written == 0) return IoError::from_kind(ErrorKind::WriteZero);
+            if (!::WriteConsoleW(handle, rest.data(), chunk, &written, nullptr)) {
+                return last_os_error();
+            }
+            if (written == 0) {
+                return IoError::from_kind(ErrorKind::WriteZero);
+            }
             rest.remove_prefix(written);
         }
         return {};
@@ -91,13 +103,19 @@ bool starts_with(std::wstring_view text, std::wstring_view prefix) { return text
 // The pseudo-terminals of the MSYS and Cygwin environments are named pipes such as
 // "\msys-1888ae32e00d56aa-pty0-to-master".
 bool is_pseudo_terminal_pipe(HANDLE handle) {
-    if (::GetFileType(handle) != FILE_TYPE_PIPE) return false;
+    if (::GetFileType(handle) != FILE_TYPE_PIPE) {
+        return false;
+    }
     constexpr std::size_t buffer_size = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
     auto buffer = std::make_unique<std::uint64_t[]>(buffer_size / sizeof(std::uint64_t) + 1);
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.get());
-    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer_size))) return false;
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer_size))) {
+        return false;
+    }
     std::wstring_view name(info->FileName, info->FileNameLength / sizeof(WCHAR));
-    if (starts_with(name, L"\\")) name.remove_prefix(1);
+    if (starts_with(name, L"\\")) {
+        name.remove_prefix(1);
+    }
     return (starts_with(name, L"msys-") || starts_with(name, L"cygwin-")) &&
            name.find(L"-pty") != std::wstring_view::npos;
 }
@@ -118,7 +136,9 @@ Status write_standard_error(std::string_view bytes) { return standard_error().wr
 
 bool standard_output_is_terminal() {
     HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
     DWORD mode = 0;
     return ::GetConsoleMode(handle, &mode) || is_pseudo_terminal_pipe(handle);
 }

@@ -11,14 +11,14 @@ namespace golden::platform {
 
 namespace {
 
-constexpr std::string_view name_prefix = ".tmp";
-constexpr std::size_t random_name_length = 6;
+constexpr std::string_view kNamePrefix = ".tmp";
+constexpr std::size_t kRandomNameLength = 6;
 // 62^6 names make a clash unlikely; this many clashes in a row means the directory is flooded.
-constexpr int max_attempts = 1 << 16;
+constexpr int kMaxAttempts = 1 << 16;
 
 std::string random_name() {
-    return std::string(name_prefix) +
-           random_text("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", random_name_length);
+    return std::string(kNamePrefix) +
+           random_text("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kRandomNameLength);
 }
 
 // A directory without write or search permission blocks removal of what it holds; give every
@@ -39,7 +39,8 @@ void make_tree_removable(const std::filesystem::path& root) {
 void remove_tree(const std::filesystem::path& root) {
     std::error_code error;
     std::filesystem::remove_all(root, error);
-    if (!error) return;
+    if (!error) { return;
+}
     make_tree_removable(root);
     std::filesystem::remove_all(root, error);
 }
@@ -49,13 +50,16 @@ void remove_tree(const std::filesystem::path& root) {
 Result<TempDir> TempDir::create() {
     std::error_code error;
     std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-    if (error) return IoError::from_os(error.value());
+    if (error) { return IoError::from_os(error.value());
+}
 
-    for (int attempt = 0; attempt < max_attempts; ++attempt) {
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         std::filesystem::path candidate = parent / random_name();
         Status made = create_private_directory(candidate);
-        if (made) return TempDir(std::move(candidate));
-        if (made.error().kind() != ErrorKind::AlreadyExists) return made.error();
+        if (made) { return TempDir(std::move(candidate));
+}
+        if (made.error().kind() != ErrorKind::AlreadyExists) { return made.error();
+}
     }
     return IoError::with_text(ErrorKind::AlreadyExists, "too many temporary files exist");
 }
@@ -64,14 +68,16 @@ TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {}
 
 TempDir& TempDir::operator=(TempDir&& other) noexcept {
     if (this != &other) {
-        if (!path_.empty()) remove_tree(path_);
+        if (!path_.empty()) { remove_tree(path_);
+}
         path_ = std::exchange(other.path_, {});
     }
     return *this;
 }
 
 TempDir::~TempDir() {
-    if (!path_.empty()) remove_tree(path_);
+    if (!path_.empty()) { remove_tree(path_);
+}
 }
 
 }  // namespace golden::platform

@@ -6,7 +6,8 @@
 namespace golden::platform {
 
 Status create_private_directory(const std::filesystem::path& path) {
-    if (::mkdir(path.c_str(), 0700) != 0) return last_os_error();
+    if (::mkdir(path.c_str(), 0700) != 0) { return last_os_error();
+}
     return {};
 }
 

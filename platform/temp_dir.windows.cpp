@@ -25,7 +25,9 @@ Status create_private_directory(const std::filesystem::path& path) {
     const bool made = ::CreateDirectoryW(path.c_str(), &attributes);
     const DWORD error = ::GetLastError();
     ::LocalFree(descriptor);
-    if (!made) return IoError::from_os(static_cast<int>(error));
+    if (!made) {
+        return IoError::from_os(static_cast<int>(error));
+    }
     return {};
 }
 

@@ -19,7 +19,7 @@ void Thread::OsHandleDeleter::operator()(OsHandle* handle) const { delete handle
 namespace {
 
 // Linux keeps at most 15 bytes of a thread's name (16 with the terminating NUL).
-constexpr std::size_t os_thread_name_limit = 15;
+constexpr std::size_t kOsThreadNameLimit = 15;
 
 thread_local std::optional<std::string> current_name;
 
@@ -30,15 +30,17 @@ struct StartData {
 };
 
 // The returned value tells join whether the body returned normally.
-void* const ended_normally = reinterpret_cast<void*>(1);
+void* const kEndedNormally = reinterpret_cast<void*>(1);
 
 // Cuts the name to the OS limit without splitting a UTF-8 sequence, and at an embedded NUL.
 std::string os_thread_name(const std::string& name) {
     std::string shortened = name.substr(0, name.find('\0'));
-    if (shortened.size() <= os_thread_name_limit) return shortened;
-    std::size_t end = os_thread_name_limit;
+    if (shortened.size() <= kOsThreadNameLimit) { return shortened;
+}
+    std::size_t end = kOsThreadNameLimit;
     // Step back over continuation bytes (10xxxxxx) to the start of the cut sequence.
-    while (end > 0 && (static_cast<unsigned char>(shortened[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(shortened[end]) & 0xC0) == 0x80) { --end;
+}
     shortened.resize(end);
     return shortened;
 }
@@ -53,7 +55,7 @@ void* run_thread(void* argument) {
     } catch (...) {
         return nullptr;
     }
-    return ended_normally;
+    return kEndedNormally;
 }
 
 std::size_t usable_stack_size(std::size_t requested) {
@@ -68,20 +70,23 @@ std::size_t usable_stack_size(std::size_t requested) {
 
 bool Thread::join_os_thread(OsHandle& handle) {
     void* result = nullptr;
-    return ::pthread_join(handle.thread, &result) == 0 && result == ended_normally;
+    return ::pthread_join(handle.thread, &result) == 0 && result == kEndedNormally;
 }
 
 void Thread::detach_os_thread(OsHandle& handle) { ::pthread_detach(handle.thread); }
 
 Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::function<void()> body) {
     pthread_attr_t attributes;
-    if (int error = ::pthread_attr_init(&attributes); error != 0) return IoError::from_os(error);
+    if (int error = ::pthread_attr_init(&attributes); error != 0) { return IoError::from_os(error);
+}
     int error = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
     auto start = std::make_unique<StartData>(StartData{std::move(name), std::move(body)});
     Thread::OwnedOsHandle handle(new Thread::OsHandle{});
-    if (error == 0) error = ::pthread_create(&handle->thread, &attributes, run_thread, start.get());
+    if (error == 0) { error = ::pthread_create(&handle->thread, &attributes, run_thread, start.get());
+}
     ::pthread_attr_destroy(&attributes);
-    if (error != 0) return IoError::from_os(error);
+    if (error != 0) { return IoError::from_os(error);
+}
     start.release();  // now owned by the new thread
     return Thread(std::move(handle));
 }
@@ -99,7 +104,8 @@ std::size_t available_parallelism() {
     CPU_ZERO(&cpus);
     if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
         int count = CPU_COUNT(&cpus);
-        if (count > 0) return static_cast<std::size_t>(count);
+        if (count > 0) { return static_cast<std::size_t>(count);
+}
     }
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::size_t>(online) : 0;

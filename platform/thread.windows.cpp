@@ -36,8 +36,8 @@ struct StartData {
 };
 
 // The thread's exit code tells join whether the body returned normally.
-constexpr unsigned ended_normally = 1;
-constexpr unsigned ended_by_exception = 0;
+constexpr unsigned kEndedNormally = 1;
+constexpr unsigned kEndedByException = 0;
 
 using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 
@@ -45,7 +45,9 @@ using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 SetThreadDescriptionFunction set_thread_description_function() {
     static const SetThreadDescriptionFunction function = [] {
         HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-        if (kernel == nullptr) return SetThreadDescriptionFunction{};
+        if (kernel == nullptr) {
+            return SetThreadDescriptionFunction{};
+        }
         return reinterpret_cast<SetThreadDescriptionFunction>(
             reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")));
     }();
@@ -66,27 +68,33 @@ unsigned __stdcall run_thread(void* argument) {
     try {
         start->body();
     } catch (...) {
-        return ended_by_exception;
+        return kEndedByException;
     }
-    return ended_normally;
+    return kEndedNormally;
 }
 
 // _beginthreadex reports a refusal through errno and, when the OS refused, the last error.
 IoError thread_start_error(int saved_errno, DWORD os_error) {
-    if (os_error != ERROR_SUCCESS) return IoError::from_os(static_cast<int>(os_error));
-    if (saved_errno == EAGAIN) return IoError::from_kind(ErrorKind::WouldBlock);
-    if (saved_errno == EINVAL) return IoError::from_kind(ErrorKind::InvalidInput);
+    if (os_error != ERROR_SUCCESS) {
+        return IoError::from_os(static_cast<int>(os_error));
+    }
+    if (saved_errno == EAGAIN) {
+        return IoError::from_kind(ErrorKind::WouldBlock);
+    }
+    if (saved_errno == EINVAL) {
+        return IoError::from_kind(ErrorKind::InvalidInput);
+    }
     return IoError::from_kind(ErrorKind::Other);
 }
 
 }  // namespace
 
 bool Thread::join_os_thread(OsHandle& handle) {
-    DWORD exit_code = ended_by_exception;
+    DWORD exit_code = kEndedByException;
     const bool waited = ::WaitForSingleObject(handle.thread, INFINITE) == WAIT_OBJECT_0 &&
                         ::GetExitCodeThread(handle.thread, &exit_code) != 0;
     ::CloseHandle(handle.thread);
-    return waited && exit_code == ended_normally;
+    return waited && exit_code == kEndedNormally;
 }
 
 void Thread::detach_os_thread(OsHandle& handle) { ::CloseHandle(handle.thread); }
@@ -99,7 +107,9 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
     errno = 0;
     const std::uintptr_t handle = ::_beginthreadex(nullptr, reservation, run_thread, start.get(),
                                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (handle == 0) return thread_start_error(errno, ::GetLastError());
+    if (handle == 0) {
+        return thread_start_error(errno, ::GetLastError());
+    }
     start.release();  // now owned by the new thread
     return Thread(Thread::OwnedOsHandle(new Thread::OsHandle{reinterpret_cast<HANDLE>(handle)}));
 }
@@ -108,7 +118,9 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
 // out of them) threads stay unnamed.
 void set_current_thread_name(const std::string& name) {
     const DWORD slot = name_slot();
-    if (slot == FLS_OUT_OF_INDEXES) return;
+    if (slot == FLS_OUT_OF_INDEXES) {
+        return;
+    }
     if (auto* current = static_cast<std::string*>(::FlsGetValue(slot))) {
         *current = name;
     } else {
@@ -126,7 +138,9 @@ std::uint64_t current_thread_id() { return ::GetCurrentThreadId(); }
 
 std::size_t available_parallelism() {
     const DWORD active = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-    if (active > 0) return active;
+    if (active > 0) {
+        return active;
+    }
     SYSTEM_INFO info;
     ::GetSystemInfo(&info);
     return info.dwNumberOfProcessors;

@@ -20,7 +20,9 @@ using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
 TEST(ThreadWindowsTest, OsDescriptionIsTheFullName) {
     auto get_description = reinterpret_cast<GetThreadDescriptionFunction>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
-    if (get_description == nullptr) GTEST_SKIP() << "no thread descriptions on this system";
+    if (get_description == nullptr) {
+        GTEST_SKIP() << "no thread descriptions on this system";
+    }
     const std::string name = "golden_session_resume \xC3\xA9";
     std::string seen;
     EXPECT_TRUE(run_named(name, 1 << 20, [&] {

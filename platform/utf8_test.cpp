@@ -5,11 +5,12 @@
 namespace golden::platform {
 namespace {
 
-constexpr std::string_view fffd = "\xEF\xBF\xBD";
+constexpr std::string_view kFffd = "\xEF\xBF\xBD";
 
 std::string r(int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) out += fffd;
+    for (int i = 0; i < count; ++i) { out += kFffd;
+}
     return out;
 }
 
@@ -25,7 +26,7 @@ struct SequenceCase {
 };
 
 TEST(Utf8Test, DecodesOneSequenceOrSkipsItsMaximalInvalidSubpart) {
-    constexpr char32_t invalid = 0xFFFD;
+    constexpr char32_t kInvalid = 0xFFFD;
     const SequenceCase table[] = {
         {"A", 0, {U'A', 1, true}},
         {std::string_view("\0", 1), 0, {0, 1, true}},
@@ -39,20 +40,20 @@ TEST(Utf8Test, DecodesOneSequenceOrSkipsItsMaximalInvalidSubpart) {
         {"\xF0\x90\x80\x80", 0, {0x10000, 4, true}},      // smallest four-byte value
         {"\xF4\x8F\xBF\xBF", 0, {0x10FFFF, 4, true}},     // largest scalar value
         {"ab\xC3\xA9", 2, {0xE9, 2, true}},                // read from the middle
-        {"\x80", 0, {invalid, 1, false}},                   // lone continuation byte
-        {"\xC0\x80", 0, {invalid, 1, false}},              // lead that is never valid (overlong)
-        {"\xC1\xBF", 0, {invalid, 1, false}},
-        {"\xF5\x80\x80\x80", 0, {invalid, 1, false}},      // above U+10FFFF by its lead
-        {"\xFF", 0, {invalid, 1, false}},
-        {"\xE0\x9F\xBF", 0, {invalid, 1, false}},          // overlong three-byte form
-        {"\xF0\x8F\xBF\xBF", 0, {invalid, 1, false}},      // overlong four-byte form
-        {"\xED\xA0\x80", 0, {invalid, 1, false}},          // surrogate U+D800
-        {"\xF4\x90\x80\x80", 0, {invalid, 1, false}},      // U+110000
-        {"\xE2\x82", 0, {invalid, 2, false}},              // cut short by the end
-        {"\xF0\x9F\x98", 0, {invalid, 3, false}},
-        {"\xE2\x82" "A", 0, {invalid, 2, false}},          // cut short by a byte that cannot continue it
-        {"\xF0\x9F\x41\x80", 0, {invalid, 2, false}},
-        {"\xC3\xC3\xA9", 0, {invalid, 1, false}},
+        {"\x80", 0, {kInvalid, 1, false}},                   // lone continuation byte
+        {"\xC0\x80", 0, {kInvalid, 1, false}},              // lead that is never valid (overlong)
+        {"\xC1\xBF", 0, {kInvalid, 1, false}},
+        {"\xF5\x80\x80\x80", 0, {kInvalid, 1, false}},      // above U+10FFFF by its lead
+        {"\xFF", 0, {kInvalid, 1, false}},
+        {"\xE0\x9F\xBF", 0, {kInvalid, 1, false}},          // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", 0, {kInvalid, 1, false}},      // overlong four-byte form
+        {"\xED\xA0\x80", 0, {kInvalid, 1, false}},          // surrogate U+D800
+        {"\xF4\x90\x80\x80", 0, {kInvalid, 1, false}},      // U+110000
+        {"\xE2\x82", 0, {kInvalid, 2, false}},              // cut short by the end
+        {"\xF0\x9F\x98", 0, {kInvalid, 3, false}},
+        {"\xE2\x82" "A", 0, {kInvalid, 2, false}},          // cut short by a byte that cannot continue it
+        {"\xF0\x9F\x41\x80", 0, {kInvalid, 2, false}},
+        {"\xC3\xC3\xA9", 0, {kInvalid, 1, false}},
     };
     for (const SequenceCase& c : table) {
         const Utf8Sequence read = decode_utf8_sequence(c.bytes, c.at);

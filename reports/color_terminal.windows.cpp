@@ -24,13 +24,17 @@ public:
     platform::Status flush() override { return stream_->flush(); }
 
     platform::Status set_foreground(TerminalColor color) override {
-        if (platform::Status flushed = stream_->flush(); !flushed) return flushed;
+        if (platform::Status flushed = stream_->flush(); !flushed) {
+            return flushed;
+        }
         platform::set_console_text_attributes(console_attributes_for(color, kept_));
         return {};
     }
 
     platform::Status reset() override {
-        if (platform::Status flushed = stream_->flush(); !flushed) return flushed;
+        if (platform::Status flushed = stream_->flush(); !flushed) {
+            return flushed;
+        }
         platform::set_console_text_attributes(kept_);
         return {};
     }

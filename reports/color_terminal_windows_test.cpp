@@ -29,7 +29,9 @@ private:
 platform::EnvLookup table(std::map<std::string, std::string> variables) {
     return [variables](std::string_view name) -> std::optional<std::string> {
         auto found = variables.find(std::string(name));
-        if (found == variables.end()) return std::nullopt;
+        if (found == variables.end()) {
+            return std::nullopt;
+        }
         return found->second;
     };
 }

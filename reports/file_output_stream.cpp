@@ -18,7 +18,8 @@ public:
         : file_(std::move(file)), description_(std::move(description)) {}
 
     platform::Status write(std::string_view bytes) override {
-        if (auto written = file_.write(bytes); !written) return described("cannot write", description_, written.error());
+        if (auto written = file_.write(bytes); !written) { return described("cannot write", description_, written.error());
+}
         return {};
     }
     // Writes are unbuffered, so there is nothing to flush.
@@ -34,7 +35,8 @@ private:
 platform::Result<std::unique_ptr<OutputStream>> create_file_output_stream(const std::filesystem::path& path,
                                                                            std::string description) {
     auto file = platform::OutputFile::create(path);
-    if (!file) return described("cannot create", description, file.error());
+    if (!file) { return described("cannot create", description, file.error());
+}
     return std::unique_ptr<OutputStream>(std::make_unique<FileOutputStream>(std::move(file).value(), std::move(description)));
 }
 

@@ -53,7 +53,8 @@ const EscapedByte& escaped(char c) { return kEscapedBytes[static_cast<unsigned c
 // captured output can be megabytes with an escape every few bytes.
 void append_escaped_utf8(std::string& out, std::string_view text) {
     std::size_t length = 0;
-    for (const char c : text) length += escaped(c).length;
+    for (const char c : text) { length += escaped(c).length;
+}
     const std::size_t start = out.size();
     constexpr std::size_t kSlack = sizeof(EscapedByte::bytes);
     out.resize(start + length + kSlack);
@@ -136,7 +137,8 @@ void add_outcome_detail(JsonLine& line, const TestEntry& entry, const TestOutcom
         case TestOutcome::Kind::FailedWithMessage: line.text("message", outcome.message); return;
         case TestOutcome::Kind::TimeLimitExceeded: line.word("reason", "time limit exceeded"); return;
         case TestOutcome::Kind::Ignored:
-            if (entry.ignore_message) line.text("message", *entry.ignore_message);
+            if (entry.ignore_message) { line.text("message", *entry.ignore_message);
+}
             return;
         case TestOutcome::Kind::Ok:
         case TestOutcome::Kind::Failed: return;
@@ -200,7 +202,8 @@ platform::Status JsonReport::listing_finished(const ListingFinished& event) {
 platform::Status JsonReport::run_started(const RunStarted& event) {
     JsonLine line;
     line.word("type", "suite").word("event", "started").number("test_count", event.test_count);
-    if (event.shuffle_seed) line.number("shuffle_seed", *event.shuffle_seed);
+    if (event.shuffle_seed) { line.number("shuffle_seed", *event.shuffle_seed);
+}
     return sink_.write_plain(line.finish());
 }
 
@@ -218,7 +221,8 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
     const TestOutcome& outcome = event.outcome;
     JsonLine line;
     line.word("type", "test").text("name", event.entry.name).word("event", finished_event(outcome.kind));
-    if (event.elapsed) line.seconds("exec_time", *event.elapsed);
+    if (event.elapsed) { line.seconds("exec_time", *event.elapsed);
+}
     if (!event.captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || event.summary_before.show_output)) {
         line.text("stdout", event.captured);
     }
@@ -239,7 +243,8 @@ platform::Result<bool> JsonReport::run_finished(const RunFinished& event) {
                                                .number("filtered_out", summary.filtered_out)
                                                .seconds("exec_time", summary.run_time)
                                                .finish());
-    if (!written) return written.error();
+    if (!written) { return written.error();
+}
     return verdict;
 }
 

@@ -74,7 +74,8 @@ TEST(JsonEscape, EscapesQuoteBackslashAndEveryControlByte) {
         {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(json_escape(c.text), c.escaped) << c.text;
+    for (const auto& c : cases) { EXPECT_EQ(json_escape(c.text), c.escaped) << c.text;
+}
 }
 
 TEST(JsonEscape, InvalidUtf8BecomesReplacementCharacters) {
@@ -101,7 +102,8 @@ TEST(FormatSeconds, WritesShortestPlainDecimal) {
         {1234567890ns, "1.2345678900000001"},
         {Duration::max(), "9223372036.854776"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_seconds(c.duration), c.text) << c.duration.count() << " ns";
+    for (const auto& c : cases) { EXPECT_EQ(format_seconds(c.duration), c.text) << c.duration.count() << " ns";
+}
 }
 
 TEST_F(JsonReportTest, ListingEvents) {
@@ -226,12 +228,15 @@ public:
     using Members = std::map<std::string, std::string>;
 
     static std::optional<Members> read(std::string_view line) {
-        if (line.empty() || line.back() != '\n') return std::nullopt;
+        if (line.empty() || line.back() != '\n') { return std::nullopt;
+}
         JsonLineReader reader(line.substr(0, line.size() - 1));
         Members members;
-        if (!reader.object(members)) return std::nullopt;
+        if (!reader.object(members)) { return std::nullopt;
+}
         reader.skip_space();
-        if (!reader.at_end()) return std::nullopt;
+        if (!reader.at_end()) { return std::nullopt;
+}
         return members;
     }
 
@@ -241,26 +246,32 @@ private:
     bool at_end() const { return at_ == text_.size(); }
     char peek() const { return at_end() ? '\0' : text_[at_]; }
     bool take(char c) {
-        if (peek() != c || at_end()) return false;
+        if (peek() != c || at_end()) { return false;
+}
         ++at_;
         return true;
     }
     void skip_space() {
-        while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++at_;
+        while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) { ++at_;
+}
     }
 
     bool object(Members& members) {
         skip_space();
-        if (!take('{')) return false;
+        if (!take('{')) { return false;
+}
         skip_space();
-        if (take('}')) return true;
+        if (take('}')) { return true;
+}
         do {
             skip_space();
             std::string key;
             std::string value;
-            if (!string(key)) return false;
+            if (!string(key)) { return false;
+}
             skip_space();
-            if (!take(':') || !value_of(value) || !members.emplace(key, value).second) return false;
+            if (!take(':') || !value_of(value) || !members.emplace(key, value).second) { return false;
+}
             skip_space();
         } while (take(','));
         return take('}');
@@ -268,27 +279,34 @@ private:
 
     bool value_of(std::string& value) {
         skip_space();
-        if (peek() == '"') return string(value);
+        if (peek() == '"') { return string(value);
+}
         const std::size_t from = at_;
-        if (text_.substr(at_, 4) == "true" || text_.substr(at_, 4) == "null") at_ += 4;
-        else if (text_.substr(at_, 5) == "false") at_ += 5;
-        else if (!number()) return false;
+        if (text_.substr(at_, 4) == "true" || text_.substr(at_, 4) == "null") { at_ += 4;
+        } else if (text_.substr(at_, 5) == "false") { at_ += 5;
+        } else if (!number()) { return false;
+}
         value = std::string(text_.substr(from, at_ - from));
         return true;
     }
 
     bool digits() {
         const std::size_t from = at_;
-        while (!at_end() && peek() >= '0' && peek() <= '9') ++at_;
+        while (!at_end() && peek() >= '0' && peek() <= '9') { ++at_;
+}
         return at_ > from;
     }
     bool number() {
         take('-');
-        if (!take('0') && !digits()) return false;
-        if (take('.') && !digits()) return false;
+        if (!take('0') && !digits()) { return false;
+}
+        if (take('.') && !digits()) { return false;
+}
         if (take('e') || take('E')) {
-            if (!take('+')) take('-');
-            if (!digits()) return false;
+            if (!take('+')) { take('-');
+}
+            if (!digits()) { return false;
+}
         }
         return true;
     }
@@ -299,7 +317,8 @@ private:
             const char c = peek();
             const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0) return false;
+            if (digit < 0) { return false;
+}
             value = value * 16 + static_cast<unsigned>(digit);
             ++at_;
         }
@@ -315,10 +334,12 @@ private:
             return true;
         }
         unsigned code = 0;
-        if (!take('u') || !hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+        if (!take('u') || !hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) { return false;
+}
         if (code >= 0xD800 && code <= 0xDBFF) {
             unsigned low = 0;
-            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) { return false;
+}
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
         platform::append_utf8(out, static_cast<char32_t>(code));
@@ -330,34 +351,41 @@ private:
         const auto lead = static_cast<unsigned char>(peek());
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                                                                                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || at_ + length > text_.size()) return 0;
+        if (length == 0 || at_ + length > text_.size()) { return 0;
+}
         unsigned code = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t i = 1; i < length; ++i) {
             const auto next = static_cast<unsigned char>(text_[at_ + i]);
-            if ((next & 0xC0) != 0x80) return 0;
+            if ((next & 0xC0) != 0x80) { return 0;
+}
             code = code << 6 | (next & 0x3F);
         }
         static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) { return 0;
+}
         return length;
     }
 
     bool string(std::string& out) {
-        if (!take('"')) return false;
+        if (!take('"')) { return false;
+}
         while (!at_end()) {
             const auto byte = static_cast<unsigned char>(peek());
             if (byte == '"') {
                 ++at_;
                 return true;
             }
-            if (byte < 0x20) return false;
+            if (byte < 0x20) { return false;
+}
             if (byte == '\\') {
                 ++at_;
-                if (!escape(out)) return false;
+                if (!escape(out)) { return false;
+}
                 continue;
             }
             const std::size_t length = utf8_length();
-            if (length == 0) return false;
+            if (length == 0) { return false;
+}
             out.append(text_.substr(at_, length));
             at_ += length;
         }
@@ -380,14 +408,15 @@ TEST(JsonLineReaderSelfCheck, RejectsWhatJsonForbids) {
 // Bytes that stress the escaper: control bytes, quotes, backslashes, multi-byte characters whole
 // and cut short, bytes that never occur in UTF-8.
 std::string random_bytes(std::mt19937& random) {
-    static const std::vector<std::string> pieces = {
+    static const std::vector<std::string> kPieces = {
         "a", "Z", " ", "/", "\"", "\\", "\n", "\r", "\t", std::string(1, '\0'), "\x01", "\x1b", "\x1f", "\x7f",
         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBE", "\xC3", "\xE2\x82", "\xF0\x9F", "\x80",
         "\xBF", "\xC0\xAF", "\xED\xA0\x80", "\xF5", "\xFF", "]]>", "<?", "&", "<", ">"};
     std::uniform_int_distribution<std::size_t> length(0, 24);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
     std::string bytes;
-    for (std::size_t n = length(random); n > 0; --n) bytes += pieces[pick(random)];
+    for (std::size_t n = length(random); n > 0; --n) { bytes += kPieces[pick(random)];
+}
     return bytes;
 }
 

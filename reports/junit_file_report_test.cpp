@@ -24,7 +24,8 @@ using testing_support::SharedStringStream;
 platform::EnvLookup environment(std::map<std::string, std::string> variables) {
     return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
         const auto found = variables.find(std::string(name));
-        if (found == variables.end()) return std::nullopt;
+        if (found == variables.end()) { return std::nullopt;
+}
         return found->second;
     };
 }
@@ -44,7 +45,8 @@ protected:
     platform::Result<bool> run(RunReport& report) {
         RunSummary summary;
         summary.total = 2;
-        if (auto started = report.run_started({2, std::nullopt}); !started) return started.error();
+        if (auto started = report.run_started({2, std::nullopt}); !started) { return started.error();
+}
         if (auto ok = report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok(),
                                             .summary_before = summary}); !ok) {
             return ok.error();
@@ -117,7 +119,8 @@ TEST_F(JunitFileReport, FileInAMissingDirectoryIsAnErrorNamingVariableAndPath) {
 }
 
 TEST_F(JunitFileReport, FailedWriteIsAnErrorNamingVariableAndPath) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+    if (!fs::exists("/dev/full")) { GTEST_SKIP() << "no device that is always full";
+}
     auto report = with_file("/dev/full");
     ASSERT_TRUE(report);
     const platform::Result<bool> verdict = run(*report);

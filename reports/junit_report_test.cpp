@@ -173,7 +173,8 @@ TEST(ToCdata, SplitsWhatCdataCannotHoldAndKeepsTheRest) {
         {"x<![CDATA[\ny", "<![CDATA[x<![CDATA[]]>&#xA;<![CDATA[y]]>"},
         {"<![CDATA[]]>", "<![CDATA[<![CDATA[]]]]><![CDATA[>]]>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_cdata(c.output), c.cdata) << c.output;
+    for (const auto& c : cases) { EXPECT_EQ(to_cdata(c.output), c.cdata) << c.output;
+}
 }
 
 TEST(ToCdata, OutputFarLongerThanItsInput) {
@@ -199,7 +200,8 @@ TEST(XmlAttributeEscape, EscapesMarkupAndLineFeeds) {
         {"\xE2\x82\xAC\xC3", "\xE2\x82\xAC\xEF\xBF\xBD"},
         {std::string_view("\x01\0\x1b\xEF\xBF\xBF", 6), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(xml_attribute_escape(c.text), c.escaped) << c.text;
+    for (const auto& c : cases) { EXPECT_EQ(xml_attribute_escape(c.text), c.escaped) << c.text;
+}
 }
 
 // Decodes the UTF-8 character at `at`; its length, or 0 when it is not well-formed.
@@ -207,15 +209,18 @@ std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
                                                                               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
+    if (length == 0 || at + length > text.size()) { return 0;
+}
     code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
+        if ((next & 0xC0) != 0x80) { return 0;
+}
         code = code << 6 | (next & 0x3F);
     }
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) { return 0;
+}
     return length;
 }
 
@@ -242,10 +247,12 @@ public:
         for (std::size_t at = 0; at < document.size();) {
             char32_t code = 0;
             const std::size_t length = decode_utf8(document, at, code);
-            if (length == 0 || !is_xml_char(code)) return std::nullopt;
+            if (length == 0 || !is_xml_char(code)) { return std::nullopt;
+}
             if (code == '\r') {
                 normalized += '\n';
-                if (at + 1 < document.size() && document[at + 1] == '\n') ++at;
+                if (at + 1 < document.size() && document[at + 1] == '\n') { ++at;
+}
             } else {
                 normalized.append(document.substr(at, length));
             }
@@ -254,14 +261,17 @@ public:
         XmlReader reader(normalized);
         if (reader.starts("<?xml")) {
             const auto end = normalized.find("?>");
-            if (end == std::string::npos) return std::nullopt;
+            if (end == std::string::npos) { return std::nullopt;
+}
             reader.at_ = end + 2;
         }
         reader.skip_space();
         XmlElement root;
-        if (!reader.element(root)) return std::nullopt;
+        if (!reader.element(root)) { return std::nullopt;
+}
         reader.skip_space();
-        if (reader.at_ != normalized.size()) return std::nullopt;
+        if (reader.at_ != normalized.size()) { return std::nullopt;
+}
         return root;
     }
 
@@ -270,13 +280,15 @@ private:
 
     bool starts(std::string_view what) const { return text_.substr(at_, what.size()) == what; }
     bool take(std::string_view what) {
-        if (!starts(what)) return false;
+        if (!starts(what)) { return false;
+}
         at_ += what.size();
         return true;
     }
     bool skip_space() {
         const std::size_t from = at_;
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n')) ++at_;
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n')) { ++at_;
+}
         return at_ > from;
     }
 
@@ -285,9 +297,11 @@ private:
         const auto is_part = [&](char c) {
             return is_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
         };
-        if (at_ >= text_.size() || !is_start(text_[at_])) return false;
+        if (at_ >= text_.size() || !is_start(text_[at_])) { return false;
+}
         const std::size_t from = at_;
-        while (at_ < text_.size() && is_part(text_[at_])) ++at_;
+        while (at_ < text_.size() && is_part(text_[at_])) { ++at_;
+}
         out = std::string(text_.substr(from, at_ - from));
         return true;
     }
@@ -296,7 +310,8 @@ private:
         static const std::map<std::string_view, char> kEntities = {
             {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
         const auto end = text_.find(';', at_);
-        if (!take("&") || end == std::string_view::npos) return false;
+        if (!take("&") || end == std::string_view::npos) { return false;
+}
         const std::string_view body = text_.substr(at_, end - at_);
         at_ = end + 1;
         if (const auto entity = kEntities.find(body); entity != kEntities.end()) {
@@ -305,17 +320,20 @@ private:
         }
         const bool hex = body.substr(0, 2) == "#x";
         const std::string_view digits = body.substr(hex ? 2 : 1);
-        if (body.empty() || body[0] != '#' || digits.empty() || digits.size() > 6) return false;
+        if (body.empty() || body[0] != '#' || digits.empty() || digits.size() > 6) { return false;
+}
         char32_t code = 0;
         for (const char c : digits) {
             const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                               : hex && std::isxdigit(static_cast<unsigned char>(c))
                                   ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
                                   : -1;
-            if (digit < 0) return false;
+            if (digit < 0) { return false;
+}
             code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         }
-        if (!is_xml_char(code)) return false;
+        if (!is_xml_char(code)) { return false;
+}
         platform::append_utf8(out, code);
         return true;
     }
@@ -323,55 +341,70 @@ private:
     bool attribute(XmlElement& element) {
         std::string key;
         std::string value;
-        if (!name(key)) return false;
+        if (!name(key)) { return false;
+}
         skip_space();
-        if (!take("=")) return false;
+        if (!take("=")) { return false;
+}
         skip_space();
         const char quote = at_ < text_.size() ? text_[at_] : '\0';
-        if (quote != '"' && quote != '\'') return false;
+        if (quote != '"' && quote != '\'') { return false;
+}
         ++at_;
         while (at_ < text_.size() && text_[at_] != quote) {
             const char c = text_[at_];
-            if (c == '<') return false;
+            if (c == '<') { return false;
+}
             if (c == '&') {
-                if (!reference(value)) return false;
+                if (!reference(value)) { return false;
+}
                 continue;
             }
             value += c == '\t' || c == '\n' ? ' ' : c;
             ++at_;
         }
-        if (at_ >= text_.size()) return false;
+        if (at_ >= text_.size()) { return false;
+}
         ++at_;
         return element.attributes.emplace(key, value).second;
     }
 
     bool element(XmlElement& element) {
-        if (!take("<") || !name(element.name)) return false;
+        if (!take("<") || !name(element.name)) { return false;
+}
         for (;;) {
             const bool spaced = skip_space();
-            if (take("/>")) return true;
-            if (take(">")) break;
-            if (!spaced || !attribute(element)) return false;
+            if (take("/>")) { return true;
+}
+            if (take(">")) { break;
+}
+            if (!spaced || !attribute(element)) { return false;
+}
         }
         while (at_ < text_.size()) {
             if (take("</")) {
                 std::string end_name;
-                if (!name(end_name) || end_name != element.name) return false;
+                if (!name(end_name) || end_name != element.name) { return false;
+}
                 skip_space();
                 return take(">");
             }
             if (take("<![CDATA[")) {
                 const auto end = text_.find("]]>", at_);
-                if (end == std::string_view::npos) return false;
+                if (end == std::string_view::npos) { return false;
+}
                 element.text.append(text_.substr(at_, end - at_));
                 at_ = end + 3;
             } else if (starts("<")) {
                 element.children.emplace_back();
-                if (!this->element(element.children.back())) return false;
+                if (!this->element(element.children.back())) { return false;
+}
             } else if (starts("&")) {
-                if (!reference(element.text)) return false;
+                if (!reference(element.text)) { return false;
+}
             } else {
-                if (starts("]]>")) return false;
+                if (starts("]]>")) { return false;
+}
                 element.text += text_[at_++];
             }
         }
@@ -416,14 +449,15 @@ std::string replaced(std::string text, std::string_view what, char with) {
 }
 
 std::string random_bytes(std::mt19937& random) {
-    static const std::vector<std::string> pieces = {
+    static const std::vector<std::string> kPieces = {
         "a", "Z", " ", "\"", "'", "&", "<", ">", "]", "]]>", "<?", "<![CDATA[", "&#xA;", "\n", "\r", "\t",
         std::string(1, '\0'), "\x01", "\x0b", "\x1b", "\x7f", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
         "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xC3", "\xE2\x82", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xFF"};
     std::uniform_int_distribution<std::size_t> length(0, 24);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
     std::string bytes;
-    for (std::size_t n = length(random); n > 0; --n) bytes += pieces[pick(random)];
+    for (std::size_t n = length(random); n > 0; --n) { bytes += kPieces[pick(random)];
+}
     return bytes;
 }
 

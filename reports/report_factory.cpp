@@ -20,7 +20,8 @@ ReportSink console_sink(const RunOptions& options) {
     const platform::EnvLookup environment = platform::process_environment();
     bool colors = colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
     auto terminal = open_terminal(standard_output_stream(), environment);
-    if (!terminal) return ReportSink(standard_output_stream());
+    if (!terminal) { return ReportSink(standard_output_stream());
+}
     return ReportSink(std::move(terminal), colors);
 }
 

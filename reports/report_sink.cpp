@@ -11,21 +11,27 @@ ReportSink::ReportSink(std::unique_ptr<ColorTerminal> terminal, bool colors_enab
 
 platform::Status ReportSink::write_plain(std::string_view text) {
     if (terminal_) {
-        if (auto status = terminal_->write(text); !status) return status;
+        if (auto status = terminal_->write(text); !status) { return status;
+}
         return terminal_->flush();
     }
-    if (auto status = stream_->write(text); !status) return status;
+    if (auto status = stream_->write(text); !status) { return status;
+}
     return stream_->flush();
 }
 
 platform::Status ReportSink::write_colored(std::string_view text, TerminalColor color) {
-    if (!terminal_) return write_plain(text);
+    if (!terminal_) { return write_plain(text);
+}
     if (colors_enabled_) {
-        if (auto status = terminal_->set_foreground(color); !status) return status;
+        if (auto status = terminal_->set_foreground(color); !status) { return status;
+}
     }
-    if (auto status = terminal_->write(text); !status) return status;
+    if (auto status = terminal_->write(text); !status) { return status;
+}
     if (colors_enabled_) {
-        if (auto status = terminal_->reset(); !status) return status;
+        if (auto status = terminal_->reset(); !status) { return status;
+}
     }
     return terminal_->flush();
 }

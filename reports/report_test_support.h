@@ -68,7 +68,9 @@ inline TestEntry entry_named(std::string name) {
 
 inline std::string repeated(std::string_view piece, std::size_t count) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += piece;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
     return text;
 }
 

@@ -44,7 +44,8 @@ public:
                     std::string(event.captured) + " " + std::to_string(event.summary_before.passed));
     }
     platform::Result<bool> run_finished(const RunFinished& event) override {
-        if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) return noted.error();
+        if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) { return noted.error();
+}
         return verdict_;
     }
 
@@ -130,7 +131,8 @@ struct FailureCase {
 std::string failing_reports(const FailureCase& c) {
     const bool primary = c.primary_failing.empty();
     const bool secondary = c.secondary_failing.empty();
-    if (primary && secondary) return "BothFail";
+    if (primary && secondary) { return "BothFail";
+}
     return primary ? "PrimaryFails" : "SecondaryFails";
 }
 

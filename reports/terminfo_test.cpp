@@ -30,7 +30,8 @@ struct FixtureCapabilities {
 };
 
 void append_little_endian(std::string& out, std::int64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < bytes; ++i) { out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
 }
 
 // A compiled description holding only the capabilities the reports read. The names section has an
@@ -39,11 +40,13 @@ std::string compile_description(int magic, const FixtureCapabilities& caps) {
     const std::string names = "fixture|test terminal";  // 21 bytes + NUL = 22, plus 1 boolean = odd
     const int number_width = magic == kExtendedNumberMagic ? 4 : 2;
     std::vector<std::int64_t> numbers(14, -1);
-    if (caps.colors) numbers[13] = *caps.colors;
+    if (caps.colors) { numbers[13] = *caps.colors;
+}
     std::vector<std::int64_t> offsets(361, -1);
     std::string table;
     auto add = [&](std::size_t index, const std::optional<std::string>& text) {
-        if (!text) return;
+        if (!text) { return;
+}
         offsets[index] = static_cast<std::int64_t>(table.size());
         table += *text;
         table.push_back('\0');
@@ -60,9 +63,12 @@ std::string compile_description(int magic, const FixtureCapabilities& caps) {
     out += names;
     out.push_back('\0');
     out.push_back('\1');  // one boolean
-    if (out.size() % 2 != 0) out.push_back('\0');
-    for (auto number : numbers) append_little_endian(out, number, number_width);
-    for (auto offset : offsets) append_little_endian(out, offset, 2);
+    if (out.size() % 2 != 0) { out.push_back('\0');
+}
+    for (auto number : numbers) { append_little_endian(out, number, number_width);
+}
+    for (auto offset : offsets) { append_little_endian(out, offset, 2);
+}
     out += table;
     return out;
 }
@@ -163,7 +169,8 @@ TEST(ParameterExpansion, RejectsMalformedStrings) {
         EXPECT_FALSE(expand_parameters(capability, {1})) << capability;
     }
     std::string huge;
-    for (int i = 0; i < 7; ++i) huge += "%p1%10000d";
+    for (int i = 0; i < 7; ++i) { huge += "%p1%10000d";
+}
     EXPECT_FALSE(expand_parameters(huge, {1}));
     EXPECT_FALSE(expand_parameters("%p1%10001d", {1}));
 }
@@ -243,7 +250,8 @@ protected:
     platform::EnvLookup lookup() const {
         return [variables = variables_](std::string_view name) -> std::optional<std::string> {
             auto found = variables.find(std::string(name));
-            if (found == variables.end()) return std::nullopt;
+            if (found == variables.end()) { return std::nullopt;
+}
             return found->second;
         };
     }

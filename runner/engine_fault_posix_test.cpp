@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // An upper bound for what should happen at once, generous for a loaded machine.
-constexpr auto patience = 20s;
+constexpr auto kPatience = 20s;
 
 // ---- What the process holds ---------------------------------------------------------------------
 
@@ -152,7 +152,7 @@ std::optional<std::string> run_tool_in_a_home(const std::string& program) {
 }
 
 // The tool that never exits: found among this process's children by its command line.
-const std::string never_exiting_command_line = "sleep 86399 ";
+const std::string kNeverExitingCommandLine = "sleep 86399 ";
 
 TestBody runs_a_tool_that_never_exits(std::shared_ptr<std::optional<int>> exit_code = nullptr) {
     return [exit_code]() -> std::optional<std::string> {
@@ -167,7 +167,7 @@ TestBody runs_a_tool_that_never_exits(std::shared_ptr<std::optional<int>> exit_c
 // Ends the never-exiting tool; false when it was not found running.
 bool end_never_exiting_tool() {
     for (const Child& child : children()) {
-        if (child.command_line == never_exiting_command_line && child.state != 'Z') {
+        if (child.command_line == kNeverExitingCommandLine && child.state != 'Z') {
             return ::kill(child.pid, SIGKILL) == 0;
         }
     }
@@ -204,7 +204,7 @@ public:
     }
     bool wait_for(const std::vector<std::string>& wanted) const {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, patience, [&] {
+        return changed_.wait_for(lock, kPatience, [&] {
             return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& event) {
                 return std::find(events_.begin(), events_.end(), event) != events_.end();
             });
@@ -281,10 +281,10 @@ TEST_F(EngineFault, FailFastStopReturnsWhileAToolIsStillRunningAndLeavesNoZombie
         return result;
     };
     golden::TestBody fails_after_the_tool_started = [] {
-        for (const auto deadline = std::chrono::steady_clock::now() + patience;
+        for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
              std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
             for (const Child& child : children()) {
-                if (child.command_line == never_exiting_command_line) {
+                if (child.command_line == kNeverExitingCommandLine) {
                     return std::optional<std::string>("failed on purpose");
                 }
             }
@@ -296,7 +296,7 @@ TEST_F(EngineFault, FailFastStopReturnsWhileAToolIsStillRunningAndLeavesNoZombie
     WatchedReport report;
     const std::vector<TestEntry> entries{make_entry("hangs", hangs), make_entry("fails", fails_after_the_tool_started)};
     auto run = std::async(std::launch::async, [&] { return execute_run_with_report(options, entries, report, 2); });
-    const bool returned = run.wait_for(patience) == std::future_status::ready;
+    const bool returned = run.wait_for(kPatience) == std::future_status::ready;
     if (!returned) {
         end_never_exiting_tool();
     }
@@ -311,7 +311,7 @@ TEST_F(EngineFault, FailFastStopReturnsWhileAToolIsStillRunningAndLeavesNoZombie
     EXPECT_TRUE(end_never_exiting_tool()) << describe_children();
     worker_ended->wait();
     EXPECT_EQ(*exit_code, -1);
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (entry_count("/proc/self/task") != threads_before && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
@@ -327,9 +327,9 @@ class ManyToolRuns : public EngineFault, public ::testing::WithParamInterface<st
 // thread, directory or child per case would show. Ten thousand are a run of bench_scale
 // (scale/tool_runs), too long for a test on a busy machine.
 TEST_P(ManyToolRuns, LeaveNoDescriptorThreadDirectoryOrChildBehind) {
-    constexpr std::size_t cases = 250;
+    constexpr std::size_t kCases = 250;
     std::vector<TestEntry> entries;
-    for (std::size_t i = 0; i < cases; ++i) {
+    for (std::size_t i = 0; i < kCases; ++i) {
         entries.push_back(make_entry("case_" + std::to_string(i), [] { return run_tool_in_a_home("true"); }));
     }
     WatchedReport report;
@@ -339,7 +339,7 @@ TEST_P(ManyToolRuns, LeaveNoDescriptorThreadDirectoryOrChildBehind) {
 
     ASSERT_TRUE(verdict.ok());
     EXPECT_TRUE(verdict.value());
-    EXPECT_EQ(report.passed, cases);
+    EXPECT_EQ(report.passed, kCases);
     EXPECT_EQ(after, before);
 }
 

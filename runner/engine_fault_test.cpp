@@ -25,17 +25,17 @@ std::size_t entry_count(const fs::path& directory) {
 
 TEST(EngineFaultHomes, ThousandHomesMadeAtOnceAreDistinctEmptyAndAllGoneAfterRelease) {
     testing_support::ScopedTemporaryDirectory temporary;
-    constexpr std::size_t threads = 8;
-    constexpr std::size_t per_thread = 125;
-    std::vector<std::vector<platform::TempDir>> homes(threads);
-    std::vector<std::string> errors(threads);
+    constexpr std::size_t kThreads = 8;
+    constexpr std::size_t kPerThread = 125;
+    std::vector<std::vector<platform::TempDir>> homes(kThreads);
+    std::vector<std::string> errors(kThreads);
     {
-        std::latch start(threads);
+        std::latch start(kThreads);
         std::vector<std::thread> makers;
-        for (std::size_t t = 0; t < threads; ++t) {
+        for (std::size_t t = 0; t < kThreads; ++t) {
             makers.emplace_back([&, t] {
                 start.arrive_and_wait();
-                for (std::size_t i = 0; i < per_thread; ++i) {
+                for (std::size_t i = 0; i < kPerThread; ++i) {
                     auto home = platform::TempDir::create();
                     if (!home) {
                         errors[t] = home.error().diagnostic();
@@ -50,7 +50,7 @@ TEST(EngineFaultHomes, ThousandHomesMadeAtOnceAreDistinctEmptyAndAllGoneAfterRel
         }
     }
     std::set<fs::path> paths;
-    for (std::size_t t = 0; t < threads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         EXPECT_EQ(errors[t], "");
         for (const platform::TempDir& home : homes[t]) {
             paths.insert(home.path());
@@ -58,12 +58,12 @@ TEST(EngineFaultHomes, ThousandHomesMadeAtOnceAreDistinctEmptyAndAllGoneAfterRel
             EXPECT_TRUE(fs::is_directory(home.path()) && fs::is_empty(home.path())) << home.path();
         }
     }
-    EXPECT_EQ(paths.size(), threads * per_thread);
-    EXPECT_EQ(entry_count(temporary.path()), threads * per_thread);
+    EXPECT_EQ(paths.size(), kThreads * kPerThread);
+    EXPECT_EQ(entry_count(temporary.path()), kThreads * kPerThread);
 
     // Released from several threads at once as well, as cases ending together do.
     std::vector<std::thread> releasers;
-    for (std::size_t t = 0; t < threads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         releasers.emplace_back([&homes, t] { homes[t].clear(); });
     }
     for (std::thread& releaser : releasers) {

@@ -35,7 +35,7 @@ class CaptureEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { install_output_capture(); }
 };
-[[maybe_unused]] ::testing::Environment* const capture_environment =
+[[maybe_unused]] ::testing::Environment* const kCaptureEnvironment =
     ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);
 
 constexpr const char* kSourceFile = "runner/engine_cases.cpp";
@@ -212,8 +212,10 @@ TEST(EngineConcurrent, StartsUpToTheWorkerCountAndReportsInCompletionOrder) {
     auto b_may_end = std::make_shared<Gate>();
     auto a_may_end = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
-        if (event == "finished c ok") b_may_end->open();
-        if (event == "finished b ok") a_may_end->open();
+        if (event == "finished c ok") { b_may_end->open();
+}
+        if (event == "finished b ok") { a_may_end->open();
+}
     };
     const std::vector<TestEntry> entries{
         make_entry("a", [a_may_end] { a_may_end->wait(); return pass(); }),
@@ -233,7 +235,8 @@ TEST(EngineConcurrent, AFinishedTestMakesRoomForExactlyOneMore) {
     RecordingReport report;
     auto first_may_end = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
-        if (event == "finished third ok") first_may_end->open();
+        if (event == "finished third ok") { first_may_end->open();
+}
     };
     const std::vector<TestEntry> entries{
         make_entry("first", [first_may_end] { first_may_end->wait(); return pass(); }),
@@ -253,8 +256,10 @@ TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
     auto noticed = std::make_shared<Gate>();
     auto quick_finished = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
-        if (event == "long slow") noticed->open();
-        if (event == "finished quick ok") quick_finished->open();
+        if (event == "long slow") { noticed->open();
+}
+        if (event == "finished quick ok") { quick_finished->open();
+}
     };
     const std::vector<TestEntry> entries{
         make_entry("slow",
@@ -305,7 +310,8 @@ TEST(EngineRun, ShuffleSeedReordersTheStartsAndIsReported) {
     ASSERT_TRUE(verdict.ok());
     std::vector<std::string> starts;
     for (const std::string& event : report.events) {
-        if (event.starts_with("started ")) starts.push_back(event.substr(8));
+        if (event.starts_with("started ")) { starts.push_back(event.substr(8));
+}
     }
     EXPECT_EQ(report.events.front(), "run_started 9 seed 1");
     EXPECT_THAT(starts, ElementsAre("golden_setup", "golden_session_resume_empty", "golden_stop_all",
@@ -422,7 +428,8 @@ TestBody prints_from_itself_and_a_thread() {
     return []() -> std::optional<std::string> {
         std::cout << "from the body\n";
         auto helper = start_thread("helper", [] { std::cout << "from a thread it started\n"; });
-        if (helper.ok()) helper.value().join();
+        if (helper.ok()) { helper.value().join();
+}
         std::cerr << "to standard error\n";
         fail_case("the check failed", SourcePosition{kSourceFile, 30, 9});
     };

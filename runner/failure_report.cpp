@@ -24,14 +24,14 @@ constexpr std::string_view kBacktraceNote =
 enum class BacktraceMode { off, short_form, full };
 
 BacktraceMode backtrace_mode() {
-    static const BacktraceMode mode = [] {
+    static const BacktraceMode kMode = [] {
         const std::optional<std::string> value = platform::env_var("GOLDEN_BACKTRACE");
         if (!value || *value == "0") {
             return BacktraceMode::off;
         }
         return *value == "full" ? BacktraceMode::full : BacktraceMode::short_form;
     }();
-    return mode;
+    return kMode;
 }
 
 std::atomic<bool> note_written{false};
@@ -39,7 +39,7 @@ std::atomic<bool> note_written{false};
 // Positions print relative to the project root: this file's own path, less its place in the
 // tree, is the root that the compiler put in front of every source path of the build.
 std::string_view project_relative(std::string_view file) {
-    static const std::string_view root = [] {
+    static const std::string_view kRoot = [] {
         const std::string_view own_path = __FILE__;
         const std::size_t tail = std::string_view("runner/failure_report.cpp").size();
         if (own_path.size() < tail) {
@@ -47,8 +47,8 @@ std::string_view project_relative(std::string_view file) {
         }
         return own_path.substr(0, own_path.size() - tail);
     }();
-    if (!root.empty() && file.substr(0, root.size()) == root) {
-        file.remove_prefix(root.size());
+    if (!kRoot.empty() && file.substr(0, kRoot.size()) == kRoot) {
+        file.remove_prefix(kRoot.size());
     }
     return file;
 }

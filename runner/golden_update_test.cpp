@@ -19,7 +19,8 @@ using Variables = std::map<std::string, std::string>;
 platform::EnvLookup lookup(Variables variables) {
     return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
         const auto found = variables.find(std::string(name));
-        if (found == variables.end()) return std::nullopt;
+        if (found == variables.end()) { return std::nullopt;
+}
         return found->second;
     };
 }
@@ -56,7 +57,8 @@ TEST(GoldenUpdateTest, ModeFollowsGoldenUpdateAndCi) {
     for (const ModeCase& expected : cases) {
         const GoldenUpdate update = golden_update_from(lookup(expected.variables));
         std::string label;
-        for (const auto& [name, value] : expected.variables) label += name + "=" + value + " ";
+        for (const auto& [name, value] : expected.variables) { label += name + "=" + value + " ";
+}
         SCOPED_TRACE(label);
         EXPECT_EQ(update.mode, expected.mode);
         EXPECT_EQ(update.refusal, expected.refusal);

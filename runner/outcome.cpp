@@ -17,9 +17,9 @@ namespace {
 // Milliseconds from the environment can exceed what a nanosecond count holds; such a limit is
 // simply never reached.
 Duration milliseconds_saturated(std::uint64_t milliseconds) {
-    constexpr auto max_milliseconds =
+    constexpr auto kMaxMilliseconds =
         static_cast<std::uint64_t>(std::numeric_limits<Duration::rep>::max() / 1'000'000);
-    if (milliseconds > max_milliseconds) {
+    if (milliseconds > kMaxMilliseconds) {
         return Duration::max();
     }
     return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(milliseconds));

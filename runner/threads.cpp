@@ -21,8 +21,8 @@ std::size_t parse_min_stack(const std::optional<std::string>& value) {
 }
 
 std::size_t min_stack_size() {
-    static const std::size_t size = parse_min_stack(platform::env_var("GOLDEN_MIN_STACK"));
-    return size;
+    static const std::size_t kSize = parse_min_stack(platform::env_var("GOLDEN_MIN_STACK"));
+    return kSize;
 }
 
 platform::Result<platform::Thread> start_thread(std::string name, std::function<void()> body) {

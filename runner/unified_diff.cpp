@@ -14,14 +14,14 @@ namespace golden {
 
 namespace {
 
-constexpr std::size_t context_lines = 3;
+constexpr std::size_t kContextLines = 3;
 
 // Past these, the diff shows a block replace instead of searching for the fewest changes: the
 // search keeps one row of state per change (so the edit bound caps its memory at about
 // edit_bound^2 integers), and walks common runs once per change (which the step budget caps).
-constexpr std::size_t line_bound = 1'000'000;
-constexpr std::size_t edit_bound = 1'000;
-constexpr std::size_t step_budget = 50'000'000;
+constexpr std::size_t kLineBound = 1'000'000;
+constexpr std::size_t kEditBound = 1'000;
+constexpr std::size_t kStepBudget = 50'000'000;
 
 // ---- Display -----------------------------------------------------------------------------------
 
@@ -103,7 +103,7 @@ enum class Edit : std::uint8_t { keep, remove, insert };
 // it would exceed the bounds above.
 std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::size_t n, const std::uint32_t* b,
                                                 std::size_t m) {
-    const std::size_t max_edits = std::min(n + m, edit_bound);
+    const std::size_t max_edits = std::min(n + m, kEditBound);
     const auto offset = static_cast<std::ptrdiff_t>(max_edits + 1);
     std::vector<std::ptrdiff_t> furthest(2 * max_edits + 3, 0);  // x reached on each diagonal k = x - y
     std::vector<std::vector<std::ptrdiff_t>> rounds;              // furthest[-d..d] after round d
@@ -123,7 +123,8 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
                 ++y;
                 ++steps;
             }
-            if (steps > step_budget) return std::nullopt;
+            if (steps > kStepBudget) { return std::nullopt;
+}
             furthest[offset + k] = x;
             if (x >= sn && y >= sm) {
                 found = d;
@@ -131,7 +132,8 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
         }
         rounds.emplace_back(furthest.begin() + (offset - sd), furthest.begin() + (offset + sd + 1));
     }
-    if (!found) return std::nullopt;
+    if (!found) { return std::nullopt;
+}
 
     // Walk back from the end, round by round, collecting the edits in reverse.
     std::vector<Edit> edits;
@@ -146,12 +148,14 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
         const std::ptrdiff_t previous_x = before(previous_k);
         const std::ptrdiff_t previous_y = previous_x - previous_k;
         const std::ptrdiff_t snake_x = down ? previous_x : previous_x + 1;
-        for (; x > snake_x; --x, --y) edits.push_back(Edit::keep);
+        for (; x > snake_x; --x, --y) { edits.push_back(Edit::keep);
+}
         edits.push_back(down ? Edit::insert : Edit::remove);
         x = previous_x;
         y = previous_y;
     }
-    for (; x > 0; --x) edits.push_back(Edit::keep);
+    for (; x > 0; --x) { edits.push_back(Edit::keep);
+}
     std::reverse(edits.begin(), edits.end());
     return edits;
 }
@@ -172,7 +176,8 @@ void removals_first(std::vector<Edit>& edits) {
 
 std::vector<Edit> edit_script(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     std::size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) { ++prefix;
+}
     std::size_t suffix = 0;
     while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
            a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
@@ -198,7 +203,8 @@ std::vector<Edit> edit_script(const std::vector<std::uint32_t>& a, const std::ve
 // "start,count" with the 1-based first line; one line is just "start"; no lines names the line
 // before the gap.
 std::string line_range(std::size_t first, std::size_t count) {
-    if (count == 1) return std::to_string(first + 1);
+    if (count == 1) { return std::to_string(first + 1);
+}
     return std::to_string(count == 0 ? first : first + 1) + "," + std::to_string(count);
 }
 
@@ -207,7 +213,8 @@ void append_line(std::string& out, char mark, std::string_view line) {
     const bool has_feed = !line.empty() && line.back() == '\n';
     append_escaped(out, has_feed ? line.substr(0, line.size() - 1) : line);
     out += '\n';
-    if (!has_feed) out += "\\ No newline at end of file\n";
+    if (!has_feed) { out += "\\ No newline at end of file\n";
+}
 }
 
 void append_header(std::string& out, std::string_view old_name, std::string_view new_name) {
@@ -235,14 +242,16 @@ void append_hunks(std::string& out, const std::vector<Edit>& edits, const std::v
             ++at, ++old_at, ++new_at;
             continue;
         }
-        const std::size_t lead = std::min({context_lines, old_at, new_at, at});
+        const std::size_t lead = std::min({kContextLines, old_at, new_at, at});
         std::size_t end = at;
         for (;;) {
-            while (end < edits.size() && edits[end] != Edit::keep) ++end;
+            while (end < edits.size() && edits[end] != Edit::keep) { ++end;
+}
             std::size_t kept = 0;
-            while (end + kept < edits.size() && edits[end + kept] == Edit::keep) ++kept;
-            if (end + kept == edits.size() || kept > 2 * context_lines) {
-                end += std::min(kept, context_lines);
+            while (end + kept < edits.size() && edits[end + kept] == Edit::keep) { ++kept;
+}
+            if (end + kept == edits.size() || kept > 2 * kContextLines) {
+                end += std::min(kept, kContextLines);
                 break;
             }
             end += kept;
@@ -289,10 +298,11 @@ void append_block_replace(std::string& out, std::string_view old_text, std::stri
 
 std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
                          std::string_view new_name) {
-    if (old_text == new_text) return {};
+    if (old_text == new_text) { return {};
+}
     std::string out;
     append_header(out, old_name, new_name);
-    if (count_lines(old_text) + count_lines(new_text) > line_bound) {
+    if (count_lines(old_text) + count_lines(new_text) > kLineBound) {
         append_block_replace(out, old_text, new_text);
         return out;
     }

@@ -10,7 +10,8 @@ namespace {
 
 std::string numbered_lines(int count, std::string_view prefix = "l") {
     std::string text;
-    for (int i = 1; i <= count; ++i) text += std::string(prefix) + std::to_string(i) + "\n";
+    for (int i = 1; i <= count; ++i) { text += std::string(prefix) + std::to_string(i) + "\n";
+}
     return text;
 }
 
@@ -42,17 +43,17 @@ TEST_P(UnifiedDiffLayout, MatchesTheUsualLayout) {
     EXPECT_EQ(diff(GetParam().old_text, GetParam().new_text), GetParam().expected);
 }
 
-const std::string twenty = numbered_lines(20);
+const std::string kTwenty = numbered_lines(20);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnifiedDiffLayout,
     ::testing::Values(
         Case{"ThreeLinesOfContext", numbered_lines(10), replaced(numbered_lines(10), "l5", "L5"),
              "--- expected\n+++ actual\n@@ -2,7 +2,7 @@\n l2\n l3\n l4\n-l5\n+L5\n l6\n l7\n l8\n"},
-        Case{"SixKeptLinesJoinOneHunk", twenty, replaced(replaced(twenty, "l3", "X3"), "l10", "X10"),
+        Case{"SixKeptLinesJoinOneHunk", kTwenty, replaced(replaced(kTwenty, "l3", "X3"), "l10", "X10"),
              "--- expected\n+++ actual\n@@ -1,13 +1,13 @@\n l1\n l2\n-l3\n+X3\n l4\n l5\n l6\n l7\n l8\n l9\n"
              "-l10\n+X10\n l11\n l12\n l13\n"},
-        Case{"SevenKeptLinesSplitTheHunks", twenty, replaced(replaced(twenty, "l3", "X3"), "l11", "X11"),
+        Case{"SevenKeptLinesSplitTheHunks", kTwenty, replaced(replaced(kTwenty, "l3", "X3"), "l11", "X11"),
              "--- expected\n+++ actual\n@@ -1,6 +1,6 @@\n l1\n l2\n-l3\n+X3\n l4\n l5\n l6\n"
              "@@ -8,7 +8,7 @@\n l8\n l9\n l10\n-l11\n+X11\n l12\n l13\n l14\n"},
         Case{"EmptyOldSide", "", "a\nb\n", "--- expected\n+++ actual\n@@ -0,0 +1,2 @@\n+a\n+b\n"},
@@ -92,7 +93,8 @@ std::string side_of(std::string_view diff_text, char mark) {
     while (at < diff_text.size()) {
         const std::size_t end = diff_text.find('\n', at);
         const std::string_view line = diff_text.substr(at, end - at);
-        if (line[0] == ' ' || line[0] == mark) side.append(line.substr(1)).append("\n");
+        if (line[0] == ' ' || line[0] == mark) { side.append(line.substr(1)).append("\n");
+}
         at = end + 1;
     }
     return side;

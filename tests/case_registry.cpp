@@ -10,10 +10,10 @@ namespace golden {
 namespace {
 
 // The file that holds the cases, as listings and reports name it.
-constexpr std::string_view suite_source_file = "tests/golden_vell.cpp";
+constexpr std::string_view kSuiteSourceFile = "tests/golden_vell.cpp";
 
 // Where a case's name starts on the line of its GOLDEN_CASE.
-constexpr std::size_t case_name_column = sizeof("GOLDEN_CASE(");
+constexpr std::size_t kCaseNameColumn = sizeof("GOLDEN_CASE(");
 
 // Filled while the program starts, before main; read once by registered_cases().
 std::vector<TestEntry>& registrations() {
@@ -43,11 +43,11 @@ TestEntry case_entry(std::string_view name, std::size_t line, CaseFunction funct
     TestEntry entry;
     entry.name = std::string(name);
     entry.test_type = TestType::integration_test;
-    entry.source_file = std::string(suite_source_file);
+    entry.source_file = std::string(kSuiteSourceFile);
     entry.start_line = line;
-    entry.start_col = case_name_column;
+    entry.start_col = kCaseNameColumn;
     entry.end_line = line;
-    entry.end_col = case_name_column + name.size();
+    entry.end_col = kCaseNameColumn + name.size();
     entry.body = [function]() -> std::optional<std::string> {
         function();
         return std::nullopt;

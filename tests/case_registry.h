@@ -40,8 +40,8 @@ struct ExpectFailureMarker {
     constexpr ExpectFailureMarker operator()(std::string_view text) const { return {text}; }
 };
 
-inline constexpr IgnoreMarker ignore_marker{};
-inline constexpr ExpectFailureMarker expect_failure_marker{};
+inline constexpr IgnoreMarker kIgnoreMarker{};
+inline constexpr ExpectFailureMarker kExpectFailureMarker{};
 
 void apply_marker(TestEntry& entry, const IgnoreMarker& marker);
 void apply_marker(TestEntry& entry, const ExpectFailureMarker& marker);
@@ -81,8 +81,8 @@ std::vector<TestEntry> registered_cases();
 
 }  // namespace golden
 
-#define GOLDEN_IGNORE ::golden::ignore_marker
-#define GOLDEN_EXPECT_FAILURE ::golden::expect_failure_marker
+#define GOLDEN_IGNORE ::golden::kIgnoreMarker
+#define GOLDEN_EXPECT_FAILURE ::golden::kExpectFailureMarker
 
 // Declares the case function `name` and registers it with its markers. Stand the macro at the
 // start of a line and keep it on one line: the registry records the name at that line, starting in

@@ -20,22 +20,22 @@ namespace {
 
 bool plain_case_ran = false;
 
-constexpr std::size_t plain_line = __LINE__ + 1;
+constexpr std::size_t kPlainLine = __LINE__ + 1;
 GOLDEN_CASE(zz_plain) { plain_case_ran = true; }
 
-constexpr std::size_t ignored_line = __LINE__ + 1;
+constexpr std::size_t kIgnoredLine = __LINE__ + 1;
 GOLDEN_CASE(ignored, GOLDEN_IGNORE) {}
 
-constexpr std::size_t ignored_with_reason_line = __LINE__ + 1;
+constexpr std::size_t kIgnoredWithReasonLine = __LINE__ + 1;
 GOLDEN_CASE(ignored_with_reason, GOLDEN_IGNORE("needs a thousand listeners")) {}
 
-constexpr std::size_t expected_to_fail_line = __LINE__ + 1;
+constexpr std::size_t kExpectedToFailLine = __LINE__ + 1;
 GOLDEN_CASE(expected_to_fail, GOLDEN_EXPECT_FAILURE) { throw CaseFailure{"anything at all"}; }
 
-constexpr std::size_t expected_to_fail_with_text_line = __LINE__ + 1;
+constexpr std::size_t kExpectedToFailWithTextLine = __LINE__ + 1;
 GOLDEN_CASE(expected_to_fail_with_text, GOLDEN_EXPECT_FAILURE("exit code mismatch")) {}
 
-constexpr std::size_t both_markers_line = __LINE__ + 1;
+constexpr std::size_t kBothMarkersLine = __LINE__ + 1;
 GOLDEN_CASE(Both_markers, GOLDEN_IGNORE, GOLDEN_EXPECT_FAILURE("slow")) {}
 
 std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
@@ -47,8 +47,8 @@ std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
 }
 
 const TestEntry& registered(const std::string& name) {
-    static const std::vector<TestEntry> entries = registered_cases();
-    for (const TestEntry& entry : entries) {
+    static const std::vector<TestEntry> kEntries = registered_cases();
+    for (const TestEntry& entry : kEntries) {
         if (entry.name == name) {
             return entry;
         }
@@ -74,13 +74,13 @@ struct Registered {
 TEST(CaseRegistry, EachCaseCarriesItsPositionAndWhatItsMarkersSet) {
     using Kind = ExpectedFailure::Kind;
     const std::vector<Registered> table = {
-        {"zz_plain", plain_line, false, std::nullopt, Kind::no, ""},
-        {"ignored", ignored_line, true, std::nullopt, Kind::no, ""},
-        {"ignored_with_reason", ignored_with_reason_line, true, "needs a thousand listeners", Kind::no, ""},
-        {"expected_to_fail", expected_to_fail_line, false, std::nullopt, Kind::yes, ""},
-        {"expected_to_fail_with_text", expected_to_fail_with_text_line, false, std::nullopt, Kind::yes_with_message,
+        {"zz_plain", kPlainLine, false, std::nullopt, Kind::no, ""},
+        {"ignored", kIgnoredLine, true, std::nullopt, Kind::no, ""},
+        {"ignored_with_reason", kIgnoredWithReasonLine, true, "needs a thousand listeners", Kind::no, ""},
+        {"expected_to_fail", kExpectedToFailLine, false, std::nullopt, Kind::yes, ""},
+        {"expected_to_fail_with_text", kExpectedToFailWithTextLine, false, std::nullopt, Kind::yes_with_message,
          "exit code mismatch"},
-        {"Both_markers", both_markers_line, true, std::nullopt, Kind::yes_with_message, "slow"},
+        {"Both_markers", kBothMarkersLine, true, std::nullopt, Kind::yes_with_message, "slow"},
     };
     for (const Registered& row : table) {
         SCOPED_TRACE(row.name);

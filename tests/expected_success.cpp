@@ -8,12 +8,12 @@ namespace golden {
 
 namespace {
 
-constexpr std::string_view unexpected_error_text = "an operation expected to succeed returned an error";
+constexpr std::string_view kUnexpectedErrorText = "an operation expected to succeed returned an error";
 
 }  // namespace
 
 void fail_unexpectedly(std::string_view diagnostic, const SourcePosition& at) {
-    fail_case(std::string(unexpected_error_text) + ": " + std::string(diagnostic), at);
+    fail_case(std::string(kUnexpectedErrorText) + ": " + std::string(diagnostic), at);
 }
 
 void succeeded(const platform::Status& status, const SourcePosition& at) {

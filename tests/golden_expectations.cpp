@@ -38,8 +38,8 @@ std::string read_golden_text(const fs::path& path, const SourcePosition& at) {
 }
 
 std::string parse_int_diagnostic(ParseIntErrorKind kind) {
-    constexpr std::array<std::string_view, 4> names = {"Empty", "InvalidDigit", "PosOverflow", "NegOverflow"};
-    return "ParseIntError { kind: " + std::string(names[static_cast<std::size_t>(kind)]) + " }";
+    constexpr std::array<std::string_view, 4> kNames = {"Empty", "InvalidDigit", "PosOverflow", "NegOverflow"};
+    return "ParseIntError { kind: " + std::string(kNames[static_cast<std::size_t>(kind)]) + " }";
 }
 
 int exit_code_from_text(std::string_view text, const SourcePosition& at) {

@@ -13,15 +13,15 @@ namespace {
 
 // The built tool's file name: the one place that knows whether executables carry an extension.
 #if defined(_WIN32)
-constexpr std::string_view tool_file_name = "vell.exe";
+constexpr std::string_view kToolFileName = "vell.exe";
 #else
-constexpr std::string_view tool_file_name = "vell";
+constexpr std::string_view kToolFileName = "vell";
 #endif
 
 }  // namespace
 
 fs::path default_tool_path() {
-    return project_root() / "target" / "debug" / platform::path_from_utf8(tool_file_name);
+    return project_root() / "target" / "debug" / platform::path_from_utf8(kToolFileName);
 }
 
 fs::path golden_dir() { return project_root() / "tests/golden/vell"; }

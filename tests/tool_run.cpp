@@ -27,14 +27,14 @@ struct ToolTimeLimit {
 // Read anew for every run, like VELL_BINARY; unset means no limit. A value that is not a limit
 // ends the case rather than the run, so that every case reports it where it runs the tool.
 std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
-    const std::optional<std::string> text = platform::env_var(tool_timeout_variable);
+    const std::optional<std::string> text = platform::env_var(kToolTimeoutVariable);
     if (!text) {
         return std::nullopt;
     }
     const std::optional<std::chrono::milliseconds> limit = parse_tool_timeout(*text);
     if (!limit) {
-        fail_case(std::string(tool_timeout_variable) + " must be a number of seconds greater than 0 and at most " +
-                      std::to_string(longest_tool_timeout_seconds) + ", such as 30 or 0.5; got " +
+        fail_case(std::string(kToolTimeoutVariable) + " must be a number of seconds greater than 0 and at most " +
+                      std::to_string(kLongestToolTimeoutSeconds) + ", such as 30 or 0.5; got " +
                       platform::debug_quoted(*text),
                   at);
     }
@@ -61,7 +61,7 @@ std::string timed_out_text(const platform::ProcessCommand& command, const ToolTi
     text += "` did not finish within ";
     text += limit.text;
     text += " s (";
-    text += tool_timeout_variable;
+    text += kToolTimeoutVariable;
     text += "); killed it and every process it started";
     return text;
 }

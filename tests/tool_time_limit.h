@@ -10,10 +10,10 @@
 
 namespace golden {
 
-inline constexpr std::string_view tool_timeout_variable = "GOLDEN_TOOL_TIMEOUT";
+inline constexpr std::string_view kToolTimeoutVariable = "GOLDEN_TOOL_TIMEOUT";
 
 // About 31 years: far beyond any run, and small enough that no clock arithmetic overflows.
-inline constexpr std::uint64_t longest_tool_timeout_seconds = 1'000'000'000;
+inline constexpr std::uint64_t kLongestToolTimeoutSeconds = 1'000'000'000;
 
 // Decimal digits, optionally followed by a point and more digits; nothing else, no sign, no
 // blanks. The value must be above 0 and at most the longest; a fraction of a millisecond counts
@@ -47,7 +47,7 @@ inline std::optional<std::chrono::milliseconds> parse_tool_timeout(std::string_v
     if (fraction.size() > 3 && fraction.substr(3).find_first_not_of('0') != std::string_view::npos) {
         ++milliseconds;
     }
-    if (milliseconds == 0 || milliseconds > longest_tool_timeout_seconds * 1000) {
+    if (milliseconds == 0 || milliseconds > kLongestToolTimeoutSeconds * 1000) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(milliseconds));

@@ -31,13 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int exit_ok = 0;
-constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
-constexpr std::string_view usage_line = "Usage: vell <command> [args]...";
-constexpr std::string_view list_header = "ID STATUS\n";
-constexpr std::string_view no_listeners_hint = "No online listeners. Pass --all to include offline.";
+constexpr std::string_view kUsageLine = "Usage: vell <command> [args]...";
+constexpr std::string_view kListHeader = "ID STATUS\n";
+constexpr std::string_view kNoListenersHint = "No online listeners. Pass --all to include offline.";
 
 std::optional<fs::path> state_dir() {
     if (const char* tuk_home = std::getenv("TUK_HOME"); tuk_home != nullptr && *tuk_home != '\0') {
@@ -50,13 +50,13 @@ std::optional<fs::path> state_dir() {
 }
 
 int usage_error(std::string_view problem) {
-    std::cerr << "vell: " << problem << '\n' << usage_line << '\n';
-    return exit_usage;
+    std::cerr << "vell: " << problem << '\n' << kUsageLine << '\n';
+    return kExitUsage;
 }
 
 int failure(std::string_view what, const std::error_code& error) {
     std::cerr << "vell: " << what << ": " << error.message() << '\n';
-    return exit_failure;
+    return kExitFailure;
 }
 
 // An id names a directory of its own: no separators, no "." or "..".
@@ -103,14 +103,14 @@ int setup(const Listeners& listeners, std::string_view id) {
         return failure("cannot write the ready marker", std::make_error_code(std::errc::io_error));
     }
     std::cerr << "READY:" << id << '\n';
-    return exit_ok;
+    return kExitOk;
 }
 
 int deliver(const Listeners& listeners, std::string_view to, std::string_view from) {
     const std::string message((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     if (!listeners.exists(to)) {
         std::cerr << "NO_PERCH:" << to << '\n';
-        return exit_failure;
+        return kExitFailure;
     }
     std::ofstream inbox(listeners.dir(to) / "inbox", std::ios::binary | std::ios::app);
     inbox << "from " << from << ": " << message;
@@ -121,7 +121,7 @@ int deliver(const Listeners& listeners, std::string_view to, std::string_view fr
         return failure("cannot write the inbox", std::make_error_code(std::errc::io_error));
     }
     std::cerr << "SENT:" << to << '\n';
-    return exit_ok;
+    return kExitOk;
 }
 
 int stop(const Listeners& listeners, std::string_view id) {
@@ -131,28 +131,28 @@ int stop(const Listeners& listeners, std::string_view id) {
         return failure("cannot stop the listener", error);
     }
     std::cerr << "STOPPED:" << id << '\n';
-    return exit_ok;
+    return kExitOk;
 }
 
 int stop_all(const Listeners& listeners) {
     for (const std::string& id : listeners.ids()) {
-        if (const int status = stop(listeners, id); status != exit_ok) {
+        if (const int status = stop(listeners, id); status != kExitOk) {
             return status;
         }
     }
-    return exit_ok;
+    return kExitOk;
 }
 
 int list(const Listeners& listeners) {
     const std::set<std::string> ids = listeners.ids();
-    std::cout << list_header;
+    std::cout << kListHeader;
     for (const std::string& id : ids) {
         std::cout << id << " online\n";
     }
     if (ids.empty()) {
-        std::cerr << no_listeners_hint << '\n';
+        std::cerr << kNoListenersHint << '\n';
     }
-    return exit_ok;
+    return kExitOk;
 }
 
 int dispatch(const std::vector<std::string_view>& args) {
@@ -162,7 +162,7 @@ int dispatch(const std::vector<std::string_view>& args) {
     const std::optional<fs::path> state = state_dir();
     if (!state) {
         std::cerr << "vell: neither TUK_HOME nor HOME is set\n";
-        return exit_failure;
+        return kExitFailure;
     }
     const Listeners listeners(*state);
     const std::string_view command = args[0];
@@ -189,7 +189,7 @@ int dispatch(const std::vector<std::string_view>& args) {
         return list(listeners);
     }
     if ((command == "session-resume" || command == "cleanup-session") && args.size() == 1) {
-        return exit_ok;
+        return kExitOk;
     }
     const std::set<std::string_view> known = {"setup", "deliver", "stop", "list", "session-resume", "cleanup-session"};
     if (known.count(command) != 0) {
