@@ -295,7 +295,9 @@ TEST_F(SuiteSandbox, EveryCaseGetsItsOwnFreshHome) {
         command_lines_by_home[invocation.home].push_back(invocation.command_line);
     }
     EXPECT_EQ(command_lines_by_home.size(), 9u);
-    for (const auto& [home, command_lines] : command_lines_by_home) {
+    for (const auto& home_and_lines : command_lines_by_home) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda below.
+        const std::string& home = home_and_lines.first;
         const auto first = std::find_if(invocations.begin(), invocations.end(),
                                         [&](const Invocation& invocation) { return invocation.home == home; });
         EXPECT_EQ(first->home_entries, (std::vector<std::string>{".claude", ".claude/settings.json"}))
