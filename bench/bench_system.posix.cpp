@@ -39,8 +39,9 @@ bool spawn_and_wait(const platform::ProcessCommand& command) {
     std::vector<std::string> texts{command.program};
     texts.insert(texts.end(), command.arguments.begin(), command.arguments.end());
     std::vector<char*> arguments;
-    for (std::string& text : texts) { arguments.push_back(text.data());
-}
+    for (std::string& text : texts) {
+        arguments.push_back(text.data());
+    }
     arguments.push_back(nullptr);
     pid_t child = 0;
     if (::posix_spawn(&child, command.program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) {
@@ -60,17 +61,20 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 // mkdtemp, mkdir, one open and write, and a recursive nftw removal.
 bool raw_tree(const std::filesystem::path& root, const std::string& subdirectory, std::string_view bytes) {
     std::string dir = root.string() + "/.tmpXXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) { return false;
-}
+    if (::mkdtemp(dir.data()) == nullptr) {
+        return false;
+    }
     const std::string file_dir = subdirectory.empty() ? dir : dir + "/" + subdirectory;
-    if (!subdirectory.empty() && ::mkdir(file_dir.c_str(), 0777) != 0) { return false;
-}
+    if (!subdirectory.empty() && ::mkdir(file_dir.c_str(), 0777) != 0) {
+        return false;
+    }
     const std::string file = file_dir + "/settings.json";
     const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const bool written =
         descriptor >= 0 && ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (descriptor >= 0) { ::close(descriptor);
-}
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
     return written && ::nftw(dir.c_str(), remove_entry, 8, FTW_DEPTH | FTW_PHYS) == 0;
 }
 

@@ -37,8 +37,8 @@ std::wstring quoted(const std::wstring& argument) {
 }  // namespace
 
 NullDevice::NullDevice()
-    : handle_(reinterpret_cast<std::intptr_t>(
-          ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr))) {}
+    : handle_(reinterpret_cast<std::intptr_t>(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                            nullptr, OPEN_EXISTING, 0, nullptr))) {}
 
 NullDevice::~NullDevice() { ::CloseHandle(as_handle(handle_)); }
 
@@ -110,7 +110,8 @@ bool raw_tree(const std::filesystem::path& root, const std::string& subdirectory
         return false;
     }
     const std::wstring file = file_dir + L"\\settings.json";
-    HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     const bool ok = handle != INVALID_HANDLE_VALUE &&
                     ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&

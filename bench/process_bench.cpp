@@ -24,10 +24,12 @@ int emit(long long bytes_per_stream) {
     const std::string block(1 << 20, 'x');
     for (long long left = bytes_per_stream; left > 0;) {
         auto size = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(block.size())));
-        if (!golden::platform::write_standard_output(std::string_view(block).substr(0, size))) { return 1;
-}
-        if (!golden::platform::write_standard_error(std::string_view(block).substr(0, size))) { return 1;
-}
+        if (!golden::platform::write_standard_output(std::string_view(block).substr(0, size))) {
+            return 1;
+        }
+        if (!golden::platform::write_standard_error(std::string_view(block).substr(0, size))) {
+            return 1;
+        }
         left -= static_cast<long long>(size);
     }
     return 0;
@@ -60,7 +62,8 @@ void run_process_true(benchmark::State& state) {
 BENCHMARK(run_process_true)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void run_process_64_mib_each_stream(benchmark::State& state) {
-    ProcessCommand command{golden::bench::current_executable().string(), {"--emit", std::to_string(kEmittedPerStream)}, {}};
+    ProcessCommand command{
+        golden::bench::current_executable().string(), {"--emit", std::to_string(kEmittedPerStream)}, {}};
     for (auto _ : state) {
         auto result = run_process(command);
         if (!result || result.value().standard_output.size() != kEmittedPerStream ||
@@ -76,11 +79,13 @@ BENCHMARK(run_process_64_mib_each_stream)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--emit") == 0) { return emit(std::atoll(argv[2]));
-}
+    if (argc == 3 && std::strcmp(argv[1], "--emit") == 0) {
+        return emit(std::atoll(argv[2]));
+    }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) { return 1;
-}
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

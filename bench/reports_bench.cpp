@@ -20,16 +20,17 @@ constexpr std::size_t kCapturedSize = 64u << 20;
 const std::string& captured_like_output() {
     static const std::string kOutput = [] {
         const std::vector<std::string> pieces = {
-            "checking ",    "settings.json ", "READY:testid", "\n",          "exit code 0 ", "\t",
-            "\"quoted\" ",  "C:\\path\\x ",   "<tag> ",       "\x1b[31m",    "\x1b[0m",      "gr\xC3\xBC\xC3\x9F ",
-            "\xE2\x82\xAC ", "\xF0\x9F\x98\x80 ", "a]]>b ",    "line\r\n",    "value=42, ",   "expected ",
+            "checking ",     "settings.json ",    "READY:testid", "\n",       "exit code 0 ", "\t",
+            "\"quoted\" ",   "C:\\path\\x ",      "<tag> ",       "\x1b[31m", "\x1b[0m",      "gr\xC3\xBC\xC3\x9F ",
+            "\xE2\x82\xAC ", "\xF0\x9F\x98\x80 ", "a]]>b ",       "line\r\n", "value=42, ",   "expected ",
         };
         std::mt19937 random(42);
         std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
         std::string text;
         text.reserve(kCapturedSize + 64);
-        while (text.size() < kCapturedSize) { text += pieces[pick(random)];
-}
+        while (text.size() < kCapturedSize) {
+            text += pieces[pick(random)];
+        }
         return text;
     }();
     return kOutput;

@@ -170,13 +170,15 @@ std::size_t child_count() {
     const pid_t self = ::getpid();
     for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
         const std::string pid = process.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) { continue;
-}
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
         std::ifstream stat(process.path() / "stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const std::size_t name_end = text.rfind(')');
-        if (name_end == std::string::npos) { continue;
-}
+        if (name_end == std::string::npos) {
+            continue;
+        }
         char state = 0;
         long parent = 0;
         if (std::sscanf(text.c_str() + name_end + 1, " %c %ld", &state, &parent) == 2 && parent == self) {
@@ -188,13 +190,16 @@ std::size_t child_count() {
 
 std::optional<std::string> home_and_tool_run() {
     platform::Result<platform::TempDir> home = platform::TempDir::create();
-    if (!home) { return "no home: " + home.error().diagnostic();
-}
-    if (!platform::write_file(home.value().path() / "settings.json", "{}")) { return "no settings file";
-}
+    if (!home) {
+        return "no home: " + home.error().diagnostic();
+    }
+    if (!platform::write_file(home.value().path() / "settings.json", "{}")) {
+        return "no settings file";
+    }
     auto run = platform::run_process({"/bin/true", {}, {{"HOME", home.value().path().string()}}});
-    if (!run || run.value().exit_code != 0) { return "the tool run failed";
-}
+    if (!run || run.value().exit_code != 0) {
+        return "the tool run failed";
+    }
     return std::nullopt;
 }
 
@@ -210,8 +215,9 @@ void tool_runs(benchmark::State& state) {
         previous_tmpdir ? std::optional<std::string>(previous_tmpdir) : std::nullopt;
     ::setenv("TMPDIR", homes.value().path().c_str(), 1);
     std::vector<TestEntry> registry = trivial_registry(count);
-    for (TestEntry& entry : registry) { entry.body = home_and_tool_run;
-}
+    for (TestEntry& entry : registry) {
+        entry.body = home_and_tool_run;
+    }
     DiscardingReport report;
 
     const std::size_t descriptors = entry_count("/proc/self/fd");

@@ -24,8 +24,9 @@ using Clock = std::chrono::steady_clock;
 // returns the wall time taken, or nothing when the program could not start or did not exit 0.
 std::optional<Clock::duration> timed_start(std::vector<std::string> arguments) {
     std::vector<char*> argv;
-    for (std::string& argument : arguments) { argv.push_back(argument.data());
-}
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
@@ -39,8 +40,9 @@ std::optional<Clock::duration> timed_start(std::vector<std::string> arguments) {
     const Clock::duration taken = Clock::now() - start;
 
     ::posix_spawn_file_actions_destroy(&actions);
-    if (!exited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) { return std::nullopt;
-}
+    if (!exited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
     return taken;
 }
 
@@ -61,8 +63,9 @@ void golden_vell_list_against_true(benchmark::State& state) {
         true_total += *true_taken;
         list_total += *list_taken;
     }
-    if (state.iterations() == 0 || true_total == Clock::duration::zero()) { return;
-}
+    if (state.iterations() == 0 || true_total == Clock::duration::zero()) {
+        return;
+    }
     state.counters["true_us"] = mean_microseconds(true_total, state.iterations());
     state.counters["list_us"] = mean_microseconds(list_total, state.iterations());
     state.counters["ratio"] = std::chrono::duration<double>(list_total) / std::chrono::duration<double>(true_total);

@@ -90,8 +90,9 @@ Execution run_on_terminal(const std::string& program, const std::vector<std::str
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
         ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-        if (terminal >= 0) { ::close(terminal);
-}
+        if (terminal >= 0) {
+            ::close(terminal);
+        }
         return {};
     }
     const int device = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -105,13 +106,15 @@ Execution run_on_terminal(const std::string& program, const std::vector<std::str
     const std::vector<std::string> unset = unset_variables(
         [](std::string_view name) { return is_behaviour_variable(name) || is_terminal_variable(name); });
     texts.insert(texts.end(), unset.begin(), unset.end());
-    for (const auto& [name, value] : extra) { texts.push_back(name + "=" + value);
-}
+    for (const auto& [name, value] : extra) {
+        texts.push_back(name + "=" + value);
+    }
     texts.push_back(program);
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& text : texts) { argv.push_back(text.data());
-}
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -164,8 +167,7 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Replaces every `before{digits}after` (digits may include one '.') with `before{word}after`.
-std::string mask_number(std::string_view text, std::string_view before, std::string_view after,
-                        std::string_view word) {
+std::string mask_number(std::string_view text, std::string_view before, std::string_view after, std::string_view word) {
     std::string masked;
     std::size_t done = 0;
     for (std::size_t at = text.find(before); at != std::string_view::npos; at = text.find(before, at + 1)) {
@@ -319,9 +321,9 @@ std::string passed_run(std::string_view name) {
 
 std::string failed_run(std::string_view name, std::string_view position, std::string_view message) {
     const std::string n(name);
-    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" +
-           "\nthread '" + n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) +
-           "\n" + std::string(kBacktraceNote) + "\n\nfailures:\n    " + n +
+    return "\nrunning 1 test\ntest " + n + " ... FAILED\n\nfailures:\n\n---- " + n + " stdout ----\n" + "\nthread '" +
+           n + "' (TID) panicked at " + std::string(position) + ":\n" + std::string(message) + "\n" +
+           std::string(kBacktraceNote) + "\n\nfailures:\n    " + n +
            "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(1)) +
            " filtered out; finished in Ts\n\n";
 }

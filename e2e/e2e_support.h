@@ -21,9 +21,9 @@ inline constexpr std::string_view kBacktraceNote =
 // what particular cases do names them, or selects them with selecting(), so that a case added to
 // the suite leaves it as it is.
 inline const std::vector<std::string> kKnownCaseNames{
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
+    "golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target", "golden_list_empty",
+    "golden_session_resume_empty",  "golden_setup",   "golden_stop_all",          "golden_stop_nonexistent",
+    "golden_unknown_cmd",
 };
 
 // Every case of the built suite in registry order, as `golden_vell --list --format terse` names

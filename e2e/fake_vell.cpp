@@ -50,12 +50,15 @@ std::string env(const char* name) {
 }
 
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9') { return c - '0';
-}
-    if (c >= 'a' && c <= 'f') { return c - 'a' + 10;
-}
-    if (c >= 'A' && c <= 'F') { return c - 'A' + 10;
-}
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -167,9 +170,7 @@ void list_descriptors(const std::string& log_path, int argc, char** argv) {
     std::ofstream(log_path, std::ios::app) << line << '\n';
 }
 
-void take_write_permission_off(const fs::path& directory) {
-    ::chmod(directory.c_str(), S_IRUSR | S_IXUSR);
-}
+void take_write_permission_off(const fs::path& directory) { ::chmod(directory.c_str(), S_IRUSR | S_IXUSR); }
 
 void lock_directory(const std::string& name) {
     const fs::path locked = fs::path(env("HOME")) / name;

@@ -129,8 +129,8 @@ std::vector<std::string> suite_environment(const Environment& extra) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view assignment(*entry);
         const std::string_view name = assignment.substr(0, assignment.find('='));
-        const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                          [&](const auto& variable) { return variable.first == name; });
+        const bool replaced =
+            std::any_of(extra.begin(), extra.end(), [&](const auto& variable) { return variable.first == name; });
         if (!is_behaviour_variable(name) && !replaced) {
             entries.emplace_back(assignment);
         }
@@ -194,8 +194,8 @@ public:
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawnattr_init(&attributes);
         ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                           0644);
         int pipe_ends[2] = {-1, -1};
         switch (launch.output) {
             case Output::File:
@@ -536,8 +536,7 @@ struct Mode {
 void PrintTo(const Unwritable& unwritable, std::ostream* out) { *out << unwritable.label; }
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.label; }
 
-class UnwritableOutput : public FaultTest,
-                         public ::testing::WithParamInterface<std::tuple<Unwritable, Mode>> {};
+class UnwritableOutput : public FaultTest, public ::testing::WithParamInterface<std::tuple<Unwritable, Mode>> {};
 
 TEST_P(UnwritableOutput, EndsWithTheIoErrorLineAndStatus101) {
     const auto& [unwritable, mode] = GetParam();
@@ -563,13 +562,12 @@ TEST_P(UnwritableOutput, EndsWithTheIoErrorLineAndStatus101) {
 INSTANTIATE_TEST_SUITE_P(
     OutputsAndModes, UnwritableOutput,
     ::testing::Combine(
-        ::testing::Values(
-            Unwritable{"Closed", Output::Closed,
-                       R"(Os { code: 9, kind: Uncategorized, message: "Bad file descriptor" })"},
-            Unwritable{"Full", Output::Full,
-                       R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"},
-            Unwritable{"BrokenPipe", Output::BrokenPipe,
-                       R"(Os { code: 32, kind: BrokenPipe, message: "Broken pipe" })"}),
+        ::testing::Values(Unwritable{"Closed", Output::Closed,
+                                     R"(Os { code: 9, kind: Uncategorized, message: "Bad file descriptor" })"},
+                          Unwritable{"Full", Output::Full,
+                                     R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"},
+                          Unwritable{"BrokenPipe", Output::BrokenPipe,
+                                     R"(Os { code: 32, kind: BrokenPipe, message: "Broken pipe" })"}),
         ::testing::Values(Mode{"Run", {}, false}, Mode{"List", {"--list"}, false}, Mode{"RunWithLog", {}, true},
                           Mode{"ListWithLog", {"--list"}, true})),
     [](const auto& info) { return std::get<0>(info.param).label + std::get<1>(info.param).label; });
@@ -604,7 +602,9 @@ TEST_F(FaultTest, LogFileOnAFullDeviceEndsTheListingAtTheFirstEntry) {
                         .arguments = {"--list", "--exact", "golden_setup", "--logfile", "/dev/full"},
                         .environment = {}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
-    EXPECT_EQ(suite->standard_output(), "warning: `--logfile` is deprecated" "golden_setup: test\n");
+    EXPECT_EQ(suite->standard_output(),
+              "warning: `--logfile` is deprecated"
+              "golden_setup: test\n");
     EXPECT_EQ(suite->standard_error(),
               io_error_line(R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })"));
     expect_group_gone(*suite);
@@ -622,8 +622,8 @@ TEST_F(FakeToolFault, LogFileRemovedMidRunChangesNothing) {
               "warning: `--logfile` is deprecated\nrunning 3 tests\n"
               "test golden_cleanup_session_empty ... ok\ntest golden_session_resume_empty ... ok\n"
               "test golden_stop_all ... ok\n\n"
-              "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(filtered_out(3)) +
-                  " filtered out; finished in Ts\n\n");
+              "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; " +
+                  std::to_string(filtered_out(3)) + " filtered out; finished in Ts\n\n");
     EXPECT_EQ(suite->standard_error(), "");
     EXPECT_FALSE(fs::exists(log));
     expect_group_gone(*suite);
@@ -638,16 +638,17 @@ const std::string kNotADirectory =
 TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
     const fs::path file = scratch_.path() / "not-a-directory";
     write_bytes(file, "x");
-    auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
-                        .environment = {{"TMPDIR", file.string()}}});
+    auto suite = start(
+        {.arguments = {"--exact", "golden_setup", "--test-threads", "1"}, .environment = {{"TMPDIR", file.string()}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
     const std::string position = case_position("golden_setup", "SandboxHome::create()", "(");
     EXPECT_EQ(mask_run_details(suite->standard_output()),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n"
-              "\nthread 'golden_setup' (TID) panicked at " + position + ":\n" + kNotADirectory + "\n" +
-                  std::string(kBacktraceNote) +
+              "\nthread 'golden_setup' (TID) panicked at " +
+                  position + ":\n" + kNotADirectory + "\n" + std::string(kBacktraceNote) +
                   "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; "
-                  "0 measured; " + std::to_string(filtered_out(1)) + " filtered out; finished in Ts\n\n");
+                  "0 measured; " +
+                  std::to_string(filtered_out(1)) + " filtered out; finished in Ts\n\n");
     EXPECT_EQ(read_bytes(file), "x");
     expect_group_gone(*suite);
 }
@@ -656,8 +657,8 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsEachCaseOnItsOwn) {
     const fs::path file = scratch_.path() / "not-a-directory";
     const fs::path log = scratch_.path() / "run.log";
     write_bytes(file, "x");
-    auto suite = start({.arguments = {"--test-threads", "4", "--logfile", log.string()},
-                        .environment = {{"TMPDIR", file.string()}}});
+    auto suite = start(
+        {.arguments = {"--test-threads", "4", "--logfile", log.string()}, .environment = {{"TMPDIR", file.string()}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
     const std::string output = suite->standard_output();
     const std::vector<std::string>& names = listed_case_names();

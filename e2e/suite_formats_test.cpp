@@ -17,16 +17,18 @@ const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
 std::string mask(std::string_view text) {
     std::string masked = mask_run_details(text);
     masked = std::regex_replace(masked, std::regex(R"(golden_vell\.cpp:[0-9]+:[0-9]+:)"), "golden_vell.cpp:L:C:");
-    masked = std::regex_replace(masked, std::regex(R"("start_line": [0-9]+, "start_col": [0-9]+, "end_line": [0-9]+, "end_col": [0-9]+)"),
-                                "POSITION");
+    masked = std::regex_replace(
+        masked, std::regex(R"("start_line": [0-9]+, "start_col": [0-9]+, "end_line": [0-9]+, "end_col": [0-9]+)"),
+        "POSITION");
     return std::regex_replace(masked, std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": T");
 }
 
 std::string json_lines_for_each(const std::vector<std::string>& names, const std::string& before,
                                 const std::string& after) {
     std::string lines;
-    for (const std::string& name : names) { lines += before + name + after;
-}
+    for (const std::string& name : names) {
+        lines += before + name + after;
+    }
     return lines;
 }
 
@@ -69,8 +71,8 @@ TEST(SuiteFormats, TerseListingNamesTheCasesOnly) {
 }
 
 TEST(SuiteFormats, JsonRunOnOneThreadAlternatesStartAndResult) {
-    const Execution run =
-        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, kUnstable);
+    const Execution run = run_executable(
+        GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, kUnstable);
 
     const std::string count = std::to_string(listed_case_names().size());
 
@@ -103,8 +105,8 @@ TEST(SuiteFormats, JsonListingDescribesEveryCase) {
 }
 
 TEST(SuiteFormats, JunitRunIsOneLineDocument) {
-    const Execution run =
-        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, kUnstable);
+    const Execution run = run_executable(
+        GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, kUnstable);
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(
@@ -122,8 +124,9 @@ TEST(SuiteFormats, JunitListingIsThePrettyListing) {
 
     EXPECT_EQ(listing.exit_code, 0);
     std::string expected;
-    for (const std::string& name : listed_case_names()) { expected += name + ": test\n";
-}
+    for (const std::string& name : listed_case_names()) {
+        expected += name + ": test\n";
+    }
     EXPECT_EQ(listing.standard_output,
               expected + "\n" + std::to_string(listed_case_names().size()) + " tests, 0 benchmarks\n");
 }
@@ -158,8 +161,8 @@ TEST_F(SuiteFormatsWithFailure, JsonCarriesTheCapturedReportEscaped) {
     const Execution run = run_setup_case({"-Z", "unstable-options", "--format", "json"});
 
     EXPECT_EQ(run.exit_code, 101);
-    const std::string escaped_report = std::regex_replace(std::regex_replace(kSetupReport, std::regex("\n"), "\\n"),
-                                                          std::regex("\""), "\\\"");
+    const std::string escaped_report =
+        std::regex_replace(std::regex_replace(kSetupReport, std::regex("\n"), "\\n"), std::regex("\""), "\\\"");
     EXPECT_EQ(mask(run.standard_output),
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 1 }\n"
               "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n"
@@ -167,7 +170,8 @@ TEST_F(SuiteFormatsWithFailure, JsonCarriesTheCapturedReportEscaped) {
                   escaped_report +
                   "\" }\n"
                   "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 0, \"failed\": 1, \"ignored\": 0, "
-                  "\"measured\": 0, \"filtered_out\": " + std::to_string(filtered_out(1)) + ", \"exec_time\": T }\n");
+                  "\"measured\": 0, \"filtered_out\": " +
+                  std::to_string(filtered_out(1)) + ", \"exec_time\": T }\n");
 }
 
 TEST_F(SuiteFormatsWithFailure, JunitPutsTheReportInCharacterData) {
@@ -176,17 +180,18 @@ TEST_F(SuiteFormatsWithFailure, JunitPutsTheReportInCharacterData) {
     EXPECT_EQ(run.exit_code, 101);
     // Every line feed closes a section, writes a reference and opens the next; sections left empty
     // at the start and at the end of the text stay.
-    EXPECT_EQ(mask(run.standard_output),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-              "errors=\"0\" failures=\"1\" tests=\"1\" skipped=\"0\" >"
-              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"
-              "<system-out><![CDATA[]]>&#xA;"
-              "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
-              "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
-              "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
-              "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
-              "<![CDATA[]]></system-out></testcase>"
-              "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(
+        mask(run.standard_output),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"1\" tests=\"1\" skipped=\"0\" >"
+        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"
+        "<system-out><![CDATA[]]>&#xA;"
+        "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
+        "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
+        "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
+        "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
+        "<![CDATA[]]></system-out></testcase>"
+        "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 }  // namespace

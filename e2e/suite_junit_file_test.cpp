@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 std::string passing_document() {
     std::string document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-        "errors=\"0\" failures=\"0\" tests=\"" + std::to_string(listed_case_names().size()) + "\" skipped=\"0\" >";
+        "errors=\"0\" failures=\"0\" tests=\"" +
+        std::to_string(listed_case_names().size()) + "\" skipped=\"0\" >";
     for (const std::string& name : listed_case_names()) {
         document += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
     }
@@ -88,8 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, JunitFileWithConsole, ::testing::ValuesIn(kCon
 TEST(JunitFile, JunitConsoleAndFileGetTheSameDocument) {
     const platform::TempDir dir = fresh_dir();
     const fs::path path = dir.path() / "results.xml";
-    const Execution run = run_executable(
-        GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, with_file(path, kUnstable));
+    const Execution run =
+        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"},
+                       with_file(path, kUnstable));
 
     EXPECT_EQ(run.standard_output, passing_document());
     EXPECT_EQ(read_bytes(path), passing_document());
@@ -99,23 +101,25 @@ TEST(JunitFile, ExistingFileIsReplacedAndTimesAreMeasured) {
     const platform::TempDir dir = fresh_dir();
     const fs::path path = dir.path() / "results.xml";
     write_bytes(path, std::string(10000, 'x'));
-    const Execution run = run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--report-time", "--exact",
-                                                            "golden_setup"},
-                                         with_file(path, kUnstable));
+    const Execution run =
+        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--report-time", "--exact", "golden_setup"},
+                       with_file(path, kUnstable));
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask_times(read_bytes(path)),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-              "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
-              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>"
-              "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(
+        mask_times(read_bytes(path)),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
+        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>"
+        "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 TEST(JunitFile, ListingLeavesTheFileAlone) {
     const platform::TempDir dir = fresh_dir();
     const fs::path path = dir.path() / "results.xml";
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--list"}, {"--list", "-q"}, {"--list", "-Z", "unstable-options", "--format", "junit"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--list"},
+                                                      {"--list", "-q"},
+                                                      {"--list", "-Z", "unstable-options", "--format", "junit"}}) {
         const Execution without = run_executable(GOLDEN_VELL_PATH, arguments, kUnstable);
         const Execution with = run_executable(GOLDEN_VELL_PATH, arguments, with_file(path, kUnstable));
 
@@ -140,8 +144,9 @@ TEST(JunitFile, FileThatCannotBeCreatedEndsTheRunBeforeItStarts) {
 
 // The declaration is the file's first write, right after the console's first line.
 TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
-    if (!fs::exists("/dev/full")) { GTEST_SKIP() << "no device that is always full";
-}
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no device that is always full";
+    }
     const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file("/dev/full"));
 
     EXPECT_EQ(run.exit_code, 101);
@@ -173,18 +178,19 @@ TEST_F(JunitFileWithFailure, FailedCaseIsAFailureInTheFile) {
     EXPECT_EQ(with.exit_code, 101);
     EXPECT_EQ(without.exit_code, 101);
     EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
-    EXPECT_EQ(mask(read_bytes(path)),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-              "errors=\"0\" failures=\"1\" tests=\"2\" skipped=\"0\" >"
-              "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"0\"/>"
-              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"
-              "<system-out><![CDATA[]]>&#xA;"
-              "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
-              "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
-              "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
-              "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
-              "<![CDATA[]]></system-out></testcase>"
-              "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(
+        mask(read_bytes(path)),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"1\" tests=\"2\" skipped=\"0\" >"
+        "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"0\"/>"
+        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"
+        "<system-out><![CDATA[]]>&#xA;"
+        "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
+        "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
+        "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
+        "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
+        "<![CDATA[]]></system-out></testcase>"
+        "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 }  // namespace

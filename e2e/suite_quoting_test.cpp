@@ -243,8 +243,8 @@ TEST(SettingsReader, ReadsNestedStringsAndRejectsWhatJsonForbids) {
     const auto values = SettingsReader::read(R"({"a":{"b":"x\"\\\u001f\/"},"c":"d"})");
     ASSERT_TRUE(values);
     EXPECT_EQ(*values, (SettingsReader::Values{{"a.b", "x\"\\\x1f/"}, {"c", "d"}}));
-    for (const std::string_view bad : {R"({"a":"x"y"})", R"({"a":"x\"})", "{\"a\":\"\x1f\"}", R"({"a":"\q"})",
-                                       R"({"a":"x"} x)", R"({"a":"x",})"}) {
+    for (const std::string_view bad :
+         {R"({"a":"x"y"})", R"({"a":"x\"})", "{\"a\":\"\x1f\"}", R"({"a":"\q"})", R"({"a":"x"} x)", R"({"a":"x",})"}) {
         EXPECT_FALSE(SettingsReader::read(bad)) << bad;
     }
 }
@@ -256,10 +256,10 @@ enum class Root { Ordinary, Quoted };
 void PrintTo(Root root, std::ostream* out) { *out << (root == Root::Ordinary ? "Ordinary" : "Quoted"); }
 
 struct RootUnderTest {
-    std::string program;        // the suite built against the root
-    std::string tool_text;      // the default tool's path
-    std::string tool_in_bash;   // that path as the bash line must carry it
-    std::string tool_in_json;   // that path as settings.json must carry it
+    std::string program;       // the suite built against the root
+    std::string tool_text;     // the default tool's path
+    std::string tool_in_bash;  // that path as the bash line must carry it
+    std::string tool_in_json;  // that path as settings.json must carry it
 };
 
 RootUnderTest root_under_test(Root root) {
@@ -296,9 +296,7 @@ protected:
         return run_executable(root_.program, arguments, environment);
     }
 
-    void TearDown() override {
-        EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case";
-    }
+    void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
 
     std::optional<E2eRoot> ordinary_;
     std::optional<QuotedRoot> quoted_;

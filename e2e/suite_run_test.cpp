@@ -65,9 +65,8 @@ std::vector<std::string> with(std::vector<std::string> arguments, const std::vec
 class TemporaryDirectory {
 public:
     TemporaryDirectory()
-        : path_(fs::temp_directory_path() /
-                ("suite_run_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        : path_(fs::temp_directory_path() / ("suite_run_test_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -100,8 +99,9 @@ TEST(SuiteRun, AllCasesPassInThePrettyReport) {
     }
     std::sort(lines.begin(), lines.end());
     std::string sorted;
-    for (const std::string& line : lines) { sorted += line;
-}
+    for (const std::string& line : lines) {
+        sorted += line;
+    }
     EXPECT_EQ(sorted, test_lines(names, "ok"));
 }
 
@@ -165,8 +165,9 @@ TEST(SuiteRun, ListNamesEveryCaseOnceInByteOrderOfTheNames) {
 
     EXPECT_EQ(run.exit_code, 0);
     std::string expected;
-    for (const std::string& name : names) { expected += name + ": test\n";
-}
+    for (const std::string& name : names) {
+        expected += name + ": test\n";
+    }
     EXPECT_EQ(run.standard_output, expected + "\n" + std::to_string(names.size()) + " tests, 0 benchmarks\n");
     EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(), std::greater_equal<>()) == names.end())
         << "not in ascending order, or a name twice";
@@ -184,8 +185,9 @@ TEST(SuiteRun, LogFileRecordsEveryResult) {
     EXPECT_EQ(mask(run.standard_output), "warning: `--logfile` is deprecated" + running(names.size()) +
                                              test_lines(names, "ok") + result_line("ok", names.size(), 0, 0, 0));
     std::string expected_log;
-    for (const std::string& name : names) { expected_log += "ok " + name + "\n";
-}
+    for (const std::string& name : names) {
+        expected_log += "ok " + name + "\n";
+    }
     EXPECT_EQ(read_bytes(log), expected_log);
 }
 
@@ -238,9 +240,10 @@ TEST(SuiteRun, ABadThreadCountVariableIsAFatalStop) {
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output, "");
-    const std::regex layout("\nthread 'main' \\(TID\\) panicked at [^\n]+:[0-9]+:[0-9]+:\n"
-                            "GOLDEN_TEST_THREADS is `abc`, should be a positive integer\\.\n"
-                            "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n");
+    const std::regex layout(
+        "\nthread 'main' \\(TID\\) panicked at [^\n]+:[0-9]+:[0-9]+:\n"
+        "GOLDEN_TEST_THREADS is `abc`, should be a positive integer\\.\n"
+        "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n");
     EXPECT_TRUE(std::regex_match(mask_run_details(run.standard_error), layout)) << run.standard_error;
 
     // --test-threads wins; the variable is not read at all.
@@ -249,8 +252,7 @@ TEST(SuiteRun, ABadThreadCountVariableIsAFatalStop) {
 }
 
 TEST(SuiteRun, AFullStandardOutputIsAnIoError) {
-    const Execution run =
-        run_executable("/bin/bash", {"-c", "exec \"$0\" --list >/dev/full", GOLDEN_VELL_PATH});
+    const Execution run = run_executable("/bin/bash", {"-c", "exec \"$0\" --list >/dev/full", GOLDEN_VELL_PATH});
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_error,
@@ -278,9 +280,10 @@ Execution run_e2e_suite(const std::vector<std::string>& arguments, const Environ
 }
 
 std::string exit_report(const std::string& name, const std::string& key, bool with_note) {
-    return "\nthread '" + name + "' (TID) panicked at tests/golden_vell.cpp:L:C:\n"
-           "assertion `left == right` failed: exit code mismatch for " + key + "\n  left: 0\n right: 7\n" +
-           (with_note ? std::string(kBacktraceNote) : "");
+    return "\nthread '" + name +
+           "' (TID) panicked at tests/golden_vell.cpp:L:C:\n"
+           "assertion `left == right` failed: exit code mismatch for " +
+           key + "\n  left: 0\n right: 7\n" + (with_note ? std::string(kBacktraceNote) : "");
 }
 
 std::string output_block(const std::string& name, const std::string& captured) {
@@ -293,8 +296,9 @@ protected:
 
     // The tool exits 0 where these golden files expect 7.
     void expect_exit_seven(const std::vector<std::string>& keys) {
-        for (const std::string& key : keys) { root_.write_golden(key + ".exitcode", "7\n");
-}
+        for (const std::string& key : keys) {
+            root_.write_golden(key + ".exitcode", "7\n");
+        }
     }
 
     E2eRoot root_;
@@ -347,9 +351,10 @@ TEST_F(SuiteFailures, NoCaptureSendsTheReportToStandardErrorAtOnce) {
     const Execution run = run_e2e_suite({"--nocapture", "--test-threads", "1", "--exact", "golden_setup"});
 
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 1 test\ntest golden_setup ... FAILED\n"
-                                         "\nfailures:\n\nfailures:\n    golden_setup\n" +
-                                             result_line("FAILED", 0, 1, 0, filtered_out(1)));
+    EXPECT_EQ(mask(run.standard_output),
+              "\nrunning 1 test\ntest golden_setup ... FAILED\n"
+              "\nfailures:\n\nfailures:\n    golden_setup\n" +
+                  result_line("FAILED", 0, 1, 0, filtered_out(1)));
     EXPECT_EQ(mask(run.standard_error), exit_report("golden_setup", "setup", true));
 }
 

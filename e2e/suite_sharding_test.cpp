@@ -35,8 +35,9 @@ Environment operator+(Environment left, const Environment& right) {
 // full, the time masked.
 std::string pretty_run(const std::vector<std::string>& names) {
     std::string text = "\nrunning " + std::to_string(names.size()) + (names.size() == 1 ? " test\n" : " tests\n");
-    for (const std::string& name : names) { text += "test " + name + " ... ok\n";
-}
+    for (const std::string& name : names) {
+        text += "test " + name + " ... ok\n";
+    }
     return text + "\ntest result: ok. " + std::to_string(names.size()) + " passed; 0 failed; 0 ignored; 0 measured; " +
            std::to_string(filtered_out(names.size())) + " filtered out; finished in Ts\n\n";
 }
@@ -48,10 +49,12 @@ std::vector<std::string> with(std::vector<std::string> arguments, const std::vec
 
 std::string pretty_listing(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) { text += name + ": test\n";
-}
-    if (!names.empty()) { text += "\n";
-}
+    for (const std::string& name : names) {
+        text += name + ": test\n";
+    }
+    if (!names.empty()) {
+        text += "\n";
+    }
     return text + std::to_string(names.size()) + (names.size() == 1 ? " test" : " tests") + ", 0 benchmarks\n";
 }
 
@@ -102,14 +105,16 @@ TEST(SuiteSharding, EachShardRunsEveryTotalthCaseFromItsIndex) {
         EXPECT_EQ(mask_run_details(run.standard_output), pretty_run(row.names)) << row.total << " " << row.index;
         EXPECT_EQ(run.standard_error, "");
         if (row.total == "3") {
-            for (const std::string& name : names_run(run.standard_output)) { ++runs_of_each[name];
-}
+            for (const std::string& name : names_run(run.standard_output)) {
+                ++runs_of_each[name];
+            }
         }
     }
     // The three shards of three: every case once, none twice.
     ASSERT_EQ(runs_of_each.size(), kKnownCaseNames.size());
-    for (const std::string& name : kKnownCaseNames) { EXPECT_EQ(runs_of_each[name], 1) << name;
-}
+    for (const std::string& name : kKnownCaseNames) {
+        EXPECT_EQ(runs_of_each[name], 1) << name;
+    }
 }
 
 TEST(SuiteSharding, ShardsSplitWhatSelectionKeptBeforeTheShuffle) {
@@ -144,7 +149,8 @@ TEST(SuiteSharding, JsonSummaryCountsTheOtherShardsAsFilteredOut) {
         shard("4", "0") + Environment{{"GOLDEN_UNSTABLE", ""}});
     EXPECT_EQ(run.exit_code, 0);
     const std::string& out = run.standard_output;
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3 }\n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3 }\n");
     EXPECT_NE(out.find("\"passed\": 3, \"failed\": 0, \"ignored\": 0, \"measured\": 0, \"filtered_out\": " +
                        std::to_string(filtered_out(3)) + ", "),
               std::string::npos)
@@ -157,7 +163,8 @@ TEST(SuiteSharding, BadShardVariablesAreFatalStopsBeforeAnyOutput) {
         std::string message;
     };
     const std::vector<Row> rows = {
-        {{{"TEST_TOTAL_SHARDS", "3"}}, "TEST_TOTAL_SHARDS is `3` but TEST_SHARD_INDEX is not set; set both or neither."},
+        {{{"TEST_TOTAL_SHARDS", "3"}},
+         "TEST_TOTAL_SHARDS is `3` but TEST_SHARD_INDEX is not set; set both or neither."},
         {{{"TEST_SHARD_INDEX", "1"}}, "TEST_SHARD_INDEX is `1` but TEST_TOTAL_SHARDS is not set; set both or neither."},
         {shard("three", "0"), "TEST_TOTAL_SHARDS is `three`, should be a positive integer."},
         {shard("0", "0"), "TEST_TOTAL_SHARDS is `0`, should be a positive integer."},
@@ -252,7 +259,7 @@ TEST(SuiteTestBridgeFilter, TheVariableFiltersRunsAndListingsWhenTheCommandLineH
     std::vector<std::string> second_shard;
     for (std::size_t position = 1; position < delivering.size(); position += 2) {
         second_shard.push_back(delivering[position]);
-}
+    }
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1"}, deliver + shard("2", "1")).standard_output),
               pretty_run(second_shard));
 }
@@ -271,8 +278,9 @@ TEST(SuiteShardingOff, OutputsAreThoseOfARunWithoutTheVariables) {
     EXPECT_EQ(run_suite({"--list"}).standard_output, pretty_listing(listed_case_names()));
 
     const platform::TempDir dir = fresh_dir();
-    const Environment no_change = shard("1", "0") + Environment{{"TESTBRIDGE_TEST_ONLY", ""},
-                                                                {"TEST_SHARD_STATUS_FILE", (dir.path() / "s").string()}};
+    const Environment no_change =
+        shard("1", "0") +
+        Environment{{"TESTBRIDGE_TEST_ONLY", ""}, {"TEST_SHARD_STATUS_FILE", (dir.path() / "s").string()}};
     const Execution trivially_sharded = run_suite({"--test-threads", "1"}, no_change);
     EXPECT_EQ(trivially_sharded.exit_code, 0);
     EXPECT_EQ(mask_run_details(trivially_sharded.standard_output), mask_run_details(off.standard_output));

@@ -65,8 +65,7 @@ protected:
     // Runs one case on one worker; the suite's homes go into homes_.
     Execution run_case(std::string_view name, Environment environment) {
         environment.emplace_back("TMPDIR", homes_.path().string());
-        return run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", std::string(name), "--test-threads", "1"},
-                              environment);
+        return run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", std::string(name), "--test-threads", "1"}, environment);
     }
 
     void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
@@ -114,9 +113,9 @@ TEST_F(SuiteTimeout, ShellFormRunShowsItsCommandAsOneLine) {
 TEST_F(SuiteTimeout, CleanUpRunOutOfTimeIsKilledAndIgnored) {
     // The last run of golden_deliver (stop recvr) hangs; the case still passes, and the suite only
     // ends once that run is over.
-    const Execution run = run_case("golden_deliver", {{"GOLDEN_TOOL_TIMEOUT", "0.5"},
-                                                      {"FAKE_VELL_STDERR", "SENT:recvr"},
-                                                      {"FAKE_VELL_HANG_ON", "stop"}});
+    const Execution run =
+        run_case("golden_deliver",
+                 {{"GOLDEN_TOOL_TIMEOUT", "0.5"}, {"FAKE_VELL_STDERR", "SENT:recvr"}, {"FAKE_VELL_HANG_ON", "stop"}});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(mask_run_details(run.standard_output), passed_run("golden_deliver"));
 }

@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 
 const std::string kGoldenText = (E2eRoot::path() / "tests/golden/vell").string();
 constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
-constexpr std::string_view kNote =
-    "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
+constexpr std::string_view kNote = "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 
 const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 // A listing whose output is not text: a carriage return, bytes that are not UTF-8, no final line feed.
@@ -128,9 +127,7 @@ protected:
         }
     }
 
-    void TearDown() override {
-        EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case";
-    }
+    void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
 
     static GoldenState golden_state() {
         GoldenState state;
@@ -215,9 +212,8 @@ TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeAndTheCaseGoesOn) {
     } else {
         root_.remove_golden("setup.exitcode");
     }
-    const Execution run = run_case("golden_setup", {{"GOLDEN_UPDATE", "1"},
-                                                    {"FAKE_VELL_EXIT", "5"},
-                                                    {"FAKE_VELL_STDERR", "READY:testid"}});
+    const Execution run = run_case(
+        "golden_setup", {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_EXIT", "5"}, {"FAKE_VELL_STDERR", "READY:testid"}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output,
               failed("golden_setup", "updated " + golden_path("setup.exitcode") + "\n",
@@ -227,10 +223,8 @@ TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeAndTheCaseGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SuiteUpdateExitCode,
-                         ::testing::Values(BrokenExitCode{"Missing", std::nullopt},
-                                           BrokenExitCode{"OtherCode", "0\n"},
-                                           BrokenExitCode{"NotANumber", "two\n"},
-                                           BrokenExitCode{"NotUtf8", "5\xff\n"}),
+                         ::testing::Values(BrokenExitCode{"Missing", std::nullopt}, BrokenExitCode{"OtherCode", "0\n"},
+                                           BrokenExitCode{"NotANumber", "two\n"}, BrokenExitCode{"NotUtf8", "5\xff\n"}),
                          [](const auto& info) { return info.param.label; });
 
 TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
@@ -240,8 +234,7 @@ TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
     const std::string path = golden_path("list_empty.stdout");
     EXPECT_EQ(run.standard_output,
               failed("golden_list_empty", "could not update " + path + ": Is a directory (os error 21)\n",
-                     list_output_position(),
-                     "Failed to read " + path + ": Is a directory (os error 21)"));
+                     list_output_position(), "Failed to read " + path + ": Is a directory (os error 21)"));
     EXPECT_TRUE(fs::is_directory(E2eRoot::golden_dir() / "list_empty.stdout"));
 }
 
@@ -268,8 +261,7 @@ TEST_P(SuiteUpdateOff, ReportsAsWithoutAndWritesNothing) {
     root_.write_golden("list_empty.exitcode", "0\n");
     const GoldenState stdout_before = golden_state();
     const Execution output_run = run_case("golden_list_empty", with(kOddListing, GetParam().environment));
-    EXPECT_EQ(output_run.standard_output,
-              failed("golden_list_empty", "", list_output_position(), kListOutputMismatch));
+    EXPECT_EQ(output_run.standard_output, failed("golden_list_empty", "", list_output_position(), kListOutputMismatch));
     EXPECT_EQ(golden_state(), stdout_before);
     EXPECT_EQ(before.at("list_empty.stdout"), stdout_before.at("list_empty.stdout"));
 }
@@ -279,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SuiteUpdateOff,
                                            Switches{"Zero", {{"GOLDEN_UPDATE", "0"}, {"GOLDEN_DIFF", "0"}}},
                                            Switches{"Empty", {{"GOLDEN_UPDATE", ""}, {"GOLDEN_DIFF", ""}}},
                                            Switches{"False", {{"GOLDEN_UPDATE", "false"}, {"GOLDEN_DIFF", "false"}}},
-                                           Switches{"OffOnCi", {{"GOLDEN_UPDATE", "0"}, {"CI", "true"}, {"GOLDEN_DIFF", "0"}}}),
+                                           Switches{"OffOnCi",
+                                                    {{"GOLDEN_UPDATE", "0"}, {"CI", "true"}, {"GOLDEN_DIFF", "0"}}}),
                          [](const auto& info) { return info.param.label; });
 
 TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
@@ -330,8 +323,7 @@ TEST_F(SuiteUpdate, DiffAndAcceptCommandComeBeforeTheExactReport) {
 
 TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
     const fs::path tool = E2eRoot::default_tool();
-    const Execution run = run_case("golden_list_empty",
-                                   with(kOddListing, {{"VELL_BINARY", tool.string()}}));
+    const Execution run = run_case("golden_list_empty", with(kOddListing, {{"VELL_BINARY", tool.string()}}));
     EXPECT_NE(run.standard_output.find("    VELL_BINARY=" + shell_word(tool.string()) + " GOLDEN_UPDATE=1 "),
               std::string::npos)
         << run.standard_output;
@@ -348,21 +340,20 @@ TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
     root_.write_golden("list_empty.exitcode", "0\n");
     root_.remove_golden("list_empty.stdout");
     const Execution missing_run = run_case("golden_list_empty", kOddListing);
-    EXPECT_EQ(missing_run.standard_output,
-              failed("golden_list_empty", "", list_output_position(),
-                     "Failed to read " + golden_path("list_empty.stdout") + ": No such file or directory (os error 2)"));
+    EXPECT_EQ(missing_run.standard_output, failed("golden_list_empty", "", list_output_position(),
+                                                  "Failed to read " + golden_path("list_empty.stdout") +
+                                                      ": No such file or directory (os error 2)"));
 }
 
 TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
-    const Execution run = run_case("golden_list_empty",
-                                   with(kOddListing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
-    EXPECT_EQ(run.standard_output, failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_diff(),
-                                          list_output_position(), kListOutputMismatch));
+    const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
+    EXPECT_EQ(run.standard_output,
+              failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_diff(),
+                     list_output_position(), kListOutputMismatch));
 }
 
 TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {
-    const Execution run = run_case("golden_list_empty",
-                                   with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
+    const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.standard_output,
               passed_showing("golden_list_empty", "updated " + golden_path("list_empty.stdout") + "\n"));
 }

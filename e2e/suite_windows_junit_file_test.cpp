@@ -24,8 +24,8 @@ std::string utf8_text(const fs::path& path) {
 TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
     const platform::TempDir dir = platform::TempDir::create().value();
     const fs::path path = dir.path() / fs::path(u8"r\u00e9sultats \u00fc.xml");
-    platform::Result<platform::ProcessOutput> run = platform::run_process(
-        {GOLDEN_VELL_PATH, {"--exact", "golden_setup"}, {{"XML_OUTPUT_FILE", utf8_text(path)}}});
+    platform::Result<platform::ProcessOutput> run =
+        platform::run_process({GOLDEN_VELL_PATH, {"--exact", "golden_setup"}, {{"XML_OUTPUT_FILE", utf8_text(path)}}});
     ASSERT_TRUE(run) << run.error().diagnostic();
     platform::Result<platform::ProcessOutput> listing =
         platform::run_process({GOLDEN_VELL_PATH, {"--list", "--format", "terse"}, {}});
@@ -35,14 +35,16 @@ TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
     EXPECT_EQ(run.value().exit_code, 0);
     EXPECT_EQ(std::regex_replace(run.value().standard_output, std::regex("finished in [0-9.]+s"), "finished in Ts"),
               "\nrunning 1 test\ntest golden_setup ... ok\n\ntest result: ok. 1 passed; 0 failed; 0 ignored; "
-              "0 measured; " + std::to_string(other_cases) + " filtered out; finished in Ts\n\n");
+              "0 measured; " +
+                  std::to_string(other_cases) + " filtered out; finished in Ts\n\n");
     const platform::Result<std::string> document = platform::read_file(path);
     ASSERT_TRUE(document) << document.error().diagnostic();
-    EXPECT_EQ(document.value(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-              "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
-              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"
-              "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(
+        document.value(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
+        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"
+        "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ std::vector<std::string> direct_cases() {
 std::string count_of(const std::vector<std::string>& names) { return std::to_string(names.size()); }
 
 TEST(SuiteWindowsTest, ListsTheNineCases) {
-    platform::ProcessOutput output = run_suite({"--list", "--exact", "golden_cleanup_session_empty", "golden_deliver",
-                                                "golden_deliver_no_target", "golden_list_empty",
-                                                "golden_session_resume_empty", "golden_setup", "golden_stop_all",
-                                                "golden_stop_nonexistent", "golden_unknown_cmd"});
+    platform::ProcessOutput output =
+        run_suite({"--list", "--exact", "golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                   "golden_list_empty", "golden_session_resume_empty", "golden_setup", "golden_stop_all",
+                   "golden_stop_nonexistent", "golden_unknown_cmd"});
     EXPECT_EQ(output.exit_code, 0);
     EXPECT_EQ(output.standard_output,
               "golden_cleanup_session_empty: test\n"
@@ -105,9 +105,10 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
         EXPECT_TRUE(contains(output.standard_output, "test " + std::string(name) + " ... FAILED\n")) << name;
     }
     for (std::string_view message : {"deliver failed", "deliver_no_target failed"}) {
-        EXPECT_TRUE(contains(output.standard_output,
-                             std::string(message) + ": Os { code: 2, kind: NotFound, message: \""))
-            << message << "\n" << output.standard_output;
+        EXPECT_TRUE(
+            contains(output.standard_output, std::string(message) + ": Os { code: 2, kind: NotFound, message: \""))
+            << message << "\n"
+            << output.standard_output;
     }
     EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. " + count_of(direct_cases()) +
                                                      " passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
@@ -118,8 +119,8 @@ TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
     platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "json"}, kUnstable);
     EXPECT_EQ(output.exit_code, 101);
     const std::string& text = output.standard_output;
-    EXPECT_TRUE(text.starts_with("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": " +
-                                 count_of(listed_cases()) + " }\n"))
+    EXPECT_TRUE(text.starts_with(
+        "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": " + count_of(listed_cases()) + " }\n"))
         << text;
     for (const std::string& name : direct_cases()) {
         EXPECT_TRUE(contains(text, "{ \"type\": \"test\", \"name\": \"" + name + "\", \"event\": \"ok\" }\n")) << name;
@@ -138,9 +139,10 @@ TEST(SuiteWindowsTest, JunitDocumentIsOneLine) {
     platform::ProcessOutput output = run_suite({"-Z", "unstable-options", "--format", "junit"}, kUnstable);
     EXPECT_EQ(output.exit_code, 101);
     const std::string& text = output.standard_output;
-    EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" "
-                                 "package=\"test\" id=\"0\" errors=\"0\" failures=\"2\" tests=\"" +
-                                 count_of(listed_cases()) + "\" skipped=\"0\" >"))
+    EXPECT_TRUE(
+        text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" "
+                         "package=\"test\" id=\"0\" errors=\"0\" failures=\"2\" tests=\"" +
+                         count_of(listed_cases()) + "\" skipped=\"0\" >"))
         << text;
     EXPECT_TRUE(text.ends_with("<system-out/><system-err/></testsuite></testsuites>\n")) << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
@@ -148,8 +150,7 @@ TEST(SuiteWindowsTest, JunitDocumentIsOneLine) {
 }
 
 TEST(SuiteWindowsTest, FailingToolFailsEveryDirectCase) {
-    platform::ProcessOutput output =
-        run_suite({"--exact", "golden_setup"}, {{"VELL_BINARY", FAILING_TOOL_PATH}});
+    platform::ProcessOutput output = run_suite({"--exact", "golden_setup"}, {{"VELL_BINARY", FAILING_TOOL_PATH}});
     EXPECT_EQ(output.exit_code, 101);
     EXPECT_TRUE(contains(output.standard_output, "test golden_setup ... FAILED\n")) << output.standard_output;
     EXPECT_TRUE(contains(output.standard_output,

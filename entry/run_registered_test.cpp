@@ -129,10 +129,7 @@ TEST_F(RunRegistered, ExitStatusIsZeroOnlyForHelpAListingAndAPassingRun) {
         int status;
     };
     const std::vector<Case> cases = {
-        {{"--help"}, 0},
-        {{"--list"}, 0},
-        {{"--test-threads", "2", "alpha"}, 0},
-        {{"--test-threads", "2"}, 101},
+        {{"--help"}, 0},    {{"--list"}, 0}, {{"--test-threads", "2", "alpha"}, 0}, {{"--test-threads", "2"}, 101},
         {{"--bogus"}, 101},
     };
     for (const Case& c : cases) {

@@ -29,17 +29,54 @@ namespace {
 
 // Pieces the fuzzer would take long to find on its own.
 constexpr std::string_view kTokens[] = {
-    "--", "-", "-h", "--help", "-q", "-Z", "unstable-options", "-Zunstable-options", "--list", "--skip",
-    "--skip=", "--exact", "--ignored", "--include-ignored", "--test-threads", "--test-threads=0",
-    "--test-threads=18446744073709551616", "--color", "--color=never", "--format", "--format=json",
-    "--format=junit", "--format=terse", "--shuffle", "--shuffle-seed", "--shuffle-seed=+7", "--report-time",
-    "--ensure-time", "--fail-fast", "--logfile", "--logfile=x", "--nocapture", "--no-capture", "--show-output",
-    "--bench", "--test", "--force-run-in-process", "--exclude-should-panic", "--h", "--Z=unstable-options",
-    "-qh", "-\xC3\xA9", "--\xE2\x82\xAC", "-Z\xFF",
+    "--",
+    "-",
+    "-h",
+    "--help",
+    "-q",
+    "-Z",
+    "unstable-options",
+    "-Zunstable-options",
+    "--list",
+    "--skip",
+    "--skip=",
+    "--exact",
+    "--ignored",
+    "--include-ignored",
+    "--test-threads",
+    "--test-threads=0",
+    "--test-threads=18446744073709551616",
+    "--color",
+    "--color=never",
+    "--format",
+    "--format=json",
+    "--format=junit",
+    "--format=terse",
+    "--shuffle",
+    "--shuffle-seed",
+    "--shuffle-seed=+7",
+    "--report-time",
+    "--ensure-time",
+    "--fail-fast",
+    "--logfile",
+    "--logfile=x",
+    "--nocapture",
+    "--no-capture",
+    "--show-output",
+    "--bench",
+    "--test",
+    "--force-run-in-process",
+    "--exclude-should-panic",
+    "--h",
+    "--Z=unstable-options",
+    "-qh",
+    "-\xC3\xA9",
+    "--\xE2\x82\xAC",
+    "-Z\xFF",
 };
 
 constexpr std::string_view kReadableVariables[] = {
-    kUnstableVariable, kNoCaptureVariable, kShuffleVariable, kShuffleSeedVariable,
+    kUnstableVariable, kNoCaptureVariable,       kShuffleVariable, kShuffleSeedVariable,
     kUnitTimeVariable, kIntegrationTimeVariable, kDocTimeVariable,
 };
 
@@ -118,7 +155,8 @@ bool all_valid_utf8(const std::vector<std::string>& texts) {
 
 bool is_option_name(std::string_view name) {
     for (const OptionRow& option : kOptionTable) {
-        if ((!option.long_name.empty() && option.long_name == name) || (name.size() == 1 && option.letter != '\0' && name.front() == option.letter)) {
+        if ((!option.long_name.empty() && option.long_name == name) ||
+            (name.size() == 1 && option.letter != '\0' && name.front() == option.letter)) {
             return true;
         }
     }
@@ -133,7 +171,8 @@ void check_parsed(const RunOptions& options, const std::vector<std::string>& arg
     }
 
     // Development-build features need the permission variable and "-Z unstable-options".
-    const bool may_be_permitted = environment.variables.contains(kUnstableVariable) && mentions(arguments, "unstable-options");
+    const bool may_be_permitted =
+        environment.variables.contains(kUnstableVariable) && mentions(arguments, "unstable-options");
     if (!may_be_permitted) {
         FUZZ_CHECK(options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
         FUZZ_CHECK(!options.shuffle && !options.shuffle_seed && !options.time_limits);

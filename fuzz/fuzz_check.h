@@ -12,12 +12,12 @@
 namespace golden::fuzzing {
 
 // libFuzzer treats an abort as a finding and saves the input that caused it.
-#define FUZZ_CHECK(condition)                                                                   \
-    do {                                                                                        \
-        if (!(condition)) {                                                                     \
+#define FUZZ_CHECK(condition)                                                                     \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
             std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                       \
-        }                                                                                       \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (false)
 
 // The code points of `bytes` when they are well-formed UTF-8 (shortest form, no surrogates,

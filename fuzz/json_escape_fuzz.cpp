@@ -47,14 +47,30 @@ std::optional<std::u32string> read_json_string_body(std::string_view body) {
             return std::nullopt;
         }
         switch ((*points)[i]) {
-            case U'"': text += U'"'; break;
-            case U'\\': text += U'\\'; break;
-            case U'/': text += U'/'; break;
-            case U'b': text += U'\b'; break;
-            case U'f': text += U'\f'; break;
-            case U'n': text += U'\n'; break;
-            case U'r': text += U'\r'; break;
-            case U't': text += U'\t'; break;
+            case U'"':
+                text += U'"';
+                break;
+            case U'\\':
+                text += U'\\';
+                break;
+            case U'/':
+                text += U'/';
+                break;
+            case U'b':
+                text += U'\b';
+                break;
+            case U'f':
+                text += U'\f';
+                break;
+            case U'n':
+                text += U'\n';
+                break;
+            case U'r':
+                text += U'\r';
+                break;
+            case U't':
+                text += U'\t';
+                break;
             case U'u': {
                 if (points->size() - i < 5) {
                     return std::nullopt;
@@ -76,7 +92,8 @@ std::optional<std::u32string> read_json_string_body(std::string_view body) {
                 i += 4;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     return text;

@@ -63,7 +63,8 @@ std::string unescape(std::string_view shown) {
             FUZZ_CHECK(kind == 'u' && at + 1 < shown.size() && shown[at + 1] == '{');
             const std::size_t close = shown.find('}', at);
             FUZZ_CHECK(close != std::string_view::npos);
-            const unsigned long code = std::strtoul(std::string(shown.substr(at + 2, close - at - 2)).c_str(), nullptr, 16);
+            const unsigned long code =
+                std::strtoul(std::string(shown.substr(at + 2, close - at - 2)).c_str(), nullptr, 16);
             FUZZ_CHECK(code >= 0x80 && code <= 0x9F);
             bytes += utf8_of(static_cast<char32_t>(code));
             at = close;

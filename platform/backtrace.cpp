@@ -11,8 +11,9 @@ namespace golden::platform {
 
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) { return "<unknown>";
-}
+    if (type == nullptr) {
+        return "<unknown>";
+    }
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);

@@ -20,9 +20,9 @@ std::string module_frame(void* address) {
         ::GetModuleFileNameW(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH) != 0) {
         std::wstring_view file = path;
         file.remove_prefix(std::min(file.size(), file.find_last_of(L"\\/") + 1));
-        std::snprintf(text, sizeof text, "+0x%llx",
-                      static_cast<unsigned long long>(static_cast<char*>(address) -
-                                                      static_cast<char*>(region.AllocationBase)));
+        std::snprintf(
+            text, sizeof text, "+0x%llx",
+            static_cast<unsigned long long>(static_cast<char*>(address) - static_cast<char*>(region.AllocationBase)));
         return narrow(file) + text;
     }
     std::snprintf(text, sizeof text, "0x%llx",
@@ -40,7 +40,8 @@ std::vector<std::string> capture_backtrace() {
     std::vector<std::string> lines;
     lines.reserve(count);
     for (USHORT i = 0; i < count; ++i) {
-        if (frames[i] == nullptr) break;  // past the outermost frame that has a return address
+        if (frames[i] == nullptr)
+            break;  // past the outermost frame that has a return address
         lines.push_back(module_frame(frames[i]));
     }
     return lines;

@@ -9,8 +9,9 @@ namespace golden::platform {
 Result<std::filesystem::path> current_executable_path() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) { return IoError::from_os(error.value());
-}
+    if (error) {
+        return IoError::from_os(error.value());
+    }
     return path;
 }
 

@@ -10,13 +10,26 @@ std::string debug_quoted(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
-            case '\\': quoted += "\\\\"; continue;
-            case '"': quoted += "\\\""; continue;
-            case '\t': quoted += "\\t"; continue;
-            case '\r': quoted += "\\r"; continue;
-            case '\n': quoted += "\\n"; continue;
-            case '\0': quoted += "\\0"; continue;
-            default: break;
+            case '\\':
+                quoted += "\\\\";
+                continue;
+            case '"':
+                quoted += "\\\"";
+                continue;
+            case '\t':
+                quoted += "\\t";
+                continue;
+            case '\r':
+                quoted += "\\r";
+                continue;
+            case '\n':
+                quoted += "\\n";
+                continue;
+            case '\0':
+                quoted += "\\0";
+                continue;
+            default:
+                break;
         }
         unsigned control = 0x100;  // none
         if (byte < 0x20 || byte == 0x7f) {

@@ -1,9 +1,9 @@
 // Small helpers around raw POSIX file descriptors, shared by the POSIX platform files.
 #pragma once
 
+#include <unistd.h>
 #include <cerrno>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/result.h"
 

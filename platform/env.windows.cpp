@@ -12,8 +12,7 @@ std::optional<std::wstring> read_variable(const std::wstring& name) {
     std::wstring value(256, L'\0');
     for (;;) {
         ::SetLastError(ERROR_SUCCESS);
-        const DWORD length =
-            ::GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length = ::GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
             if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
                 return std::nullopt;
@@ -34,8 +33,8 @@ std::optional<std::wstring> read_variable(const std::wstring& name) {
 
 std::optional<std::string> env_var(std::string_view name) {
     // A name with '=' or NUL cannot name a variable; the system would misread it.
-    if (name.empty() || name.find('=') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos || !is_valid_utf8(name)) {
+    if (name.empty() || name.find('=') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
+        !is_valid_utf8(name)) {
         return std::nullopt;
     }
     std::optional<std::wstring> value = read_variable(widen(name));
@@ -45,6 +44,8 @@ std::optional<std::string> env_var(std::string_view name) {
     return narrow(*value);
 }
 
-EnvLookup process_environment() { return [](std::string_view name) { return env_var(name); }; }
+EnvLookup process_environment() {
+    return [](std::string_view name) { return env_var(name); };
+}
 
 }  // namespace golden::platform

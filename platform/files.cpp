@@ -30,11 +30,13 @@ std::filesystem::path sibling_temporary_name(const std::filesystem::path& path) 
 // The file is closed on return: Windows neither renames nor removes an open file at once.
 Status write_new_file(const std::filesystem::path& path, std::string_view bytes) {
     Result<OutputFile> file = OutputFile::create_new(path);
-    if (!file) { return file.error();
-}
+    if (!file) {
+        return file.error();
+    }
     Status written = file.value().write(bytes);
-    if (!written) { return written;
-}
+    if (!written) {
+        return written;
+    }
     return file.value().sync();
 }
 
@@ -42,10 +44,12 @@ Result<std::filesystem::path> write_new_sibling(const std::filesystem::path& pat
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const std::filesystem::path temporary = sibling_temporary_name(path);
         const Status written = write_new_file(temporary, bytes);
-        if (written) { return temporary;
-}
-        if (written.error().kind() == ErrorKind::AlreadyExists) { continue;
-}
+        if (written) {
+            return temporary;
+        }
+        if (written.error().kind() == ErrorKind::AlreadyExists) {
+            continue;
+        }
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return written.error();
@@ -57,15 +61,17 @@ Result<std::filesystem::path> write_new_sibling(const std::filesystem::path& pat
 
 Status write_file(const std::filesystem::path& path, std::string_view bytes) {
     Result<OutputFile> file = OutputFile::create(path);
-    if (!file) { return file.error();
-}
+    if (!file) {
+        return file.error();
+    }
     return file.value().write(bytes);
 }
 
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
     Result<std::filesystem::path> temporary = write_new_sibling(path, bytes);
-    if (!temporary) { return temporary.error();
-}
+    if (!temporary) {
+        return temporary.error();
+    }
     Status replaced = replace_file(temporary.value(), path);
     if (!replaced) {
         std::error_code ignored;

@@ -1,10 +1,10 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include <utility>
 
@@ -29,8 +29,9 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     int descriptor = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) { return last_os_error();
-}
+    if (descriptor < 0) {
+        return last_os_error();
+    }
 
     std::string contents;
     struct stat info {};
@@ -41,14 +42,16 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     for (;;) {
         ssize_t count = ::read(descriptor, buffer, sizeof buffer);
         if (count < 0) {
-            if (errno == EINTR) { continue;
-}
+            if (errno == EINTR) {
+                continue;
+            }
             IoError error = last_os_error();
             close_descriptor(descriptor);
             return error;
         }
-        if (count == 0) { break;
-}
+        if (count == 0) {
+            break;
+        }
         contents.append(buffer, static_cast<std::size_t>(count));
     }
     close_descriptor(descriptor);
@@ -57,20 +60,21 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) { return last_os_error();
-}
+    if (descriptor < 0) {
+        return last_os_error();
+    }
     return OutputFile(descriptor);
 }
 
 Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
     int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) { return last_os_error();
-}
+    if (descriptor < 0) {
+        return last_os_error();
+    }
     return OutputFile(descriptor);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+OutputFile::OutputFile(OutputFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -89,15 +93,17 @@ Status OutputFile::sync() {
     do {
         result = ::fsync(descriptor_);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) { return last_os_error();
-}
+    if (result != 0) {
+        return last_os_error();
+    }
     return {};
 }
 
 // rename(2) replaces the target in one step.
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) { return last_os_error();
-}
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return last_os_error();
+    }
     return {};
 }
 

@@ -82,7 +82,7 @@ private:
 
     ErrorKind kind_;
     std::optional<int> os_code_;
-    std::string text_;  // the OS message for OS errors, the own text for custom ones
+    std::string text_;     // the OS message for OS errors, the own text for custom ones
     bool custom_ = false;  // made by with_text: prints its text even when that is empty
 };
 

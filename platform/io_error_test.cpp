@@ -7,8 +7,7 @@ namespace {
 
 TEST(IoErrorTest, CustomErrorsPrintKindAndOwnText) {
     IoError invalid = IoError::with_text(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
-    EXPECT_EQ(invalid.diagnostic(),
-              "Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" }");
+    EXPECT_EQ(invalid.diagnostic(), "Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" }");
     EXPECT_EQ(invalid.message(), "stream did not contain valid UTF-8");
     EXPECT_FALSE(invalid.os_code().has_value());
 

@@ -1,14 +1,14 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -77,14 +77,13 @@ struct Pipe {
 // inherit them and hold a pipe open.
 Result<Pipe> make_pipe() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) { return last_os_error();
-}
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return last_os_error();
+    }
     return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
-IoError nul_byte_error() {
-    return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data");
-}
+IoError nul_byte_error() { return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data"); }
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
@@ -97,20 +96,19 @@ Result<std::vector<std::string>> child_environment(const ProcessCommand& command
     }
     for (const auto& [name, value] : command.environment) {
         if (name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value)) {
-            return IoError::with_text(ErrorKind::InvalidInput,
-                                      "invalid environment variable name or value");
+            return IoError::with_text(ErrorKind::InvalidInput, "invalid environment variable name or value");
         }
         std::string assignment = name + "=" + value;
         bool replaced = false;
         for (std::string& entry : entries) {
-            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-                entry[name.size()] == '=') {
+            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=') {
                 entry = replaced ? std::string() : assignment;
                 replaced = true;
             }
         }
-        if (!replaced) { entries.push_back(std::move(assignment));
-}
+        if (!replaced) {
+            entries.push_back(std::move(assignment));
+        }
         std::erase(entries, std::string());
     }
     return entries;
@@ -119,8 +117,9 @@ Result<std::vector<std::string>> child_environment(const ProcessCommand& command
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
-    for (std::string& text : texts) { pointers.push_back(text.data());
-}
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -133,10 +132,12 @@ public:
         actions_ready_ = ::posix_spawn_file_actions_init(&actions_) == 0;
     }
     ~SpawnSetup() {
-        if (attributes_ready_) { ::posix_spawnattr_destroy(&attributes_);
-}
-        if (actions_ready_) { ::posix_spawn_file_actions_destroy(&actions_);
-}
+        if (attributes_ready_) {
+            ::posix_spawnattr_destroy(&attributes_);
+        }
+        if (actions_ready_) {
+            ::posix_spawn_file_actions_destroy(&actions_);
+        }
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -145,33 +146,40 @@ public:
     // this process did to its own (it ignores SIGPIPE to get write errors instead). With
     // `own_group` it leads a new process group, so that it can be killed with all it starts.
     int configure(int input, int output, int error, bool own_group) {
-        if (!attributes_ready_ || !actions_ready_) { return ENOMEM;
-}
+        if (!attributes_ready_ || !actions_ready_) {
+            return ENOMEM;
+        }
         sigset_t none;
         sigset_t reset;
         ::sigemptyset(&none);
         ::sigemptyset(&reset);
         ::sigaddset(&reset, SIGPIPE);
         int result = ::posix_spawnattr_setsigmask(&attributes_, &none);
-        if (result == 0) { result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
-}
+        if (result == 0) {
+            result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
+        }
         short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
         if (result == 0 && own_group) {
             result = ::posix_spawnattr_setpgroup(&attributes_, 0);
             flags |= POSIX_SPAWN_SETPGROUP;
         }
-        if (result == 0) { result = ::posix_spawnattr_setflags(&attributes_, flags);
-}
-        if (result == 0) { result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
-}
-        if (result == 0) { result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
-}
-        if (result == 0) { result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
-}
+        if (result == 0) {
+            result = ::posix_spawnattr_setflags(&attributes_, flags);
+        }
+        if (result == 0) {
+            result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
+        }
+        if (result == 0) {
+            result = ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+        }
+        if (result == 0) {
+            result = ::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
+        }
         // The child gets its three pipe ends and nothing else: a descriptor this process inherited
         // without close-on-exec would otherwise reach the tool, and could keep a pipe or file open.
-        if (result == 0) { result = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-}
+        if (result == 0) {
+            result = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+        }
         return result;
     }
 
@@ -197,8 +205,9 @@ void advise_huge_pages(char* data, std::size_t size) {
     auto start = reinterpret_cast<std::uintptr_t>(data);
     std::uintptr_t first = (start + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     std::uintptr_t last = (start + size) / kHugePageSize * kHugePageSize;
-    if (first < last) { ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
+    if (first < last) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
 }
 #else
 void advise_huge_pages(char*, std::size_t) {}
@@ -207,8 +216,9 @@ void advise_huge_pages(char*, std::size_t) {}
 // Makes room to append `count` bytes, doubling the capacity; a large new buffer is advised
 // before anything is copied into it, so that even its first touch uses huge pages.
 void make_room(std::string& bytes, std::size_t count) {
-    if (bytes.capacity() - bytes.size() >= count) { return;
-}
+    if (bytes.capacity() - bytes.size() >= count) {
+        return;
+    }
     std::size_t capacity = std::max(bytes.capacity() * 2, bytes.size() + count);
     if (capacity < kHugePageThreshold) {
         bytes.reserve(capacity);
@@ -230,10 +240,12 @@ void read_available(OutputStream& stream, char* buffer, std::size_t size) {
         stream.bytes.append(buffer, static_cast<std::size_t>(count));
         return;
     }
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) { return;
-}
-    if (count < 0) { stream.failed = true;
-}
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (count < 0) {
+        stream.failed = true;
+    }
     stream.pipe.close();
 }
 
@@ -255,17 +267,20 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
         nfds_t count = 0;
         std::array<OutputStream*, 2> polled{};
         for (OutputStream* stream : streams) {
-            if (!stream->pipe.is_open()) { continue;
-}
+            if (!stream->pipe.is_open()) {
+                continue;
+            }
             waits[count] = pollfd{stream->pipe.get(), POLLIN, 0};
             polled[count++] = stream;
         }
         int ready = ::poll(waits.data(), count, poll_timeout(deadline));
-        if (ready == 0 && deadline && has_passed(*deadline)) { return false;
-}
+        if (ready == 0 && deadline && has_passed(*deadline)) {
+            return false;
+        }
         if (ready < 0) {
-            if (errno == EINTR) { continue;
-}
+            if (errno == EINTR) {
+                continue;
+            }
             for (nfds_t i = 0; i < count; ++i) {
                 polled[i]->failed = true;
                 polled[i]->pipe.close();
@@ -273,8 +288,9 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
             break;
         }
         for (nfds_t i = 0; i < count; ++i) {
-            if (waits[i].revents != 0) { read_available(*polled[i], buffer.get(), kReadChunk);
-}
+            if (waits[i].revents != 0) {
+                read_available(*polled[i], buffer.get(), kReadChunk);
+            }
         }
     }
     return true;
@@ -282,8 +298,9 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
 
 // What a stream yields: nothing once a read on it failed.
 std::string collected(OutputStream& stream) {
-    if (stream.failed) { return {};
-}
+    if (stream.failed) {
+        return {};
+    }
     return std::move(stream.bytes);
 }
 
@@ -293,12 +310,15 @@ bool ended_by(const Descriptor& process, Deadline deadline) {
     pollfd wait{process.get(), POLLIN, 0};
     while (true) {
         int ready = ::poll(&wait, 1, poll_timeout(deadline));
-        if (ready > 0) { return true;
-}
-        if (ready == 0 && has_passed(deadline)) { return false;
-}
-        if (ready < 0 && errno != EINTR) { return true;
-}
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 && has_passed(deadline)) {
+            return false;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return true;
+        }
     }
 }
 
@@ -314,8 +334,9 @@ void kill_run(pid_t child) {
 bool run_within(pid_t child, const Descriptor& process, std::chrono::milliseconds limit, OutputStream& output,
                 OutputStream& error) {
     const Deadline deadline = deadline_after(limit);
-    if (drain(output, error, deadline) && ended_by(process, deadline)) { return true;
-}
+    if (drain(output, error, deadline) && ended_by(process, deadline)) {
+        return true;
+    }
     kill_run(child);
     drain(output, error, deadline_after(kDrainAfterKill));
     output.pipe.close();
@@ -326,8 +347,9 @@ bool run_within(pid_t child, const Descriptor& process, std::chrono::millisecond
 Result<int> wait_for_exit(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) { return last_os_error();
-}
+        if (errno != EINTR) {
+            return last_os_error();
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -335,29 +357,35 @@ Result<int> wait_for_exit(pid_t child) {
 }  // namespace
 
 Result<ProcessOutput> run_process(const ProcessCommand& command) {
-    if (has_nul(command.program)) { return nul_byte_error();
-}
+    if (has_nul(command.program)) {
+        return nul_byte_error();
+    }
     std::vector<std::string> argument_texts{command.program};
     for (const std::string& argument : command.arguments) {
-        if (has_nul(argument)) { return nul_byte_error();
-}
+        if (has_nul(argument)) {
+            return nul_byte_error();
+        }
         argument_texts.push_back(argument);
     }
     Result<std::vector<std::string>> environment_texts = child_environment(command);
-    if (!environment_texts) { return environment_texts.error();
-}
+    if (!environment_texts) {
+        return environment_texts.error();
+    }
     std::vector<char*> arguments = pointers_to(argument_texts);
     std::vector<char*> environment = pointers_to(environment_texts.value());
 
     Result<Pipe> input = make_pipe();
-    if (!input) { return input.error();
-}
+    if (!input) {
+        return input.error();
+    }
     Result<Pipe> output = make_pipe();
-    if (!output) { return output.error();
-}
+    if (!output) {
+        return output.error();
+    }
     Result<Pipe> error = make_pipe();
-    if (!error) { return error.error();
-}
+    if (!error) {
+        return error.error();
+    }
     ::fcntl(output.value().read_end.get(), F_SETPIPE_SZ, kPreferredPipeSize);
     ::fcntl(error.value().read_end.get(), F_SETPIPE_SZ, kPreferredPipeSize);
 
@@ -373,12 +401,13 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     // the spawn call itself, so a program that cannot start never looks like an exit code.
     bool search_path = command.program.find('/') == std::string::npos;
     pid_t child = 0;
-    int spawned = search_path ? ::posix_spawnp(&child, arguments[0], setup.actions(),
-                                               setup.attributes(), arguments.data(), environment.data())
-                              : ::posix_spawn(&child, arguments[0], setup.actions(),
-                                              setup.attributes(), arguments.data(), environment.data());
-    if (spawned != 0) { return IoError::from_os(spawned);
-}
+    int spawned = search_path ? ::posix_spawnp(&child, arguments[0], setup.actions(), setup.attributes(),
+                                               arguments.data(), environment.data())
+                              : ::posix_spawn(&child, arguments[0], setup.actions(), setup.attributes(),
+                                              arguments.data(), environment.data());
+    if (spawned != 0) {
+        return IoError::from_os(spawned);
+    }
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
@@ -406,8 +435,9 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     }
 
     Result<int> exit_code = wait_for_exit(child);
-    if (!exit_code) { return exit_code.error();
-}
+    if (!exit_code) {
+        return exit_code.error();
+    }
     return ProcessOutput{in_time ? exit_code.value() : -1, collected(standard_output), collected(standard_error),
                          !in_time};
 }

@@ -75,15 +75,13 @@ Result<Pipe> make_pipe(bool child_reads) {
     return pipe;
 }
 
-IoError nul_byte_error() {
-    return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data");
-}
+IoError nul_byte_error() { return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data"); }
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 bool same_name(std::wstring_view a, std::wstring_view b) {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 struct Variable {
@@ -104,7 +102,7 @@ Variable split_entry(std::wstring_view entry) {
 std::vector<Variable> inherited_environment() {
     std::vector<Variable> variables;
     std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> block(::GetEnvironmentStringsW(),
-                                                                        &::FreeEnvironmentStringsW);
+                                                                         &::FreeEnvironmentStringsW);
     if (!block) {
         return variables;
     }
@@ -393,16 +391,15 @@ public:
         }
         Shared* watched = shared.get();
         HANDLE job_handle = job.get();
-        Result<Thread> thread =
-            spawn_thread(current_thread_name(), kReaderStackSize, [watched, job_handle, deadline] {
-                if (signalled_by(watched->run_ended.get(), deadline)) {
-                    return;
-                }
-                State running = State::running;
-                if (watched->state.compare_exchange_strong(running, State::expired)) {
-                    terminate_job(job_handle);
-                }
-            });
+        Result<Thread> thread = spawn_thread(current_thread_name(), kReaderStackSize, [watched, job_handle, deadline] {
+            if (signalled_by(watched->run_ended.get(), deadline)) {
+                return;
+            }
+            State running = State::running;
+            if (watched->state.compare_exchange_strong(running, State::expired)) {
+                terminate_job(job_handle);
+            }
+        });
         if (!thread) {
             return thread.error();
         }
@@ -500,8 +497,8 @@ Result<PreparedChild> prepare_child(const ProcessCommand& command) {
     if (!error) {
         return error.error();
     }
-    return PreparedChild{std::move(program).value(), std::move(line).value(), std::move(block),
-                         std::move(input).value(), std::move(output).value(), std::move(error).value()};
+    return PreparedChild{std::move(program).value(), std::move(line).value(),   std::move(block),
+                         std::move(input).value(),   std::move(output).value(), std::move(error).value()};
 }
 
 // A running child: its process, the job that holds it when its run is time-limited, and the

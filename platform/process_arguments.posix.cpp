@@ -11,8 +11,9 @@ std::optional<std::vector<std::string>> process_arguments(int argc, char** argv)
     arguments.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0));
     for (int i = 0; i < argc; ++i) {
         std::string argument(argv[i] != nullptr ? argv[i] : "");
-        if (!is_valid_utf8(argument)) { return std::nullopt;
-}
+        if (!is_valid_utf8(argument)) {
+            return std::nullopt;
+        }
         arguments.push_back(std::move(argument));
     }
     return arguments;

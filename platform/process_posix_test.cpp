@@ -31,15 +31,15 @@ ProcessOutput run_bash(std::string line, std::vector<std::pair<std::string, std:
 }
 
 std::size_t open_descriptor_count() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 TEST(ProcessPosixTest, ExitCodesComeBackAsTheyAreAndSignalsAsMinusOne) {
-    const std::pair<std::string, int> table[] = {
-        {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", -1}};
-    for (const auto& [line, code] : table) { EXPECT_EQ(run_bash(line).exit_code, code) << line;
-}
+    const std::pair<std::string, int> table[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", -1}};
+    for (const auto& [line, code] : table) {
+        EXPECT_EQ(run_bash(line).exit_code, code) << line;
+    }
 }
 
 TEST(ProcessPosixTest, ProgramWithPathIsRunAsGiven) {
@@ -67,8 +67,7 @@ TEST(ProcessPosixTest, ChildGetsDefaultBrokenPipeHandling) {
 TEST(ProcessPosixTest, ProgramThatCannotStartIsAnError) {
     Result<ProcessOutput> missing = run_process({"golden-no-such-program", {}, {}});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().diagnostic(),
-              "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+    EXPECT_EQ(missing.error().diagnostic(), "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
 
     Result<ProcessOutput> missing_path = run_process({"/nonexistent/vell", {"setup"}, {}});
     ASSERT_FALSE(missing_path);
@@ -105,12 +104,14 @@ TEST(ProcessPosixTest, ChildHoldsNoOtherEndOfItsOwnPipes) {
     std::istringstream lines(output.standard_output);
     int descriptor;
     std::string target;
-    while (lines >> descriptor >> target) { targets[descriptor] = target;
-}
+    while (lines >> descriptor >> target) {
+        targets[descriptor] = target;
+    }
     ASSERT_TRUE(targets.count(0) && targets.count(1) && targets.count(2)) << output.standard_output;
     for (const auto& [number, where] : targets) {
-        if (number <= 2) { continue;
-}
+        if (number <= 2) {
+            continue;
+        }
         EXPECT_NE(where, targets[0]) << number;
         EXPECT_NE(where, targets[1]) << number;
         EXPECT_NE(where, targets[2]) << number;
@@ -129,15 +130,17 @@ ProcessOutput run_bash_within(std::string line, std::chrono::milliseconds limit)
 bool has_ended(pid_t process) {
     std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
     std::string fields;
-    if (!std::getline(stat, fields)) { return true;
-}
+    if (!std::getline(stat, fields)) {
+        return true;
+    }
     const std::size_t name_end = fields.rfind(')');
     return name_end != std::string::npos && fields.substr(name_end + 2, 1) == "Z";
 }
 
 bool ends_soon(pid_t process) {
-    for (int i = 0; i < 500 && !has_ended(process); ++i) { std::this_thread::sleep_for(10ms);
-}
+    for (int i = 0; i < 500 && !has_ended(process); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
     return has_ended(process);
 }
 
@@ -163,8 +166,9 @@ TEST(ProcessPosixTest, ProcessStartedInTheBackgroundHoldingTheOutputIsKilledToo)
     EXPECT_EQ(output.exit_code, -1);
     const pid_t background = std::stoi(output.standard_output);
     EXPECT_TRUE(ends_soon(background));
-    if (!has_ended(background)) { ::kill(background, SIGKILL);
-}
+    if (!has_ended(background)) {
+        ::kill(background, SIGKILL);
+    }
 }
 
 TEST(ProcessPosixTest, ChildThatClosedItsOutputIsStillWaitedForWithinTheLimit) {

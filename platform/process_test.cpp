@@ -28,23 +28,39 @@ ProcessOutput run_child(std::vector<std::string> arguments,
 TEST(ProcessTest, ArgumentsArriveUnchanged) {
     // Blanks, quotes and backslashes in every position the child's command-line parser treats
     // specially, plus texts a shell would expand.
-    const std::vector<std::string> arguments = {
-        "plain", "two words", "", "quote\"inside", "\"", "\\\"", "trailing\\", "trailing blank\\",
-        "\\\\server\\share\\", "back\\\\\"quote", "tab\there", "new\nline", "\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80",
-        "*?", "%PATH%", "$HOME", "^&|<>", "'single'"};
+    const std::vector<std::string> arguments = {"plain",
+                                                "two words",
+                                                "",
+                                                "quote\"inside",
+                                                "\"",
+                                                "\\\"",
+                                                "trailing\\",
+                                                "trailing blank\\",
+                                                "\\\\server\\share\\",
+                                                "back\\\\\"quote",
+                                                "tab\there",
+                                                "new\nline",
+                                                "\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80",
+                                                "*?",
+                                                "%PATH%",
+                                                "$HOME",
+                                                "^&|<>",
+                                                "'single'"};
     std::vector<std::string> command{"args"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessOutput output = run_child(command);
     std::string expected;
-    for (const std::string& argument : arguments) { expected += argument + '\0';
-}
+    for (const std::string& argument : arguments) {
+        expected += argument + '\0';
+    }
     EXPECT_EQ(output.exit_code, 0);
     EXPECT_EQ(output.standard_output, expected);
 }
 
 TEST(ProcessTest, ExitCodesComeBackAsTheyAre) {
-    for (int code : {0, 3, 255}) { EXPECT_EQ(run_child({"exit", std::to_string(code)}).exit_code, code);
-}
+    for (int code : {0, 3, 255}) {
+        EXPECT_EQ(run_child({"exit", std::to_string(code)}).exit_code, code);
+    }
 }
 
 TEST(ProcessTest, LargeOutputOnBothStreamsArrivesWhole) {
@@ -66,8 +82,8 @@ TEST(ProcessTest, StandardInputIsAtEndOfFile) {
 TEST(ProcessTest, EnvironmentIsInheritedWithOverridesOnTop) {
     const std::optional<std::string> path = env_var("PATH");
     ASSERT_TRUE(path);
-    ProcessOutput output = run_child({"env", "PATH", "GOLDEN_NEW", "GOLDEN_UNSET"},
-                                     {{"GOLDEN_NEW", "first"}, {"GOLDEN_NEW", "second"}});
+    ProcessOutput output =
+        run_child({"env", "PATH", "GOLDEN_NEW", "GOLDEN_UNSET"}, {{"GOLDEN_NEW", "first"}, {"GOLDEN_NEW", "second"}});
     EXPECT_EQ(output.standard_output, *path + "|second|<unset>");
 
     output = run_child({"env", "PATH"}, {{"PATH", "replaced"}});

@@ -32,16 +32,18 @@ namespace {
 
 int write_arguments(const std::vector<std::string>& arguments) {
     std::string text;
-    for (std::size_t i = 2; i < arguments.size(); ++i) { text += arguments[i] + '\0';
-}
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        text += arguments[i] + '\0';
+    }
     return write_standard_output(text) ? 0 : 1;
 }
 
 int write_variables(const std::vector<std::string>& arguments) {
     std::string text;
     for (std::size_t i = 2; i < arguments.size(); ++i) {
-        if (i > 2) { text += '|';
-}
+        if (i > 2) {
+            text += '|';
+        }
         text += env_var(arguments[i]).value_or("<unset>");
     }
     return write_standard_output(text) ? 0 : 1;
@@ -51,8 +53,9 @@ int flood(long mebibytes) {
     const std::string output(1 << 20, 'o');
     const std::string error(1 << 20, 'e');
     for (long i = 0; i < mebibytes; ++i) {
-        if (!write_standard_output(output) || !write_standard_error(error)) { return 1;
-}
+        if (!write_standard_output(output) || !write_standard_error(error)) {
+            return 1;
+        }
     }
     return 0;
 }
@@ -60,8 +63,9 @@ int flood(long mebibytes) {
 int count_standard_input() {
     std::size_t total = 0;
     char buffer[4096];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, stdin)) { total += count;
-}
+    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, stdin)) {
+        total += count;
+    }
     return write_standard_output(std::to_string(total)) ? 0 : 1;
 }
 
@@ -89,10 +93,12 @@ int start_tree(const std::string& self, const std::filesystem::path& file, bool 
     for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!write_standard_output("started\n")) { return 1;
-}
-    if (stay) { std::this_thread::sleep_for(std::chrono::seconds(30));
-}
+    if (!write_standard_output("started\n")) {
+        return 1;
+    }
+    if (stay) {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+    }
     return 0;
 }
 
@@ -101,27 +107,35 @@ int start_tree(const std::string& self, const std::filesystem::path& file, bool 
 int main(int argc, char** argv) {
     prepare_standard_streams();
     const std::optional<std::vector<std::string>> texts = process_arguments(argc, argv);
-    if (!texts) { return 126;
-}
+    if (!texts) {
+        return 126;
+    }
     const std::vector<std::string>& arguments = *texts;
     const std::string mode = arguments.size() > 1 ? arguments[1] : "";
     const std::string first = arguments.size() > 2 ? arguments[2] : "0";
-    if (mode == "args") { return write_arguments(arguments);
-}
-    if (mode == "exit") { return static_cast<int>(std::strtoul(first.c_str(), nullptr, 0));
-}
-    if (mode == "env") { return write_variables(arguments);
-}
-    if (mode == "flood") { return flood(std::strtol(first.c_str(), nullptr, 10));
-}
-    if (mode == "stdin") { return count_standard_input();
-}
-    if (mode == "hold") { return hold(std::filesystem::path(first));
-}
+    if (mode == "args") {
+        return write_arguments(arguments);
+    }
+    if (mode == "exit") {
+        return static_cast<int>(std::strtoul(first.c_str(), nullptr, 0));
+    }
+    if (mode == "env") {
+        return write_variables(arguments);
+    }
+    if (mode == "flood") {
+        return flood(std::strtol(first.c_str(), nullptr, 10));
+    }
+    if (mode == "stdin") {
+        return count_standard_input();
+    }
+    if (mode == "hold") {
+        return hold(std::filesystem::path(first));
+    }
     if (mode == "tree" || mode == "leave") {
         return start_tree(arguments[0], std::filesystem::path(first), mode == "tree");
     }
-    if (mode == "beat") { return beat(std::filesystem::path(first));
-}
+    if (mode == "beat") {
+        return beat(std::filesystem::path(first));
+    }
     return 125;
 }

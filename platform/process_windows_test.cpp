@@ -28,8 +28,8 @@ TEST(ProcessWindowsTest, ExitCodesAreSigned32Bit) {
 }
 
 TEST(ProcessWindowsTest, VariableNamesIgnoreCase) {
-    Result<ProcessOutput> result =
-        run_process({kChild, {"env", "Golden_Case", "PATH"}, {{"golden_case", "lower"}, {"GOLDEN_CASE", "upper"}, {"path", "p"}}});
+    Result<ProcessOutput> result = run_process(
+        {kChild, {"env", "Golden_Case", "PATH"}, {{"golden_case", "lower"}, {"GOLDEN_CASE", "upper"}, {"path", "p"}}});
     ASSERT_TRUE(result) << result.error().diagnostic();
     EXPECT_EQ(result.value().standard_output, "upper|p");
 }
@@ -72,8 +72,8 @@ DWORD exit_code_of_raw_command_line(std::wstring line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(widen(kChild).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &started)) {
+    if (!::CreateProcessW(widen(kChild).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started)) {
         return 0xFFFF'FFFF;
     }
     ::WaitForSingleObject(started.hProcess, INFINITE);
@@ -101,7 +101,9 @@ TEST(ProcessWindowsTest, ChildInheritsNoHandleButItsOwnPipeEnds) {
     TempDir dir = TempDir::create().value();
     const std::filesystem::path directory = dir.path();
     Result<ProcessOutput> held = IoError::from_kind(ErrorKind::Other);
-    Result<Thread> runner = spawn_thread("runner", 1 << 20, [&] { held = run_process({kChild, {"hold", directory.string()}, {}}); });
+    Result<Thread> runner = spawn_thread("runner", 1 << 20, [&] {
+        held = run_process({kChild, {"hold", directory.string()}, {}});
+    });
     ASSERT_TRUE(runner);
     for (int i = 0; i < 3000 && !std::filesystem::exists(directory / "started"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -110,8 +112,8 @@ TEST(ProcessWindowsTest, ChildInheritsNoHandleButItsOwnPipeEnds) {
 
     ::CloseHandle(write_end);
     // With no writer left the pipe is broken; a child holding a copy would keep it open.
-    const bool broken = !::PeekNamedPipe(read_end, nullptr, 0, nullptr, nullptr, nullptr) &&
-                        ::GetLastError() == ERROR_BROKEN_PIPE;
+    const bool broken =
+        !::PeekNamedPipe(read_end, nullptr, 0, nullptr, nullptr, nullptr) && ::GetLastError() == ERROR_BROKEN_PIPE;
     std::ofstream(directory / "release").close();
     runner.value().join();
     ::CloseHandle(read_end);

@@ -1,9 +1,9 @@
 #include "platform/standard_streams.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include "platform/descriptor.posix.h"
 
@@ -16,11 +16,13 @@ namespace {
 // later takes its number and receives what is meant for that stream.
 void hold_closed_standard_descriptors() {
     for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) { continue;
-}
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
         int placeholder = ::open("/dev/null", O_PATH | O_CLOEXEC);
-        if (placeholder >= 0 && placeholder != descriptor) { posix::close_descriptor(placeholder);
-}
+        if (placeholder >= 0 && placeholder != descriptor) {
+            posix::close_descriptor(placeholder);
+        }
     }
 }
 
@@ -31,13 +33,9 @@ void prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-Status write_standard_output(std::string_view bytes) {
-    return posix::write_all(STDOUT_FILENO, bytes);
-}
+Status write_standard_output(std::string_view bytes) { return posix::write_all(STDOUT_FILENO, bytes); }
 
-Status write_standard_error(std::string_view bytes) {
-    return posix::write_all(STDERR_FILENO, bytes);
-}
+Status write_standard_error(std::string_view bytes) { return posix::write_all(STDERR_FILENO, bytes); }
 
 bool standard_output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 

@@ -76,7 +76,8 @@ private:
         const std::size_t size = bytes.size();
         for (std::size_t back = 1; back <= std::min<std::size_t>(3, size); ++back) {
             const auto byte = static_cast<unsigned char>(bytes[size - back]);
-            if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
+            if ((byte & 0xC0) == 0x80)
+                continue;  // a continuation byte: keep looking for the lead
             const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
             return needed > back && byte >= 0xC0 && byte <= 0xF4 ? size - back : size;
         }

@@ -34,10 +34,8 @@ private:
 TEST(StandardStreamsWindowsTest, PseudoTerminalPipesCountAsTerminals) {
     const std::wstring unique = std::to_wstring(::GetCurrentProcessId());
     const std::pair<std::wstring, bool> table[] = {
-        {L"msys-" + unique + L"-pty0-to-master", true},
-        {L"cygwin-" + unique + L"-pty3-from-master", true},
-        {L"msys-" + unique + L"-to-master", false},
-        {L"golden-" + unique + L"-pty0", false},
+        {L"msys-" + unique + L"-pty0-to-master", true}, {L"cygwin-" + unique + L"-pty3-from-master", true},
+        {L"msys-" + unique + L"-to-master", false},     {L"golden-" + unique + L"-pty0", false},
         {L"xmsys-" + unique + L"-pty0", false},
     };
     for (const auto& [name, terminal] : table) {

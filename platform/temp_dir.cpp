@@ -39,8 +39,9 @@ void make_tree_removable(const std::filesystem::path& root) {
 void remove_tree(const std::filesystem::path& root) {
     std::error_code error;
     std::filesystem::remove_all(root, error);
-    if (!error) { return;
-}
+    if (!error) {
+        return;
+    }
     make_tree_removable(root);
     std::filesystem::remove_all(root, error);
 }
@@ -50,16 +51,19 @@ void remove_tree(const std::filesystem::path& root) {
 Result<TempDir> TempDir::create() {
     std::error_code error;
     std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-    if (error) { return IoError::from_os(error.value());
-}
+    if (error) {
+        return IoError::from_os(error.value());
+    }
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         std::filesystem::path candidate = parent / random_name();
         Status made = create_private_directory(candidate);
-        if (made) { return TempDir(std::move(candidate));
-}
-        if (made.error().kind() != ErrorKind::AlreadyExists) { return made.error();
-}
+        if (made) {
+            return TempDir(std::move(candidate));
+        }
+        if (made.error().kind() != ErrorKind::AlreadyExists) {
+            return made.error();
+        }
     }
     return IoError::with_text(ErrorKind::AlreadyExists, "too many temporary files exist");
 }
@@ -68,16 +72,18 @@ TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {}
 
 TempDir& TempDir::operator=(TempDir&& other) noexcept {
     if (this != &other) {
-        if (!path_.empty()) { remove_tree(path_);
-}
+        if (!path_.empty()) {
+            remove_tree(path_);
+        }
         path_ = std::exchange(other.path_, {});
     }
     return *this;
 }
 
 TempDir::~TempDir() {
-    if (!path_.empty()) { remove_tree(path_);
-}
+    if (!path_.empty()) {
+        remove_tree(path_);
+    }
 }
 
 }  // namespace golden::platform

@@ -17,8 +17,7 @@ constexpr wchar_t owner_only[] = L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)";
 
 Status create_private_directory(const std::filesystem::path& path) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(owner_only, SDDL_REVISION_1, &descriptor,
-                                                                nullptr)) {
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(owner_only, SDDL_REVISION_1, &descriptor, nullptr)) {
         return last_os_error();
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};

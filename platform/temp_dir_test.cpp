@@ -19,8 +19,9 @@ TEST(TempDirTest, DirectoriesAreFreshEmptyAndPrivate) {
         std::string name = dir->path().filename().string();
         ASSERT_EQ(name.size(), 10u) << name;
         EXPECT_EQ(name.substr(0, 4), ".tmp");
-        for (char c : name.substr(4)) { EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
-}
+        for (char c : name.substr(4)) {
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+        }
         EXPECT_TRUE(fs::is_directory(dir->path()));
         EXPECT_TRUE(fs::is_empty(dir->path()));
     }

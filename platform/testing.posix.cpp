@@ -29,8 +29,7 @@ void send_standard_output_to_standard_error() {
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
-RedirectedStandardOutput::RedirectedStandardOutput(const std::filesystem::path& target)
-    : saved_(::dup(STDOUT_FILENO)) {
+RedirectedStandardOutput::RedirectedStandardOutput(const std::filesystem::path& target) : saved_(::dup(STDOUT_FILENO)) {
     std::fflush(stdout);
     const int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(descriptor, STDOUT_FILENO);

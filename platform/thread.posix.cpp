@@ -1,9 +1,9 @@
 #include "platform/thread.h"
 
-#include <climits>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
+#include <climits>
 
 #include <optional>
 #include <utility>
@@ -35,12 +35,14 @@ void* const kEndedNormally = reinterpret_cast<void*>(1);
 // Cuts the name to the OS limit without splitting a UTF-8 sequence, and at an embedded NUL.
 std::string os_thread_name(const std::string& name) {
     std::string shortened = name.substr(0, name.find('\0'));
-    if (shortened.size() <= kOsThreadNameLimit) { return shortened;
-}
+    if (shortened.size() <= kOsThreadNameLimit) {
+        return shortened;
+    }
     std::size_t end = kOsThreadNameLimit;
     // Step back over continuation bytes (10xxxxxx) to the start of the cut sequence.
-    while (end > 0 && (static_cast<unsigned char>(shortened[end]) & 0xC0) == 0x80) { --end;
-}
+    while (end > 0 && (static_cast<unsigned char>(shortened[end]) & 0xC0) == 0x80) {
+        --end;
+    }
     shortened.resize(end);
     return shortened;
 }
@@ -77,16 +79,19 @@ void Thread::detach_os_thread(OsHandle& handle) { ::pthread_detach(handle.thread
 
 Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::function<void()> body) {
     pthread_attr_t attributes;
-    if (int error = ::pthread_attr_init(&attributes); error != 0) { return IoError::from_os(error);
-}
+    if (int error = ::pthread_attr_init(&attributes); error != 0) {
+        return IoError::from_os(error);
+    }
     int error = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
     auto start = std::make_unique<StartData>(StartData{std::move(name), std::move(body)});
     Thread::OwnedOsHandle handle(new Thread::OsHandle{});
-    if (error == 0) { error = ::pthread_create(&handle->thread, &attributes, run_thread, start.get());
-}
+    if (error == 0) {
+        error = ::pthread_create(&handle->thread, &attributes, run_thread, start.get());
+    }
     ::pthread_attr_destroy(&attributes);
-    if (error != 0) { return IoError::from_os(error);
-}
+    if (error != 0) {
+        return IoError::from_os(error);
+    }
     start.release();  // now owned by the new thread
     return Thread(std::move(handle));
 }
@@ -104,8 +109,9 @@ std::size_t available_parallelism() {
     CPU_ZERO(&cpus);
     if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
         int count = CPU_COUNT(&cpus);
-        if (count > 0) { return static_cast<std::size_t>(count);
-}
+        if (count > 0) {
+            return static_cast<std::size_t>(count);
+        }
     }
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::size_t>(online) : 0;

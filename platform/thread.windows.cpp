@@ -105,8 +105,8 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
     const auto reservation = static_cast<unsigned>(std::min<std::size_t>(stack_size, 0xFFFF'0000u));
     ::SetLastError(ERROR_SUCCESS);
     errno = 0;
-    const std::uintptr_t handle = ::_beginthreadex(nullptr, reservation, run_thread, start.get(),
-                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const std::uintptr_t handle =
+        ::_beginthreadex(nullptr, reservation, run_thread, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (handle == 0) {
         return thread_start_error(errno, ::GetLastError());
     }

@@ -65,8 +65,9 @@ TEST(ThreadTest, UnjoinedThreadIsDetachedOnRelease) {
         Result<Thread> thread = spawn_thread("detached", 1 << 20, [&] { ran = true; });
         ASSERT_TRUE(thread);
     }
-    for (int i = 0; i < 1000 && !ran; ++i) { std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+    for (int i = 0; i < 1000 && !ran; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(ran);
 }
 

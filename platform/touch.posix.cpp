@@ -1,8 +1,8 @@
 #include "platform/touch.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include "platform/descriptor.posix.h"
 
@@ -13,12 +13,14 @@ Status touch_file(const std::filesystem::path& path) {
     do {
         descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) { return last_os_error();
-}
+    if (descriptor < 0) {
+        return last_os_error();
+    }
     // A file that already existed keeps its old time through open; null times mean "now".
     Status stamped;
-    if (::futimens(descriptor, nullptr) != 0) { stamped = last_os_error();
-}
+    if (::futimens(descriptor, nullptr) != 0) {
+        stamped = last_os_error();
+    }
     posix::close_descriptor(descriptor);
     return stamped;
 }

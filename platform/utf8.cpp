@@ -21,15 +21,23 @@ struct SequenceShape {
 // Fills in the shape of a well-formed multi-byte sequence that starts with `lead`; false for a
 // byte that can never start one (continuation bytes, C0, C1, F5..FF).
 bool shape_of(std::uint8_t lead, SequenceShape& shape) {
-    if (lead >= 0xC2 && lead <= 0xDF) { shape = {1, 0x80, 0xBF};
-    } else if (lead == 0xE0) { shape = {2, 0xA0, 0xBF};
-    } else if (lead == 0xED) { shape = {2, 0x80, 0x9F};
-    } else if (lead >= 0xE1 && lead <= 0xEF) { shape = {2, 0x80, 0xBF};
-    } else if (lead == 0xF0) { shape = {3, 0x90, 0xBF};
-    } else if (lead >= 0xF1 && lead <= 0xF3) { shape = {3, 0x80, 0xBF};
-    } else if (lead == 0xF4) { shape = {3, 0x80, 0x8F};
-    } else { return false;
-}
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        shape = {1, 0x80, 0xBF};
+    } else if (lead == 0xE0) {
+        shape = {2, 0xA0, 0xBF};
+    } else if (lead == 0xED) {
+        shape = {2, 0x80, 0x9F};
+    } else if (lead >= 0xE1 && lead <= 0xEF) {
+        shape = {2, 0x80, 0xBF};
+    } else if (lead == 0xF0) {
+        shape = {3, 0x90, 0xBF};
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        shape = {3, 0x80, 0xBF};
+    } else if (lead == 0xF4) {
+        shape = {3, 0x80, 0x8F};
+    } else {
+        return false;
+    }
     return true;
 }
 
@@ -40,8 +48,9 @@ std::size_t valid_prefix_length(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const Utf8Sequence sequence = decode_utf8_sequence(bytes, at);
-        if (!sequence.valid) { return at;
-}
+        if (!sequence.valid) {
+            return at;
+        }
         at += sequence.length;
     }
     return at;
@@ -51,21 +60,25 @@ std::size_t valid_prefix_length(std::string_view bytes) {
 
 Utf8Sequence decode_utf8_sequence(std::string_view bytes, std::size_t at) {
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
-    if (lead < 0x80) { return {lead, 1, true};
-}
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
     SequenceShape shape{};
-    if (!shape_of(lead, shape)) { return invalid_sequence(1);
-}
+    if (!shape_of(lead, shape)) {
+        return invalid_sequence(1);
+    }
     char32_t code_point = lead & (0x3F >> shape.continuation_count);
     std::size_t length = 1;
     for (std::size_t i = 0; i < shape.continuation_count; ++i) {
-        if (at + length >= bytes.size()) { return invalid_sequence(length);
-}
+        if (at + length >= bytes.size()) {
+            return invalid_sequence(length);
+        }
         const auto byte = static_cast<std::uint8_t>(bytes[at + length]);
         const std::uint8_t low = i == 0 ? shape.first_low : 0x80;
         const std::uint8_t high = i == 0 ? shape.first_high : 0xBF;
-        if (byte < low || byte > high) { return invalid_sequence(length);
-}
+        if (byte < low || byte > high) {
+            return invalid_sequence(length);
+        }
         code_point = code_point << 6 | (byte & 0x3F);
         ++length;
     }
@@ -76,17 +89,20 @@ bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) =
 
 std::string decode_utf8_lossy(std::string_view bytes) {
     std::size_t valid = valid_prefix_length(bytes);
-    if (valid == bytes.size()) { return std::string(bytes);
-}
+    if (valid == bytes.size()) {
+        return std::string(bytes);
+    }
 
     std::string text(bytes.substr(0, valid));
     text.reserve(bytes.size() + 16);
     std::size_t at = valid;
     while (at < bytes.size()) {
         const Utf8Sequence sequence = decode_utf8_sequence(bytes, at);
-        if (sequence.valid) { text.append(bytes.substr(at, sequence.length));
-        } else { text.append(kReplacementCharacter);
-}
+        if (sequence.valid) {
+            text.append(bytes.substr(at, sequence.length));
+        } else {
+            text.append(kReplacementCharacter);
+        }
         at += sequence.length;
     }
     return text;

@@ -9,8 +9,9 @@ constexpr std::string_view kFffd = "\xEF\xBF\xBD";
 
 std::string r(int count) {
     std::string out;
-    for (int i = 0; i < count; ++i) { out += kFffd;
-}
+    for (int i = 0; i < count; ++i) {
+        out += kFffd;
+    }
     return out;
 }
 
@@ -31,27 +32,30 @@ TEST(Utf8Test, DecodesOneSequenceOrSkipsItsMaximalInvalidSubpart) {
         {"A", 0, {U'A', 1, true}},
         {std::string_view("\0", 1), 0, {0, 1, true}},
         {"\x7F", 0, {0x7F, 1, true}},
-        {"\xC2\x80", 0, {0x80, 2, true}},                  // smallest two-byte value
+        {"\xC2\x80", 0, {0x80, 2, true}},  // smallest two-byte value
         {"\xDF\xBF", 0, {0x7FF, 2, true}},
-        {"\xE0\xA0\x80", 0, {0x800, 3, true}},            // smallest three-byte value
-        {"\xED\x9F\xBF", 0, {0xD7FF, 3, true}},           // just below the surrogates
-        {"\xEE\x80\x80", 0, {0xE000, 3, true}},           // just above them
-        {"\xEF\xBF\xBD", 0, {0xFFFD, 3, true}},           // a real replacement character
-        {"\xF0\x90\x80\x80", 0, {0x10000, 4, true}},      // smallest four-byte value
-        {"\xF4\x8F\xBF\xBF", 0, {0x10FFFF, 4, true}},     // largest scalar value
-        {"ab\xC3\xA9", 2, {0xE9, 2, true}},                // read from the middle
-        {"\x80", 0, {kInvalid, 1, false}},                   // lone continuation byte
-        {"\xC0\x80", 0, {kInvalid, 1, false}},              // lead that is never valid (overlong)
+        {"\xE0\xA0\x80", 0, {0x800, 3, true}},         // smallest three-byte value
+        {"\xED\x9F\xBF", 0, {0xD7FF, 3, true}},        // just below the surrogates
+        {"\xEE\x80\x80", 0, {0xE000, 3, true}},        // just above them
+        {"\xEF\xBF\xBD", 0, {0xFFFD, 3, true}},        // a real replacement character
+        {"\xF0\x90\x80\x80", 0, {0x10000, 4, true}},   // smallest four-byte value
+        {"\xF4\x8F\xBF\xBF", 0, {0x10FFFF, 4, true}},  // largest scalar value
+        {"ab\xC3\xA9", 2, {0xE9, 2, true}},            // read from the middle
+        {"\x80", 0, {kInvalid, 1, false}},             // lone continuation byte
+        {"\xC0\x80", 0, {kInvalid, 1, false}},         // lead that is never valid (overlong)
         {"\xC1\xBF", 0, {kInvalid, 1, false}},
-        {"\xF5\x80\x80\x80", 0, {kInvalid, 1, false}},      // above U+10FFFF by its lead
+        {"\xF5\x80\x80\x80", 0, {kInvalid, 1, false}},  // above U+10FFFF by its lead
         {"\xFF", 0, {kInvalid, 1, false}},
-        {"\xE0\x9F\xBF", 0, {kInvalid, 1, false}},          // overlong three-byte form
-        {"\xF0\x8F\xBF\xBF", 0, {kInvalid, 1, false}},      // overlong four-byte form
-        {"\xED\xA0\x80", 0, {kInvalid, 1, false}},          // surrogate U+D800
-        {"\xF4\x90\x80\x80", 0, {kInvalid, 1, false}},      // U+110000
-        {"\xE2\x82", 0, {kInvalid, 2, false}},              // cut short by the end
+        {"\xE0\x9F\xBF", 0, {kInvalid, 1, false}},      // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", 0, {kInvalid, 1, false}},  // overlong four-byte form
+        {"\xED\xA0\x80", 0, {kInvalid, 1, false}},      // surrogate U+D800
+        {"\xF4\x90\x80\x80", 0, {kInvalid, 1, false}},  // U+110000
+        {"\xE2\x82", 0, {kInvalid, 2, false}},          // cut short by the end
         {"\xF0\x9F\x98", 0, {kInvalid, 3, false}},
-        {"\xE2\x82" "A", 0, {kInvalid, 2, false}},          // cut short by a byte that cannot continue it
+        {"\xE2\x82"
+         "A",
+         0,
+         {kInvalid, 2, false}},  // cut short by a byte that cannot continue it
         {"\xF0\x9F\x41\x80", 0, {kInvalid, 2, false}},
         {"\xC3\xC3\xA9", 0, {kInvalid, 1, false}},
     };
@@ -66,8 +70,14 @@ TEST(Utf8Test, DecodesOneSequenceOrSkipsItsMaximalInvalidSubpart) {
 
 TEST(Utf8Test, ValidTextIsAcceptedAndKeptUnchanged) {
     const std::string_view valid[] = {
-        "", "plain ascii", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-        "\xED\x9F\xBF" /* U+D7FF */, "\xEE\x80\x80" /* U+E000 */, "\xF4\x8F\xBF\xBF" /* U+10FFFF */,
+        "",
+        "plain ascii",
+        "caf\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80",
+        "\xED\x9F\xBF" /* U+D7FF */,
+        "\xEE\x80\x80" /* U+E000 */,
+        "\xF4\x8F\xBF\xBF" /* U+10FFFF */,
         std::string_view("nul\0inside", 10),
     };
     for (std::string_view text : valid) {
@@ -78,23 +88,26 @@ TEST(Utf8Test, ValidTextIsAcceptedAndKeptUnchanged) {
 
 TEST(Utf8Test, EachMaximalInvalidSubpartBecomesOneReplacement) {
     const LossyCase table[] = {
-        {"\x80", r(1)},                              // lone continuation byte
-        {"\xC0\xAF", r(2)},                          // overlong lead, never valid
-        {"\xE0\x80\xAF", r(3)},                      // overlong three-byte form
-        {"\xED\xA0\x80", r(3)},                      // surrogate U+D800
-        {"\xF4\x90\x80\x80", r(4)},                  // above U+10FFFF
-        {"\xF5\x80", r(2)},                          // lead that is never valid
-        {"\xF0\x80\x80", r(3)},                      // F0 80 is no valid prefix
-        {"\xE2\x82" "A", r(1) + "A"},                // truncated sequence, then ASCII
-        {"\xF0\x9F\x98", r(1)},                      // truncated at end of input
-        {"a\xF0\x9F\x98\x80\xFF" "b", "a\xF0\x9F\x98\x80" + r(1) + "b"},
+        {"\x80", r(1)},              // lone continuation byte
+        {"\xC0\xAF", r(2)},          // overlong lead, never valid
+        {"\xE0\x80\xAF", r(3)},      // overlong three-byte form
+        {"\xED\xA0\x80", r(3)},      // surrogate U+D800
+        {"\xF4\x90\x80\x80", r(4)},  // above U+10FFFF
+        {"\xF5\x80", r(2)},          // lead that is never valid
+        {"\xF0\x80\x80", r(3)},      // F0 80 is no valid prefix
+        {"\xE2\x82"
+         "A",
+         r(1) + "A"},            // truncated sequence, then ASCII
+        {"\xF0\x9F\x98", r(1)},  // truncated at end of input
+        {"a\xF0\x9F\x98\x80\xFF"
+         "b",
+         "a\xF0\x9F\x98\x80" + r(1) + "b"},
         {"\xE2\x82\xE2\x82\xAC", r(1) + "\xE2\x82\xAC"},
         {"\xC3", r(1)},
     };
     for (const LossyCase& c : table) {
         EXPECT_FALSE(is_valid_utf8(c.input)) << testing::PrintToString(std::string(c.input));
-        EXPECT_EQ(decode_utf8_lossy(c.input), c.expected)
-            << testing::PrintToString(std::string(c.input));
+        EXPECT_EQ(decode_utf8_lossy(c.input), c.expected) << testing::PrintToString(std::string(c.input));
     }
 }
 

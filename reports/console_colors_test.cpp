@@ -23,8 +23,7 @@ TEST(ConsoleColorsTest, ColourReplacesOnlyTheForegroundOfTheKeptAttributes) {
         {TerminalColor::Green, 0x8070, 0x8072},
     };
     for (const Case& c : table) {
-        EXPECT_EQ(console_attributes_for(c.color, c.kept), c.expected)
-            << static_cast<int>(c.color) << " on " << c.kept;
+        EXPECT_EQ(console_attributes_for(c.color, c.kept), c.expected) << static_cast<int>(c.color) << " on " << c.kept;
     }
 }
 

@@ -9,14 +9,18 @@ namespace golden {
 namespace {
 
 std::string_view test_mode(const TestEntry& entry) {
-    if (entry.ignore) { return {};
-}
-    if (entry.expected_failure.kind != ExpectedFailure::Kind::no) { return "should panic";
-}
-    if (entry.compile_fail) { return "compile fail";
-}
-    if (entry.no_run) { return "compile";
-}
+    if (entry.ignore) {
+        return {};
+    }
+    if (entry.expected_failure.kind != ExpectedFailure::Kind::no) {
+        return "should panic";
+    }
+    if (entry.compile_fail) {
+        return "compile fail";
+    }
+    if (entry.no_run) {
+        return "compile";
+    }
     return {};
 }
 
@@ -26,10 +30,12 @@ platform::Status write_listed_line(ReportSink& sink, const TestEntry& entry, std
     return sink.write_plain(entry.name + ": " + std::string(kind) + "\n");
 }
 
-platform::Status write_run_started(ReportSink& sink, std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+platform::Status write_run_started(ReportSink& sink, std::size_t test_count,
+                                   std::optional<std::uint64_t> shuffle_seed) {
     std::string line = "\nrunning " + std::to_string(test_count) + (test_count == 1 ? " test" : " tests");
-    if (shuffle_seed) { line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
-}
+    if (shuffle_seed) {
+        line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+    }
     return sink.write_plain(line + "\n");
 }
 
@@ -39,55 +45,65 @@ platform::Status write_long_running_notice(ReportSink& sink, const TestEntry& en
 
 std::string test_line_prefix(const TestEntry& entry) {
     auto mode = test_mode(entry);
-    if (mode.empty()) { return "test " + entry.name + " ... ";
-}
+    if (mode.empty()) {
+        return "test " + entry.name + " ... ";
+    }
     return "test " + entry.name + " - " + std::string(mode) + " ... ";
 }
 
 platform::Status write_result_section(ReportSink& sink, const std::vector<EntryOutput>& list, std::string_view title) {
     std::string header = "\n" + std::string(title) + ":\n";
-    if (auto status = sink.write_plain(header); !status) { return status;
-}
+    if (auto status = sink.write_plain(header); !status) {
+        return status;
+    }
 
     std::vector<std::string> names;
     std::string block;
     for (const auto& [entry, captured] : list) {
         names.push_back(entry.name);
-        if (captured.empty()) { continue;
-}
+        if (captured.empty()) {
+            continue;
+        }
         block += "---- " + entry.name + " stdout ----\n";
         block += platform::decode_utf8_lossy(captured);
         block += "\n";
     }
     if (!block.empty()) {
-        if (auto status = sink.write_plain("\n" + block); !status) { return status;
-}
+        if (auto status = sink.write_plain("\n" + block); !status) {
+            return status;
+        }
     }
-    if (auto status = sink.write_plain(header); !status) { return status;
-}
+    if (auto status = sink.write_plain(header); !status) {
+        return status;
+    }
 
     std::sort(names.begin(), names.end());
     std::string listing;
-    for (const auto& name : names) { listing += "    " + name + "\n";
-}
-    if (listing.empty()) { return {};
-}
+    for (const auto& name : names) {
+        listing += "    " + name + "\n";
+    }
+    if (listing.empty()) {
+        return {};
+    }
     return sink.write_plain(listing);
 }
 
 platform::Status write_closing_line(ReportSink& sink, const RunSummary& summary) {
-    if (auto status = sink.write_plain("\ntest result: "); !status) { return status;
-}
+    if (auto status = sink.write_plain("\ntest result: "); !status) {
+        return status;
+    }
     auto verdict = summary.failed == 0 ? sink.write_colored("ok", TerminalColor::Green)
                                        : sink.write_colored("FAILED", TerminalColor::Red);
-    if (!verdict) { return verdict;
-}
+    if (!verdict) {
+        return verdict;
+    }
     std::string counts = ". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) +
                          " failed; " + std::to_string(summary.ignored) + " ignored; " +
                          std::to_string(summary.measured) + " measured; " + std::to_string(summary.filtered_out) +
                          " filtered out";
-    if (auto status = sink.write_plain(counts); !status) { return status;
-}
+    if (auto status = sink.write_plain(counts); !status) {
+        return status;
+    }
     if (auto status = sink.write_plain("; finished in " + format_run_time(summary.run_time) + "s"); !status) {
         return status;
     }

@@ -14,6 +14,6 @@ namespace golden {
 // OS error's kind and read "cannot create {description}: {reason}" or "cannot write
 // {description}: {reason}", so that a message shown far from here still says which file failed.
 platform::Result<std::unique_ptr<OutputStream>> create_file_output_stream(const std::filesystem::path& path,
-                                                                           std::string description);
+                                                                          std::string description);
 
 }  // namespace golden

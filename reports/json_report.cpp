@@ -27,14 +27,29 @@ constexpr std::array<EscapedByte, 256> kEscapedBytes = [] {
         auto& escaped = table[byte];
         char short_escape = 0;
         switch (byte) {
-            case '"': short_escape = '"'; break;
-            case '\\': short_escape = '\\'; break;
-            case '\b': short_escape = 'b'; break;
-            case '\t': short_escape = 't'; break;
-            case '\n': short_escape = 'n'; break;
-            case '\f': short_escape = 'f'; break;
-            case '\r': short_escape = 'r'; break;
-            default: break;
+            case '"':
+                short_escape = '"';
+                break;
+            case '\\':
+                short_escape = '\\';
+                break;
+            case '\b':
+                short_escape = 'b';
+                break;
+            case '\t':
+                short_escape = 't';
+                break;
+            case '\n':
+                short_escape = 'n';
+                break;
+            case '\f':
+                short_escape = 'f';
+                break;
+            case '\r':
+                short_escape = 'r';
+                break;
+            default:
+                break;
         }
         if (short_escape != 0) {
             escaped = {{'\\', short_escape}, 2};
@@ -53,8 +68,9 @@ const EscapedByte& escaped(char c) { return kEscapedBytes[static_cast<unsigned c
 // captured output can be megabytes with an escape every few bytes.
 void append_escaped_utf8(std::string& out, std::string_view text) {
     std::size_t length = 0;
-    for (const char c : text) { length += escaped(c).length;
-}
+    for (const char c : text) {
+        length += escaped(c).length;
+    }
     const std::size_t start = out.size();
     constexpr std::size_t kSlack = sizeof(EscapedByte::bytes);
     out.resize(start + length + kSlack);
@@ -123,25 +139,34 @@ private:
 
 std::string_view finished_event(TestOutcome::Kind kind) {
     switch (kind) {
-        case TestOutcome::Kind::Ok: return "ok";
-        case TestOutcome::Kind::Ignored: return "ignored";
+        case TestOutcome::Kind::Ok:
+            return "ok";
+        case TestOutcome::Kind::Ignored:
+            return "ignored";
         case TestOutcome::Kind::Failed:
         case TestOutcome::Kind::FailedWithMessage:
-        case TestOutcome::Kind::TimeLimitExceeded: break;
+        case TestOutcome::Kind::TimeLimitExceeded:
+            break;
     }
     return "failed";
 }
 
 void add_outcome_detail(JsonLine& line, const TestEntry& entry, const TestOutcome& outcome) {
     switch (outcome.kind) {
-        case TestOutcome::Kind::FailedWithMessage: line.text("message", outcome.message); return;
-        case TestOutcome::Kind::TimeLimitExceeded: line.word("reason", "time limit exceeded"); return;
+        case TestOutcome::Kind::FailedWithMessage:
+            line.text("message", outcome.message);
+            return;
+        case TestOutcome::Kind::TimeLimitExceeded:
+            line.word("reason", "time limit exceeded");
+            return;
         case TestOutcome::Kind::Ignored:
-            if (entry.ignore_message) { line.text("message", *entry.ignore_message);
-}
+            if (entry.ignore_message) {
+                line.text("message", *entry.ignore_message);
+            }
             return;
         case TestOutcome::Kind::Ok:
-        case TestOutcome::Kind::Failed: return;
+        case TestOutcome::Kind::Failed:
+            return;
     }
 }
 
@@ -202,8 +227,9 @@ platform::Status JsonReport::listing_finished(const ListingFinished& event) {
 platform::Status JsonReport::run_started(const RunStarted& event) {
     JsonLine line;
     line.word("type", "suite").word("event", "started").number("test_count", event.test_count);
-    if (event.shuffle_seed) { line.number("shuffle_seed", *event.shuffle_seed);
-}
+    if (event.shuffle_seed) {
+        line.number("shuffle_seed", *event.shuffle_seed);
+    }
     return sink_.write_plain(line.finish());
 }
 
@@ -221,8 +247,9 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
     const TestOutcome& outcome = event.outcome;
     JsonLine line;
     line.word("type", "test").text("name", event.entry.name).word("event", finished_event(outcome.kind));
-    if (event.elapsed) { line.seconds("exec_time", *event.elapsed);
-}
+    if (event.elapsed) {
+        line.seconds("exec_time", *event.elapsed);
+    }
     if (!event.captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || event.summary_before.show_output)) {
         line.text("stdout", event.captured);
     }
@@ -243,8 +270,9 @@ platform::Result<bool> JsonReport::run_finished(const RunFinished& event) {
                                                .number("filtered_out", summary.filtered_out)
                                                .seconds("exec_time", summary.run_time)
                                                .finish());
-    if (!written) { return written.error();
-}
+    if (!written) {
+        return written.error();
+    }
     return verdict;
 }
 

@@ -48,8 +48,8 @@ protected:
                          std::string_view captured = {}, bool show_output = false) {
         RunSummary summary;
         summary.show_output = show_output;
-        EXPECT_TRUE(report_.test_finished({.entry = entry, .outcome = outcome, .elapsed = elapsed, .captured = captured,
-                                           .summary_before = summary}));
+        EXPECT_TRUE(report_.test_finished(
+            {.entry = entry, .outcome = outcome, .elapsed = elapsed, .captured = captured, .summary_before = summary}));
         return last_write();
     }
     std::string last_write() {
@@ -74,12 +74,16 @@ TEST(JsonEscape, EscapesQuoteBackslashAndEveryControlByte) {
         {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"", ""},
     };
-    for (const auto& c : cases) { EXPECT_EQ(json_escape(c.text), c.escaped) << c.text;
-}
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_escape(c.text), c.escaped) << c.text;
+    }
 }
 
 TEST(JsonEscape, InvalidUtf8BecomesReplacementCharacters) {
-    EXPECT_EQ(json_escape("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(json_escape("a\xFF"
+                          "b\xC3"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(json_escape("\xED\xA0\x80\"\n"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\\\"\\n");
 }
 
@@ -102,8 +106,9 @@ TEST(FormatSeconds, WritesShortestPlainDecimal) {
         {1234567890ns, "1.2345678900000001"},
         {Duration::max(), "9223372036.854776"},
     };
-    for (const auto& c : cases) { EXPECT_EQ(format_seconds(c.duration), c.text) << c.duration.count() << " ns";
-}
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_seconds(c.duration), c.text) << c.duration.count() << " ns";
+    }
 }
 
 TEST_F(JsonReportTest, ListingEvents) {
@@ -140,10 +145,12 @@ TEST_F(JsonReportTest, RunStartedWithAndWithoutSeed) {
     ASSERT_TRUE(report_.run_started({9, std::nullopt}));
     EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n");
     ASSERT_TRUE(report_.run_started({9, 7}));
-    EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9, \"shuffle_seed\": 7 }\n");
+    EXPECT_EQ(last_write(),
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9, \"shuffle_seed\": 7 }\n");
     ASSERT_TRUE(report_.run_started({0, UINT64_MAX}));
-    EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
-                            "\"shuffle_seed\": 18446744073709551615 }\n");
+    EXPECT_EQ(last_write(),
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
+              "\"shuffle_seed\": 18446744073709551615 }\n");
 }
 
 TEST_F(JsonReportTest, StartedAndTimeoutLinesEscapeTheName) {
@@ -156,7 +163,8 @@ TEST_F(JsonReportTest, StartedAndTimeoutLinesEscapeTheName) {
 
 TEST_F(JsonReportTest, FinishedLinePerOutcome) {
     const TestEntry entry = entry_named("golden_setup");
-    EXPECT_EQ(finished(entry, TestOutcome::ok()), "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n");
+    EXPECT_EQ(finished(entry, TestOutcome::ok()),
+              "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n");
     EXPECT_EQ(finished(entry, TestOutcome::failed()),
               "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\" }\n");
     EXPECT_EQ(finished(entry, TestOutcome::time_limit_exceeded(), 1500ms, "slow\n"),
@@ -187,7 +195,8 @@ TEST_F(JsonReportTest, ExecTimeOnlyWhenMeasured) {
 
 TEST_F(JsonReportTest, StdoutMemberRules) {
     const TestEntry entry = entry_named("t");
-    EXPECT_EQ(finished(entry, TestOutcome::ok(), {}, "hello\n"), "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ok\" }\n");
+    EXPECT_EQ(finished(entry, TestOutcome::ok(), {}, "hello\n"),
+              "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ok\" }\n");
     EXPECT_EQ(finished(entry, TestOutcome::ok(), {}, "hello\n", true),
               "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ok\", \"stdout\": \"hello\\n\" }\n");
     EXPECT_EQ(finished(entry, TestOutcome::failed(), {}, "", true),
@@ -207,8 +216,9 @@ TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
     const auto passing = report_.run_finished({summary});
     ASSERT_TRUE(passing);
     EXPECT_TRUE(passing.value());
-    EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
-                            "\"measured\": 0, \"filtered_out\": 3, \"exec_time\": 1.25 }\n");
+    EXPECT_EQ(last_write(),
+              "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
+              "\"measured\": 0, \"filtered_out\": 3, \"exec_time\": 1.25 }\n");
 
     summary.passed = 7;
     summary.failed = 1;
@@ -217,8 +227,9 @@ TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
     const auto failing = report_.run_finished({summary});
     ASSERT_TRUE(failing);
     EXPECT_FALSE(failing.value());
-    EXPECT_EQ(last_write(), "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 7, \"failed\": 1, "
-                            "\"ignored\": 1, \"measured\": 0, \"filtered_out\": 3, \"exec_time\": 0 }\n");
+    EXPECT_EQ(last_write(),
+              "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 7, \"failed\": 1, "
+              "\"ignored\": 1, \"measured\": 0, \"filtered_out\": 3, \"exec_time\": 0 }\n");
 }
 
 // A strict reader for the lines above (RFC 8259, UTF-8 only): gives the members of the object on
@@ -228,15 +239,18 @@ public:
     using Members = std::map<std::string, std::string>;
 
     static std::optional<Members> read(std::string_view line) {
-        if (line.empty() || line.back() != '\n') { return std::nullopt;
-}
+        if (line.empty() || line.back() != '\n') {
+            return std::nullopt;
+        }
         JsonLineReader reader(line.substr(0, line.size() - 1));
         Members members;
-        if (!reader.object(members)) { return std::nullopt;
-}
+        if (!reader.object(members)) {
+            return std::nullopt;
+        }
         reader.skip_space();
-        if (!reader.at_end()) { return std::nullopt;
-}
+        if (!reader.at_end()) {
+            return std::nullopt;
+        }
         return members;
     }
 
@@ -246,32 +260,38 @@ private:
     bool at_end() const { return at_ == text_.size(); }
     char peek() const { return at_end() ? '\0' : text_[at_]; }
     bool take(char c) {
-        if (peek() != c || at_end()) { return false;
-}
+        if (peek() != c || at_end()) {
+            return false;
+        }
         ++at_;
         return true;
     }
     void skip_space() {
-        while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) { ++at_;
-}
+        while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) {
+            ++at_;
+        }
     }
 
     bool object(Members& members) {
         skip_space();
-        if (!take('{')) { return false;
-}
+        if (!take('{')) {
+            return false;
+        }
         skip_space();
-        if (take('}')) { return true;
-}
+        if (take('}')) {
+            return true;
+        }
         do {
             skip_space();
             std::string key;
             std::string value;
-            if (!string(key)) { return false;
-}
+            if (!string(key)) {
+                return false;
+            }
             skip_space();
-            if (!take(':') || !value_of(value) || !members.emplace(key, value).second) { return false;
-}
+            if (!take(':') || !value_of(value) || !members.emplace(key, value).second) {
+                return false;
+            }
             skip_space();
         } while (take(','));
         return take('}');
@@ -279,34 +299,43 @@ private:
 
     bool value_of(std::string& value) {
         skip_space();
-        if (peek() == '"') { return string(value);
-}
+        if (peek() == '"') {
+            return string(value);
+        }
         const std::size_t from = at_;
-        if (text_.substr(at_, 4) == "true" || text_.substr(at_, 4) == "null") { at_ += 4;
-        } else if (text_.substr(at_, 5) == "false") { at_ += 5;
-        } else if (!number()) { return false;
-}
+        if (text_.substr(at_, 4) == "true" || text_.substr(at_, 4) == "null") {
+            at_ += 4;
+        } else if (text_.substr(at_, 5) == "false") {
+            at_ += 5;
+        } else if (!number()) {
+            return false;
+        }
         value = std::string(text_.substr(from, at_ - from));
         return true;
     }
 
     bool digits() {
         const std::size_t from = at_;
-        while (!at_end() && peek() >= '0' && peek() <= '9') { ++at_;
-}
+        while (!at_end() && peek() >= '0' && peek() <= '9') {
+            ++at_;
+        }
         return at_ > from;
     }
     bool number() {
         take('-');
-        if (!take('0') && !digits()) { return false;
-}
-        if (take('.') && !digits()) { return false;
-}
+        if (!take('0') && !digits()) {
+            return false;
+        }
+        if (take('.') && !digits()) {
+            return false;
+        }
         if (take('e') || take('E')) {
-            if (!take('+')) { take('-');
-}
-            if (!digits()) { return false;
-}
+            if (!take('+')) {
+                take('-');
+            }
+            if (!digits()) {
+                return false;
+            }
         }
         return true;
     }
@@ -315,10 +344,13 @@ private:
         value = 0;
         for (int i = 0; i < 4; ++i) {
             const char c = peek();
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                             : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0) { return false;
-}
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                return false;
+            }
             value = value * 16 + static_cast<unsigned>(digit);
             ++at_;
         }
@@ -334,12 +366,14 @@ private:
             return true;
         }
         unsigned code = 0;
-        if (!take('u') || !hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) { return false;
-}
+        if (!take('u') || !hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) {
+            return false;
+        }
         if (code >= 0xD800 && code <= 0xDBFF) {
             unsigned low = 0;
-            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) { return false;
-}
+            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
         platform::append_utf8(out, static_cast<char32_t>(code));
@@ -349,43 +383,53 @@ private:
     // The length of the well-formed UTF-8 character at `at_`, or 0.
     std::size_t utf8_length() const {
         const auto lead = static_cast<unsigned char>(peek());
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || at_ + length > text_.size()) { return 0;
-}
+        const std::size_t length = lead < 0x80                    ? 1
+                                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || at_ + length > text_.size()) {
+            return 0;
+        }
         unsigned code = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t i = 1; i < length; ++i) {
             const auto next = static_cast<unsigned char>(text_[at_ + i]);
-            if ((next & 0xC0) != 0x80) { return 0;
-}
+            if ((next & 0xC0) != 0x80) {
+                return 0;
+            }
             code = code << 6 | (next & 0x3F);
         }
         static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) { return 0;
-}
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return 0;
+        }
         return length;
     }
 
     bool string(std::string& out) {
-        if (!take('"')) { return false;
-}
+        if (!take('"')) {
+            return false;
+        }
         while (!at_end()) {
             const auto byte = static_cast<unsigned char>(peek());
             if (byte == '"') {
                 ++at_;
                 return true;
             }
-            if (byte < 0x20) { return false;
-}
+            if (byte < 0x20) {
+                return false;
+            }
             if (byte == '\\') {
                 ++at_;
-                if (!escape(out)) { return false;
-}
+                if (!escape(out)) {
+                    return false;
+                }
                 continue;
             }
             const std::size_t length = utf8_length();
-            if (length == 0) { return false;
-}
+            if (length == 0) {
+                return false;
+            }
             out.append(text_.substr(at_, length));
             at_ += length;
         }
@@ -398,9 +442,9 @@ private:
 
 TEST(JsonLineReaderSelfCheck, RejectsWhatJsonForbids) {
     EXPECT_TRUE(JsonLineReader::read("{ \"a\": \"x\\u00e9\\ud83d\\ude00\", \"b\": -1.5e3, \"c\": true }\n"));
-    for (std::string_view bad : {"{ \"a\": \"\x01\" }\n", "{ \"a\": \"\xFF\" }\n", "{ \"a\": \"\\x\" }\n",
-                                 "{ \"a\": \"\\ud800\" }\n", "{ \"a\": 01 }\n", "{ \"a\": \"x\" \n",
-                                 "{ \"a\": 1, \"a\": 2 }\n", "{ \"a\": \"\xED\xA0\x80\" }\n"}) {
+    for (std::string_view bad :
+         {"{ \"a\": \"\x01\" }\n", "{ \"a\": \"\xFF\" }\n", "{ \"a\": \"\\x\" }\n", "{ \"a\": \"\\ud800\" }\n",
+          "{ \"a\": 01 }\n", "{ \"a\": \"x\" \n", "{ \"a\": 1, \"a\": 2 }\n", "{ \"a\": \"\xED\xA0\x80\" }\n"}) {
         EXPECT_FALSE(JsonLineReader::read(bad)) << bad;
     }
 }
@@ -408,15 +452,44 @@ TEST(JsonLineReaderSelfCheck, RejectsWhatJsonForbids) {
 // Bytes that stress the escaper: control bytes, quotes, backslashes, multi-byte characters whole
 // and cut short, bytes that never occur in UTF-8.
 std::string random_bytes(std::mt19937& random) {
-    static const std::vector<std::string> kPieces = {
-        "a", "Z", " ", "/", "\"", "\\", "\n", "\r", "\t", std::string(1, '\0'), "\x01", "\x1b", "\x1f", "\x7f",
-        "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBE", "\xC3", "\xE2\x82", "\xF0\x9F", "\x80",
-        "\xBF", "\xC0\xAF", "\xED\xA0\x80", "\xF5", "\xFF", "]]>", "<?", "&", "<", ">"};
+    static const std::vector<std::string> kPieces = {"a",
+                                                     "Z",
+                                                     " ",
+                                                     "/",
+                                                     "\"",
+                                                     "\\",
+                                                     "\n",
+                                                     "\r",
+                                                     "\t",
+                                                     std::string(1, '\0'),
+                                                     "\x01",
+                                                     "\x1b",
+                                                     "\x1f",
+                                                     "\x7f",
+                                                     "\xC3\xA9",
+                                                     "\xE2\x82\xAC",
+                                                     "\xF0\x9F\x98\x80",
+                                                     "\xEF\xBF\xBE",
+                                                     "\xC3",
+                                                     "\xE2\x82",
+                                                     "\xF0\x9F",
+                                                     "\x80",
+                                                     "\xBF",
+                                                     "\xC0\xAF",
+                                                     "\xED\xA0\x80",
+                                                     "\xF5",
+                                                     "\xFF",
+                                                     "]]>",
+                                                     "<?",
+                                                     "&",
+                                                     "<",
+                                                     ">"};
     std::uniform_int_distribution<std::size_t> length(0, 24);
     std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
     std::string bytes;
-    for (std::size_t n = length(random); n > 0; --n) { bytes += kPieces[pick(random)];
-}
+    for (std::size_t n = length(random); n > 0; --n) {
+        bytes += kPieces[pick(random)];
+    }
     return bytes;
 }
 
@@ -435,10 +508,13 @@ TEST(JsonReportProperty, EveryLineIsValidJsonThatReadsBackAsTheLossyText) {
         writes.clear();
         ASSERT_TRUE(report.test_listed({entry, "test"}));
         ASSERT_TRUE(report.test_started({entry}));
-        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::failed_with_message(message),
-                                          .elapsed = 1ms, .captured = captured, .summary_before = summary}));
-        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::ignored(),
+        ASSERT_TRUE(report.test_finished({.entry = entry,
+                                          .outcome = TestOutcome::failed_with_message(message),
+                                          .elapsed = 1ms,
+                                          .captured = captured,
                                           .summary_before = summary}));
+        ASSERT_TRUE(
+            report.test_finished({.entry = entry, .outcome = TestOutcome::ignored(), .summary_before = summary}));
         ASSERT_EQ(writes.size(), 4u);
         for (const auto& line : writes) {
             const auto members = JsonLineReader::read(line);

@@ -14,12 +14,14 @@ namespace golden {
 platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<RunReport> console,
                                                              const platform::EnvLookup& env) {
     const std::optional<std::string> path = env(kJunitFileVariable);
-    if (!path || path->empty()) { return console;
-}
+    if (!path || path->empty()) {
+        return console;
+    }
     auto file = create_file_output_stream(platform::path_from_utf8(*path),
                                           std::string(kJunitFileVariable) + " `" + *path + "`");
-    if (!file) { return file.error();
-}
+    if (!file) {
+        return file.error();
+    }
     return std::unique_ptr<RunReport>(
         std::make_unique<TeeReport>(std::move(console), std::make_unique<JunitReport>(std::move(file).value())));
 }

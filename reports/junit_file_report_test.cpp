@@ -24,8 +24,9 @@ using testing_support::SharedStringStream;
 platform::EnvLookup environment(std::map<std::string, std::string> variables) {
     return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
         const auto found = variables.find(std::string(name));
-        if (found == variables.end()) { return std::nullopt;
-}
+        if (found == variables.end()) {
+            return std::nullopt;
+        }
         return found->second;
     };
 }
@@ -33,7 +34,9 @@ platform::EnvLookup environment(std::map<std::string, std::string> variables) {
 class JunitFileReport : public ::testing::Test {
 protected:
     // A JSON report stands in for the console: its lines show which events it got.
-    std::unique_ptr<RunReport> console() { return std::make_unique<JsonReport>(std::make_unique<SharedStringStream>(console_text_)); }
+    std::unique_ptr<RunReport> console() {
+        return std::make_unique<JsonReport>(std::make_unique<SharedStringStream>(console_text_));
+    }
 
     std::unique_ptr<RunReport> with_file(const fs::path& path) {
         auto report = with_junit_file(console(), environment({{"XML_OUTPUT_FILE", path.string()}}));
@@ -45,15 +48,17 @@ protected:
     platform::Result<bool> run(RunReport& report) {
         RunSummary summary;
         summary.total = 2;
-        if (auto started = report.run_started({2, std::nullopt}); !started) { return started.error();
-}
-        if (auto ok = report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok(),
-                                            .summary_before = summary}); !ok) {
+        if (auto started = report.run_started({2, std::nullopt}); !started) {
+            return started.error();
+        }
+        if (auto ok = report.test_finished(
+                {.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok(), .summary_before = summary});
+            !ok) {
             return ok.error();
         }
         summary.passed = 1;
-        if (auto failed = report.test_finished({.entry = entry_named("golden_deliver"),
-                                                .outcome = TestOutcome::failed(), .summary_before = summary});
+        if (auto failed = report.test_finished(
+                {.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed(), .summary_before = summary});
             !failed) {
             return failed.error();
         }
@@ -113,21 +118,23 @@ TEST_F(JunitFileReport, FileInAMissingDirectoryIsAnErrorNamingVariableAndPath) {
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error().kind(), platform::ErrorKind::NotFound);
     // The reason is the system's own text, as creating the file directly gives it.
-    EXPECT_EQ(report.error().message(),
-              "cannot create XML_OUTPUT_FILE `" + path.string() + "`: " + platform::OutputFile::create(path).error().message());
+    EXPECT_EQ(report.error().message(), "cannot create XML_OUTPUT_FILE `" + path.string() +
+                                            "`: " + platform::OutputFile::create(path).error().message());
     EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 
 TEST_F(JunitFileReport, FailedWriteIsAnErrorNamingVariableAndPath) {
-    if (!fs::exists("/dev/full")) { GTEST_SKIP() << "no device that is always full";
-}
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no device that is always full";
+    }
     auto report = with_file("/dev/full");
     ASSERT_TRUE(report);
     const platform::Result<bool> verdict = run(*report);
 
     ASSERT_FALSE(verdict);
     EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::StorageFull);
-    EXPECT_EQ(verdict.error().message(), "cannot write XML_OUTPUT_FILE `/dev/full`: No space left on device (os error 28)");
+    EXPECT_EQ(verdict.error().message(),
+              "cannot write XML_OUTPUT_FILE `/dev/full`: No space left on device (os error 28)");
     // The console had the event before the file failed on it.
     EXPECT_EQ(console_text_, "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n");
 }

@@ -17,8 +17,9 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // The bytes as valid UTF-8: themselves when they already are, else their lossy decoding kept in
 // `storage`.
 std::string_view as_utf8(std::string_view bytes, std::string& storage) {
-    if (platform::is_valid_utf8(bytes)) { return bytes;
-}
+    if (platform::is_valid_utf8(bytes)) {
+        return bytes;
+    }
     storage = platform::decode_utf8_lossy(bytes);
     return storage;
 }
@@ -28,12 +29,14 @@ std::string_view as_utf8(std::string_view bytes, std::string& storage) {
 // such a character at `at` in valid UTF-8 text, or 0 for a character XML can carry.
 std::size_t forbidden_character_length(std::string_view text, std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20) { return byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
-}
+    if (byte < 0x20) {
+        return byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
+    }
     if (byte == 0xEF && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0xBF) {
         const auto last = static_cast<unsigned char>(text[at + 2]);
-        if (last == 0xBE || last == 0xBF) { return 3;
-}
+        if (last == 0xBE || last == 0xBF) {
+            return 3;
+        }
     }
     return 0;
 }
@@ -42,11 +45,13 @@ std::size_t forbidden_character_length(std::string_view text, std::size_t at) {
 // the long plain runs between them in one piece.
 constexpr std::array<bool, 256> special_bytes(std::string_view markup) {
     std::array<bool, 256> table{};
-    for (int byte = 0; byte < 0x20; ++byte) { table[byte] = byte != '\t' && byte != '\r';
-}
+    for (int byte = 0; byte < 0x20; ++byte) {
+        table[byte] = byte != '\t' && byte != '\r';
+    }
     table[0xEF] = true;
-    for (const char c : markup) { table[static_cast<unsigned char>(c)] = true;
-}
+    for (const char c : markup) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
     return table;
 }
 
@@ -64,8 +69,9 @@ bool continues_with(std::string_view text, std::size_t at, std::string_view what
 bool plain_word(std::string_view text, std::size_t at) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    if (text.size() - at < sizeof(std::uint64_t)) { return false;
-}
+    if (text.size() - at < sizeof(std::uint64_t)) {
+        return false;
+    }
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, sizeof word);
     const auto has_byte_below = [&](std::uint64_t value, std::uint64_t limit) {
@@ -86,8 +92,9 @@ public:
     explicit CdataBuffer(std::size_t expected_size) : text_(expected_size, '\0') {}
 
     void operator()(std::string_view piece) {
-        if (text_.size() - used_ < piece.size()) { text_.resize(std::max(2 * text_.size(), used_ + piece.size()));
-}
+        if (text_.size() - used_ < piece.size()) {
+            text_.resize(std::max(2 * text_.size(), used_ + piece.size()));
+        }
         std::memcpy(text_.data() + used_, piece.data(), piece.size());
         used_ += piece.size();
     }
@@ -108,10 +115,12 @@ void write_cdata(std::string_view text, CdataBuffer& put) {
     bool open = true;
     put(kCdataOpen);
     const auto put_text = [&](std::string_view piece) {
-        if (piece.empty()) { return;
-}
-        if (!open) { put(kCdataOpen);
-}
+        if (piece.empty()) {
+            return;
+        }
+        if (!open) {
+            put(kCdataOpen);
+        }
         open = true;
         put(piece);
     };
@@ -129,8 +138,9 @@ void write_cdata(std::string_view text, CdataBuffer& put) {
             ++at;
         } else if (text[at] == '\n') {
             put_text(text.substr(plain_from, at - plain_from));
-            if (open) { put(kCdataClose);
-}
+            if (open) {
+                put(kCdataClose);
+            }
             put("&#xA;");
             open = false;
             at = plain_from = at + 1;
@@ -148,28 +158,32 @@ void write_cdata(std::string_view text, CdataBuffer& put) {
         }
     }
     put_text(text.substr(plain_from));
-    if (!open) { put(kCdataOpen);
-}
+    if (!open) {
+        put(kCdataOpen);
+    }
     put(kCdataClose);
 }
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view kWhitespace = " \t\n\r\f\v";
     const auto first = text.find_first_not_of(kWhitespace);
-    if (first == std::string_view::npos) { return {};
-}
+    if (first == std::string_view::npos) {
+        return {};
+    }
     return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 }
 
 JunitClassAndName split_at_last(std::string_view name, std::string_view separator, std::string_view fallback_class,
                                 bool trimmed) {
     const auto at = name.rfind(separator);
-    if (at == std::string_view::npos) { return {std::string(fallback_class), std::string(name)};
-}
+    if (at == std::string_view::npos) {
+        return {std::string(fallback_class), std::string(name)};
+    }
     const auto classname = name.substr(0, at);
     const auto rest = name.substr(at + separator.size());
-    if (!trimmed) { return {std::string(classname), std::string(rest)};
-}
+    if (!trimmed) {
+        return {std::string(classname), std::string(rest)};
+    }
     return {std::string(trim(classname)), std::string(trim(rest))};
 }
 
@@ -177,11 +191,16 @@ JunitClassAndName split_at_last(std::string_view name, std::string_view separato
 // character is copied unchanged.
 std::pair<std::string_view, std::size_t> attribute_replacement(std::string_view text, std::size_t at) {
     switch (text[at]) {
-        case '&': return {"&amp;", 1};
-        case '<': return {"&lt;", 1};
-        case '"': return {"&quot;", 1};
-        case '\n': return {"&#xA;", 1};
-        default: break;
+        case '&':
+            return {"&amp;", 1};
+        case '<':
+            return {"&lt;", 1};
+        case '"':
+            return {"&quot;", 1};
+        case '\n':
+            return {"&#xA;", 1};
+        default:
+            break;
     }
     const auto length = forbidden_character_length(text, at);
     return {length == 0 ? std::string_view() : kReplacementCharacter, length};
@@ -196,8 +215,9 @@ void append_output(std::string& document, std::string_view captured) {
 // One <testcase> element; ignored tests have none (they only raise the skipped count).
 void append_test_case(std::string& document, const TestEntry& entry, const TestOutcome& outcome, Duration elapsed,
                       std::string_view captured, bool show_output) {
-    if (outcome.kind == TestOutcome::Kind::Ignored) { return;
-}
+    if (outcome.kind == TestOutcome::Kind::Ignored) {
+        return;
+    }
     const auto [classname, name] = junit_class_and_name(entry);
     document += "<testcase classname=\"" + xml_attribute_escape(classname) + "\" name=\"" + xml_attribute_escape(name) +
                 "\" time=\"" + format_seconds(elapsed) + "\"";
@@ -212,16 +232,21 @@ void append_test_case(std::string& document, const TestEntry& entry, const TestO
             break;
         case TestOutcome::Kind::Failed:
             document += "><failure type=\"assert\"/>";
-            if (!captured.empty()) { append_output(document, captured);
-}
+            if (!captured.empty()) {
+                append_output(document, captured);
+            }
             break;
         case TestOutcome::Kind::FailedWithMessage:
             document += "><failure message=\"" + xml_attribute_escape(outcome.message) + "\" type=\"assert\"/>";
-            if (!captured.empty()) { append_output(document, captured);
-}
+            if (!captured.empty()) {
+                append_output(document, captured);
+            }
             break;
-        case TestOutcome::Kind::TimeLimitExceeded: document += "><failure type=\"timeout\"/>"; break;
-        case TestOutcome::Kind::Ignored: break;
+        case TestOutcome::Kind::TimeLimitExceeded:
+            document += "><failure type=\"timeout\"/>";
+            break;
+        case TestOutcome::Kind::Ignored:
+            break;
     }
     document += "</testcase>";
 }
@@ -230,10 +255,14 @@ void append_test_case(std::string& document, const TestEntry& entry, const TestO
 
 JunitClassAndName junit_class_and_name(const TestEntry& entry) {
     switch (entry.test_type) {
-        case TestType::integration_test: return {"integration", entry.name};
-        case TestType::unit_test: return split_at_last(entry.name, "::", "unit", false);
-        case TestType::doc_test: return split_at_last(entry.name, " - ", "doc", true);
-        case TestType::unknown_test: break;
+        case TestType::integration_test:
+            return {"integration", entry.name};
+        case TestType::unit_test:
+            return split_at_last(entry.name, "::", "unit", false);
+        case TestType::doc_test:
+            return split_at_last(entry.name, " - ", "doc", true);
+        case TestType::unknown_test:
+            break;
     }
     return {"unknown", entry.name};
 }
@@ -257,8 +286,9 @@ std::string xml_attribute_escape(std::string_view text_bytes) {
     std::size_t plain_from = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto [with, length] =
-            is_special(kAttributeSpecial, text[at]) ? attribute_replacement(text, at) : std::pair{std::string_view(), std::size_t{0}};
+        const auto [with, length] = is_special(kAttributeSpecial, text[at])
+                                        ? attribute_replacement(text, at)
+                                        : std::pair{std::string_view(), std::size_t{0}};
         if (with.empty()) {
             ++at;
             continue;
@@ -294,8 +324,9 @@ platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
     }
     document += "<system-out/><system-err/></testsuite></testsuites>\n";
     const auto written = sink_.write_plain(document);
-    if (!written) { return written.error();
-}
+    if (!written) {
+        return written.error();
+    }
     return summary.verdict();
 }
 

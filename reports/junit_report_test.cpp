@@ -25,7 +25,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view kSuiteEnd = "<system-out/><system-err/></testsuite></testsuites>\n";
 
-
 TestEntry entry_of(TestType type, std::string name) {
     TestEntry entry;
     entry.name = std::move(name);
@@ -36,7 +35,8 @@ TestEntry entry_of(TestType type, std::string name) {
 TestEntry golden_case(std::string name) { return entry_of(TestType::integration_test, std::move(name)); }
 
 std::string suite_start(std::size_t failed, std::size_t total, std::size_t skipped) {
-    return std::string(kDeclaration) + "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+    return std::string(kDeclaration) +
+           "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
            std::to_string(failed) + "\" tests=\"" + std::to_string(total) + "\" skipped=\"" + std::to_string(skipped) +
            "\" >";
 }
@@ -47,7 +47,10 @@ protected:
 
     void finish(const TestEntry& entry, const TestOutcome& outcome, std::optional<Duration> elapsed = {},
                 std::string_view captured = {}) {
-        ASSERT_TRUE(report_.test_finished({.entry = entry, .outcome = outcome, .elapsed = elapsed, .captured = captured,
+        ASSERT_TRUE(report_.test_finished({.entry = entry,
+                                           .outcome = outcome,
+                                           .elapsed = elapsed,
+                                           .captured = captured,
                                            .summary_before = summary_}));
         summary_.count_result(entry, outcome, std::string(captured));
     }
@@ -64,9 +67,14 @@ protected:
 };
 
 TEST_F(JunitReportTest, NinePassesOnOneLine) {
-    const std::vector<std::string> names = {"golden_deliver",    "golden_setup",       "golden_stop_all",
-                                            "golden_list_empty", "golden_unknown_cmd", "golden_deliver_no_target",
-                                            "golden_stop_nonexistent", "golden_session_resume_empty",
+    const std::vector<std::string> names = {"golden_deliver",
+                                            "golden_setup",
+                                            "golden_stop_all",
+                                            "golden_list_empty",
+                                            "golden_unknown_cmd",
+                                            "golden_deliver_no_target",
+                                            "golden_stop_nonexistent",
+                                            "golden_session_resume_empty",
                                             "golden_cleanup_session_empty"};
     summary_.total = 9;
     ASSERT_TRUE(report_.run_started({9, std::nullopt}));
@@ -97,8 +105,10 @@ TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
     JunitReport hidden(std::make_unique<SharedStringStream>(written_));
     written_.clear();
     summary_.show_output = false;
-    ASSERT_TRUE(hidden.test_finished({.entry = golden_case("golden_setup"), .outcome = TestOutcome::ok(),
-                                      .captured = "X\n", .summary_before = summary_}));
+    ASSERT_TRUE(hidden.test_finished({.entry = golden_case("golden_setup"),
+                                      .outcome = TestOutcome::ok(),
+                                      .captured = "X\n",
+                                      .summary_before = summary_}));
     ASSERT_TRUE(hidden.run_finished({summary_}));
     EXPECT_NE(written_.find("<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"),
               std::string::npos)
@@ -114,16 +124,17 @@ TEST_F(JunitReportTest, FailuresIgnoresAndTimeLimits) {
     finish(golden_case("skipped"), TestOutcome::ignored());
     finish(golden_case("slow"), TestOutcome::time_limit_exceeded(), 2s, "never shown");
     EXPECT_FALSE(end_run());
-    EXPECT_EQ(written_,
-              suite_start(4, 5, 1) +
-                  "<testcase classname=\"integration\" name=\"bare\" time=\"0\"><failure type=\"assert\"/></testcase>"
-                  "<testcase classname=\"integration\" name=\"noisy\" time=\"0.0125\"><failure type=\"assert\"/>"
-                  "<system-out><![CDATA[a]]]]><![CDATA[>b]]>&#xA;<![CDATA[]]></system-out></testcase>"
-                  "<testcase classname=\"integration\" name=\"told\" time=\"0\">"
-                  "<failure message=\"expected &quot;x&quot;&#xA;found &quot;y&quot; &amp; &lt;z>\" type=\"assert\"/>"
-                  "<system-out><![CDATA[out]]></system-out></testcase>"
-                  "<testcase classname=\"integration\" name=\"slow\" time=\"2\"><failure type=\"timeout\"/></testcase>" +
-                  std::string(kSuiteEnd));
+    EXPECT_EQ(
+        written_,
+        suite_start(4, 5, 1) +
+            "<testcase classname=\"integration\" name=\"bare\" time=\"0\"><failure type=\"assert\"/></testcase>"
+            "<testcase classname=\"integration\" name=\"noisy\" time=\"0.0125\"><failure type=\"assert\"/>"
+            "<system-out><![CDATA[a]]]]><![CDATA[>b]]>&#xA;<![CDATA[]]></system-out></testcase>"
+            "<testcase classname=\"integration\" name=\"told\" time=\"0\">"
+            "<failure message=\"expected &quot;x&quot;&#xA;found &quot;y&quot; &amp; &lt;z>\" type=\"assert\"/>"
+            "<system-out><![CDATA[out]]></system-out></testcase>"
+            "<testcase classname=\"integration\" name=\"slow\" time=\"2\"><failure type=\"timeout\"/></testcase>" +
+            std::string(kSuiteEnd));
 }
 
 TEST(JunitClassAndName, PerKind) {
@@ -167,14 +178,16 @@ TEST(ToCdata, SplitsWhatCdataCannotHoldAndKeepsTheRest) {
         {"a\r\nb\rc\td", "<![CDATA[a\r]]>&#xA;<![CDATA[b\rc\td]]>"},
         {"bad\xFF\xC3", "<![CDATA[bad\xEF\xBF\xBD\xEF\xBF\xBD]]>"},
         // Characters that XML cannot carry anywhere become U+FFFD; DEL can stay.
-        {std::string_view("\x1b[31m\0\x0b\x0c\x7f", 9), "<![CDATA[\xEF\xBF\xBD[31m\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\x7f]]>"},
+        {std::string_view("\x1b[31m\0\x0b\x0c\x7f", 9),
+         "<![CDATA[\xEF\xBF\xBD[31m\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\x7f]]>"},
         {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "<![CDATA[\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD]]>"},
         // Text that looks like a section start is text: it stays, line feed or not.
         {"x<![CDATA[\ny", "<![CDATA[x<![CDATA[]]>&#xA;<![CDATA[y]]>"},
         {"<![CDATA[]]>", "<![CDATA[<![CDATA[]]]]><![CDATA[>]]>"},
     };
-    for (const auto& c : cases) { EXPECT_EQ(to_cdata(c.output), c.cdata) << c.output;
-}
+    for (const auto& c : cases) {
+        EXPECT_EQ(to_cdata(c.output), c.cdata) << c.output;
+    }
 }
 
 TEST(ToCdata, OutputFarLongerThanItsInput) {
@@ -200,27 +213,34 @@ TEST(XmlAttributeEscape, EscapesMarkupAndLineFeeds) {
         {"\xE2\x82\xAC\xC3", "\xE2\x82\xAC\xEF\xBF\xBD"},
         {std::string_view("\x01\0\x1b\xEF\xBF\xBF", 6), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
-    for (const auto& c : cases) { EXPECT_EQ(xml_attribute_escape(c.text), c.escaped) << c.text;
-}
+    for (const auto& c : cases) {
+        EXPECT_EQ(xml_attribute_escape(c.text), c.escaped) << c.text;
+    }
 }
 
 // Decodes the UTF-8 character at `at`; its length, or 0 when it is not well-formed.
 std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                                              : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) { return 0;
-}
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
     code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) { return 0;
-}
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
         code = code << 6 | (next & 0x3F);
     }
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) { return 0;
-}
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
     return length;
 }
 
@@ -247,12 +267,14 @@ public:
         for (std::size_t at = 0; at < document.size();) {
             char32_t code = 0;
             const std::size_t length = decode_utf8(document, at, code);
-            if (length == 0 || !is_xml_char(code)) { return std::nullopt;
-}
+            if (length == 0 || !is_xml_char(code)) {
+                return std::nullopt;
+            }
             if (code == '\r') {
                 normalized += '\n';
-                if (at + 1 < document.size() && document[at + 1] == '\n') { ++at;
-}
+                if (at + 1 < document.size() && document[at + 1] == '\n') {
+                    ++at;
+                }
             } else {
                 normalized.append(document.substr(at, length));
             }
@@ -261,17 +283,20 @@ public:
         XmlReader reader(normalized);
         if (reader.starts("<?xml")) {
             const auto end = normalized.find("?>");
-            if (end == std::string::npos) { return std::nullopt;
-}
+            if (end == std::string::npos) {
+                return std::nullopt;
+            }
             reader.at_ = end + 2;
         }
         reader.skip_space();
         XmlElement root;
-        if (!reader.element(root)) { return std::nullopt;
-}
+        if (!reader.element(root)) {
+            return std::nullopt;
+        }
         reader.skip_space();
-        if (reader.at_ != normalized.size()) { return std::nullopt;
-}
+        if (reader.at_ != normalized.size()) {
+            return std::nullopt;
+        }
         return root;
     }
 
@@ -280,28 +305,34 @@ private:
 
     bool starts(std::string_view what) const { return text_.substr(at_, what.size()) == what; }
     bool take(std::string_view what) {
-        if (!starts(what)) { return false;
-}
+        if (!starts(what)) {
+            return false;
+        }
         at_ += what.size();
         return true;
     }
     bool skip_space() {
         const std::size_t from = at_;
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n')) { ++at_;
-}
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n')) {
+            ++at_;
+        }
         return at_ > from;
     }
 
     bool name(std::string& out) {
-        const auto is_start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':'; };
+        const auto is_start = [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':';
+        };
         const auto is_part = [&](char c) {
             return is_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
         };
-        if (at_ >= text_.size() || !is_start(text_[at_])) { return false;
-}
+        if (at_ >= text_.size() || !is_start(text_[at_])) {
+            return false;
+        }
         const std::size_t from = at_;
-        while (at_ < text_.size() && is_part(text_[at_])) { ++at_;
-}
+        while (at_ < text_.size() && is_part(text_[at_])) {
+            ++at_;
+        }
         out = std::string(text_.substr(from, at_ - from));
         return true;
     }
@@ -310,8 +341,9 @@ private:
         static const std::map<std::string_view, char> kEntities = {
             {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
         const auto end = text_.find(';', at_);
-        if (!take("&") || end == std::string_view::npos) { return false;
-}
+        if (!take("&") || end == std::string_view::npos) {
+            return false;
+        }
         const std::string_view body = text_.substr(at_, end - at_);
         at_ = end + 1;
         if (const auto entity = kEntities.find(body); entity != kEntities.end()) {
@@ -320,20 +352,23 @@ private:
         }
         const bool hex = body.substr(0, 2) == "#x";
         const std::string_view digits = body.substr(hex ? 2 : 1);
-        if (body.empty() || body[0] != '#' || digits.empty() || digits.size() > 6) { return false;
-}
+        if (body.empty() || body[0] != '#' || digits.empty() || digits.size() > 6) {
+            return false;
+        }
         char32_t code = 0;
         for (const char c : digits) {
             const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                               : hex && std::isxdigit(static_cast<unsigned char>(c))
                                   ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
                                   : -1;
-            if (digit < 0) { return false;
-}
+            if (digit < 0) {
+                return false;
+            }
             code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         }
-        if (!is_xml_char(code)) { return false;
-}
+        if (!is_xml_char(code)) {
+            return false;
+        }
         platform::append_utf8(out, code);
         return true;
     }
@@ -341,70 +376,85 @@ private:
     bool attribute(XmlElement& element) {
         std::string key;
         std::string value;
-        if (!name(key)) { return false;
-}
+        if (!name(key)) {
+            return false;
+        }
         skip_space();
-        if (!take("=")) { return false;
-}
+        if (!take("=")) {
+            return false;
+        }
         skip_space();
         const char quote = at_ < text_.size() ? text_[at_] : '\0';
-        if (quote != '"' && quote != '\'') { return false;
-}
+        if (quote != '"' && quote != '\'') {
+            return false;
+        }
         ++at_;
         while (at_ < text_.size() && text_[at_] != quote) {
             const char c = text_[at_];
-            if (c == '<') { return false;
-}
+            if (c == '<') {
+                return false;
+            }
             if (c == '&') {
-                if (!reference(value)) { return false;
-}
+                if (!reference(value)) {
+                    return false;
+                }
                 continue;
             }
             value += c == '\t' || c == '\n' ? ' ' : c;
             ++at_;
         }
-        if (at_ >= text_.size()) { return false;
-}
+        if (at_ >= text_.size()) {
+            return false;
+        }
         ++at_;
         return element.attributes.emplace(key, value).second;
     }
 
     bool element(XmlElement& element) {
-        if (!take("<") || !name(element.name)) { return false;
-}
+        if (!take("<") || !name(element.name)) {
+            return false;
+        }
         for (;;) {
             const bool spaced = skip_space();
-            if (take("/>")) { return true;
-}
-            if (take(">")) { break;
-}
-            if (!spaced || !attribute(element)) { return false;
-}
+            if (take("/>")) {
+                return true;
+            }
+            if (take(">")) {
+                break;
+            }
+            if (!spaced || !attribute(element)) {
+                return false;
+            }
         }
         while (at_ < text_.size()) {
             if (take("</")) {
                 std::string end_name;
-                if (!name(end_name) || end_name != element.name) { return false;
-}
+                if (!name(end_name) || end_name != element.name) {
+                    return false;
+                }
                 skip_space();
                 return take(">");
             }
             if (take("<![CDATA[")) {
                 const auto end = text_.find("]]>", at_);
-                if (end == std::string_view::npos) { return false;
-}
+                if (end == std::string_view::npos) {
+                    return false;
+                }
                 element.text.append(text_.substr(at_, end - at_));
                 at_ = end + 3;
             } else if (starts("<")) {
                 element.children.emplace_back();
-                if (!this->element(element.children.back())) { return false;
-}
+                if (!this->element(element.children.back())) {
+                    return false;
+                }
             } else if (starts("&")) {
-                if (!reference(element.text)) { return false;
-}
+                if (!reference(element.text)) {
+                    return false;
+                }
             } else {
-                if (starts("]]>")) { return false;
-}
+                if (starts("]]>")) {
+                    return false;
+                }
                 element.text += text_[at_++];
             }
         }
@@ -420,9 +470,9 @@ TEST(XmlReaderSelfCheck, RejectsWhatXmlForbids) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->attributes.at("x"), "1\n& ");
     EXPECT_EQ(read->text, "<<t");
-    for (std::string_view bad : {"<a>", "<a></b>", "<a x=\"<\"/>", "<a x=\"1\" x=\"2\"/>", "<a>]]></a>",
-                                 "<a>&#x1;</a>", "<a>\x01</a>", "<a>\xFF</a>", "<a>&nbsp;</a>", "<a/><b/>",
-                                 "<a><![CDATA[x</a>", "<a>\xEF\xBF\xBE</a>", "<a x=\"1\"y=\"2\"/>"}) {
+    for (std::string_view bad : {"<a>", "<a></b>", "<a x=\"<\"/>", "<a x=\"1\" x=\"2\"/>", "<a>]]></a>", "<a>&#x1;</a>",
+                                 "<a>\x01</a>", "<a>\xFF</a>", "<a>&nbsp;</a>", "<a/><b/>", "<a><![CDATA[x</a>",
+                                 "<a>\xEF\xBF\xBE</a>", "<a x=\"1\"y=\"2\"/>"}) {
         EXPECT_FALSE(XmlReader::read(bad)) << bad;
     }
 }
@@ -444,20 +494,50 @@ std::string as_xml_text(std::string_view bytes) {
 // Attribute values lose raw tabs and carriage returns to normalisation; CDATA text keeps tabs but
 // its carriage returns read back as line feeds.
 std::string replaced(std::string text, std::string_view what, char with) {
-    std::replace_if(text.begin(), text.end(), [&](char c) { return what.find(c) != std::string_view::npos; }, with);
+    std::replace_if(
+        text.begin(), text.end(), [&](char c) { return what.find(c) != std::string_view::npos; }, with);
     return text;
 }
 
 std::string random_bytes(std::mt19937& random) {
-    static const std::vector<std::string> kPieces = {
-        "a", "Z", " ", "\"", "'", "&", "<", ">", "]", "]]>", "<?", "<![CDATA[", "&#xA;", "\n", "\r", "\t",
-        std::string(1, '\0'), "\x01", "\x0b", "\x1b", "\x7f", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-        "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xC3", "\xE2\x82", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xFF"};
+    static const std::vector<std::string> kPieces = {"a",
+                                                     "Z",
+                                                     " ",
+                                                     "\"",
+                                                     "'",
+                                                     "&",
+                                                     "<",
+                                                     ">",
+                                                     "]",
+                                                     "]]>",
+                                                     "<?",
+                                                     "<![CDATA[",
+                                                     "&#xA;",
+                                                     "\n",
+                                                     "\r",
+                                                     "\t",
+                                                     std::string(1, '\0'),
+                                                     "\x01",
+                                                     "\x0b",
+                                                     "\x1b",
+                                                     "\x7f",
+                                                     "\xC3\xA9",
+                                                     "\xE2\x82\xAC",
+                                                     "\xF0\x9F\x98\x80",
+                                                     "\xEF\xBF\xBE",
+                                                     "\xEF\xBF\xBF",
+                                                     "\xC3",
+                                                     "\xE2\x82",
+                                                     "\x80",
+                                                     "\xC0\xAF",
+                                                     "\xED\xA0\x80",
+                                                     "\xFF"};
     std::uniform_int_distribution<std::size_t> length(0, 24);
     std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
     std::string bytes;
-    for (std::size_t n = length(random); n > 0; --n) { bytes += kPieces[pick(random)];
-}
+    for (std::size_t n = length(random); n > 0; --n) {
+        bytes += kPieces[pick(random)];
+    }
     return bytes;
 }
 
@@ -474,12 +554,15 @@ TEST(JunitReportProperty, DocumentIsWellFormedAndReadsBackForAnyText) {
         ASSERT_TRUE(report.run_started({4, std::nullopt}));
         for (const TestType type : {TestType::unit_test, TestType::doc_test, TestType::unknown_test}) {
             ASSERT_TRUE(report.test_finished({.entry = entry_of(type, random_bytes(random)),
-                                              .outcome = TestOutcome::ok(), .captured = random_bytes(random),
+                                              .outcome = TestOutcome::ok(),
+                                              .captured = random_bytes(random),
                                               .summary_before = summary}));
         }
         ASSERT_TRUE(report.test_finished({.entry = golden_case(name),
-                                          .outcome = TestOutcome::failed_with_message(message), .elapsed = 1ms,
-                                          .captured = captured, .summary_before = summary}));
+                                          .outcome = TestOutcome::failed_with_message(message),
+                                          .elapsed = 1ms,
+                                          .captured = captured,
+                                          .summary_before = summary}));
         ASSERT_TRUE(report.run_finished({summary}));
 
         ASSERT_EQ(document.find('\n'), document.size() - 1) << document;

@@ -10,8 +10,9 @@ namespace {
 
 std::string count_text(std::size_t count, std::string_view noun) {
     std::string text = std::to_string(count) + " " + std::string(noun);
-    if (count != 1) { text += "s";
-}
+    if (count != 1) {
+        text += "s";
+    }
     return text;
 }
 
@@ -27,10 +28,12 @@ platform::Status PrettyReport::test_listed(const TestListed& event) {
 platform::Status PrettyReport::listing_finished(const ListingFinished& event) {
     const ListingCounts& counts = event.counts;
     if (counts.tests + counts.benchmarks > 0) {
-        if (auto status = sink_.write_plain("\n"); !status) { return status;
-}
+        if (auto status = sink_.write_plain("\n"); !status) {
+            return status;
+        }
     }
-    return sink_.write_plain(count_text(counts.tests, "test") + ", " + count_text(counts.benchmarks, "benchmark") + "\n");
+    return sink_.write_plain(count_text(counts.tests, "test") + ", " + count_text(counts.benchmarks, "benchmark") +
+                             "\n");
 }
 
 platform::Status PrettyReport::run_started(const RunStarted& event) {
@@ -38,8 +41,9 @@ platform::Status PrettyReport::run_started(const RunStarted& event) {
 }
 
 platform::Status PrettyReport::test_started(const TestStarted& event) {
-    if (concurrent_) { return {};
-}
+    if (concurrent_) {
+        return {};
+    }
     return sink_.write_plain(test_line_prefix(event.entry));
 }
 
@@ -49,14 +53,17 @@ platform::Status PrettyReport::test_long_running(const TestLongRunning& event) {
 
 platform::Status PrettyReport::test_finished(const TestFinished& event) {
     if (concurrent_) {
-        if (auto status = sink_.write_plain(test_line_prefix(event.entry)); !status) { return status;
-}
+        if (auto status = sink_.write_plain(test_line_prefix(event.entry)); !status) {
+            return status;
+        }
     }
-    if (auto status = write_result_word(event.entry, event.outcome); !status) { return status;
-}
+    if (auto status = write_result_word(event.entry, event.outcome); !status) {
+        return status;
+    }
     if (time_limits_ && event.elapsed) {
-        if (auto status = write_time_suffix(event.entry, *event.elapsed); !status) { return status;
-}
+        if (auto status = write_time_suffix(event.entry, *event.elapsed); !status) {
+            return status;
+        }
     }
     return sink_.write_plain("\n");
 }
@@ -64,35 +71,42 @@ platform::Status PrettyReport::test_finished(const TestFinished& event) {
 platform::Result<bool> PrettyReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (summary.show_output) {
-        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) { return status.error();
-}
+        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) {
+            return status.error();
+        }
     }
     if (summary.failed != 0) {
         if (!summary.failures.empty()) {
-            if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) { return status.error();
-}
+            if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) {
+                return status.error();
+            }
         }
         if (!summary.time_limit_failures.empty()) {
             auto status = write_result_section(sink_, summary.time_limit_failures, "failures (time limit exceeded)");
-            if (!status) { return status.error();
-}
+            if (!status) {
+                return status.error();
+            }
         }
     }
-    if (auto status = write_closing_line(sink_, summary); !status) { return status.error();
-}
+    if (auto status = write_closing_line(sink_, summary); !status) {
+        return status.error();
+    }
     return summary.verdict();
 }
 
 platform::Status PrettyReport::write_result_word(const TestEntry& entry, const TestOutcome& outcome) {
     switch (outcome.kind) {
-        case TestOutcome::Kind::Ok: return sink_.write_colored("ok", TerminalColor::Green);
+        case TestOutcome::Kind::Ok:
+            return sink_.write_colored("ok", TerminalColor::Green);
         case TestOutcome::Kind::Failed:
-        case TestOutcome::Kind::FailedWithMessage: return sink_.write_colored("FAILED", TerminalColor::Red);
+        case TestOutcome::Kind::FailedWithMessage:
+            return sink_.write_colored("FAILED", TerminalColor::Red);
         case TestOutcome::Kind::TimeLimitExceeded:
             return sink_.write_colored("FAILED (time limit exceeded)", TerminalColor::Red);
         case TestOutcome::Kind::Ignored:
-            if (entry.ignore_message) { return sink_.write_colored("ignored, " + *entry.ignore_message, TerminalColor::Yellow);
-}
+            if (entry.ignore_message) {
+                return sink_.write_colored("ignored, " + *entry.ignore_message, TerminalColor::Yellow);
+            }
             return sink_.write_colored("ignored", TerminalColor::Yellow);
     }
     return {};
@@ -102,10 +116,12 @@ platform::Status PrettyReport::write_result_word(const TestEntry& entry, const T
 platform::Status PrettyReport::write_time_suffix(const TestEntry& entry, Duration elapsed) {
     std::string suffix = " <" + format_test_time(elapsed) + ">";
     auto limits = thresholds_for(*time_limits_, entry.test_type);
-    if (elapsed >= limits.critical) { return sink_.write_colored(suffix, TerminalColor::Red);
-}
-    if (elapsed >= limits.warn) { return sink_.write_colored(suffix, TerminalColor::Yellow);
-}
+    if (elapsed >= limits.critical) {
+        return sink_.write_colored(suffix, TerminalColor::Red);
+    }
+    if (elapsed >= limits.warn) {
+        return sink_.write_colored(suffix, TerminalColor::Yellow);
+    }
     return sink_.write_plain(suffix);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/report_test_support.h"
 #include "reports/console_sections.h"
+#include "reports/report_test_support.h"
 
 namespace golden {
 namespace {
@@ -35,10 +35,8 @@ TEST(PrettyListing, CountLineWordsAndEmptyListing) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 0}, "0 tests, 0 benchmarks\n"},
-        {{1, 0, 0}, "\n1 test, 0 benchmarks\n"},
-        {{9, 0, 0}, "\n9 tests, 0 benchmarks\n"},
-        {{0, 1, 0}, "\n0 tests, 1 benchmark\n"},
+        {{0, 0, 0}, "0 tests, 0 benchmarks\n"},   {{1, 0, 0}, "\n1 test, 0 benchmarks\n"},
+        {{9, 0, 0}, "\n9 tests, 0 benchmarks\n"}, {{0, 1, 0}, "\n0 tests, 1 benchmark\n"},
         {{2, 3, 0}, "\n2 tests, 3 benchmarks\n"},
     };
     for (const auto& c : cases) {
@@ -76,12 +74,12 @@ TEST(PrettyRun, SequentialLineOpensAtStartAndClosesAtFinish) {
     auto second = entry_named("golden_stop_all");
     ASSERT_TRUE(report.test_started({first}).ok());
     EXPECT_EQ(out, "test golden_setup ... ");
-    ASSERT_TRUE(report.test_finished({.entry = first, .outcome = TestOutcome::ok(),
-                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        report.test_finished({.entry = first, .outcome = TestOutcome::ok(), .summary_before = kNoSummary}).ok());
     ASSERT_TRUE(report.test_started({second}).ok());
     ASSERT_TRUE(report.test_long_running({second}).ok());
-    ASSERT_TRUE(report.test_finished({.entry = second, .outcome = TestOutcome::failed(),
-                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        report.test_finished({.entry = second, .outcome = TestOutcome::failed(), .summary_before = kNoSummary}).ok());
     EXPECT_EQ(out,
               "test golden_setup ... ok\n"
               "test golden_stop_all ... test golden_stop_all has been running for over 60 seconds\n"
@@ -97,10 +95,10 @@ TEST(PrettyRun, ConcurrentLineIsWrittenWholeAtFinish) {
     ASSERT_TRUE(report.test_started({second}).ok());
     EXPECT_EQ(out, "");
     ASSERT_TRUE(report.test_long_running({first}).ok());
-    ASSERT_TRUE(report.test_finished({.entry = second, .outcome = TestOutcome::ok(),
-                                      .summary_before = kNoSummary}).ok());
-    ASSERT_TRUE(report.test_finished({.entry = first, .outcome = TestOutcome::ok(),
-                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        report.test_finished({.entry = second, .outcome = TestOutcome::ok(), .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        report.test_finished({.entry = first, .outcome = TestOutcome::ok(), .summary_before = kNoSummary}).ok());
     EXPECT_EQ(out,
               "test golden_setup has been running for over 60 seconds\n"
               "test golden_list_empty ... ok\n"
@@ -145,8 +143,13 @@ TEST(PrettyRun, ModesAndResultWords) {
     for (const auto& c : cases) {
         std::string out;
         PrettyReport report(colour_sink(out), true, std::nullopt);
-        ASSERT_TRUE(report.test_finished({.entry = c.entry, .outcome = c.outcome, .elapsed = 1s, .captured = "captured",
-                                          .summary_before = kNoSummary}).ok());
+        ASSERT_TRUE(report
+                        .test_finished({.entry = c.entry,
+                                        .outcome = c.outcome,
+                                        .elapsed = 1s,
+                                        .captured = "captured",
+                                        .summary_before = kNoSummary})
+                        .ok());
         EXPECT_EQ(out, c.expected);
     }
 }
@@ -155,16 +158,22 @@ TEST(PrettyRun, TimeSuffixOnlyWithTimeLimits) {
     auto entry = entry_named("golden_setup");
     std::string with_limits;
     PrettyReport timed(plain_sink(with_limits), true, TimeLimits{});
-    ASSERT_TRUE(timed.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us,
-                                     .summary_before = kNoSummary}).ok());
-    ASSERT_TRUE(timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored(),
-                                     .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        timed
+            .test_finished(
+                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us, .summary_before = kNoSummary})
+            .ok());
+    ASSERT_TRUE(
+        timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored(), .summary_before = kNoSummary}).ok());
     EXPECT_EQ(with_limits, "test golden_setup ... ok <0.013s>\ntest golden_setup ... ignored\n");
 
     std::string without_limits;
     PrettyReport untimed(plain_sink(without_limits), true, std::nullopt);
-    ASSERT_TRUE(untimed.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us,
-                                       .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        untimed
+            .test_finished(
+                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us, .summary_before = kNoSummary})
+            .ok());
     EXPECT_EQ(without_limits, "test golden_setup ... ok\n");
 }
 
@@ -190,8 +199,11 @@ TEST(PrettyRun, TimeSuffixColourFollowsTheEntrysThresholds) {
         entry.test_type = c.type;
         std::string out;
         PrettyReport report(colour_sink(out), true, limits);
-        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed,
-                                          .summary_before = kNoSummary}).ok());
+        ASSERT_TRUE(
+            report
+                .test_finished(
+                    {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed, .summary_before = kNoSummary})
+                .ok());
         EXPECT_EQ(out, "test t ... <fg 2>ok<reset>" + c.suffix + "\n");
     }
 }
@@ -231,7 +243,8 @@ TEST(PrettyRunEnd, AllPassedClosingLine) {
     auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_TRUE(verdict.value());
-    EXPECT_EQ(out, "\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 12.35s\n\n");
+    EXPECT_EQ(out,
+              "\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 12.35s\n\n");
 }
 
 TEST(PrettyRunEnd, EmptyRunReportsFilteredOut) {
@@ -240,7 +253,8 @@ TEST(PrettyRunEnd, EmptyRunReportsFilteredOut) {
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
     ASSERT_TRUE(report.run_finished({summary}).ok());
-    EXPECT_EQ(out, "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; finished in 0.00s\n\n");
+    EXPECT_EQ(out,
+              "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(PrettyRunEnd, SuccessesSectionWithoutPasses) {
@@ -276,9 +290,10 @@ TEST(PrettyRunEnd, OnlyTimeLimitFailures) {
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
     ASSERT_TRUE(report.run_finished({summary}).ok());
-    EXPECT_EQ(out,
-              "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n    golden_setup\n"
-              "\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+    EXPECT_EQ(
+        out,
+        "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n    golden_setup\n"
+        "\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
@@ -290,14 +305,15 @@ TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt);
     ASSERT_TRUE(report.run_finished({summary}).ok());
-    EXPECT_EQ(out,
-              "\nfailures:\n"
-              "\n---- golden_deliver_no_target stdout ----\nbad \xef\xbf\xbd byte\n"
-              "\nfailures:\n    golden_deliver\n    golden_deliver_no_target\n"
-              "\nfailures (time limit exceeded):\n"
-              "\n---- golden_setup stdout ----\nslow\n\n"
-              "\nfailures (time limit exceeded):\n    golden_setup\n"
-              "\ntest result: FAILED. 6 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+    EXPECT_EQ(
+        out,
+        "\nfailures:\n"
+        "\n---- golden_deliver_no_target stdout ----\nbad \xef\xbf\xbd byte\n"
+        "\nfailures:\n    golden_deliver\n    golden_deliver_no_target\n"
+        "\nfailures (time limit exceeded):\n"
+        "\n---- golden_setup stdout ----\nslow\n\n"
+        "\nfailures (time limit exceeded):\n    golden_setup\n"
+        "\ntest result: FAILED. 6 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(PrettyRunEnd, WriteErrorsEndTheOperation) {

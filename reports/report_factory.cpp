@@ -18,10 +18,12 @@ namespace {
 
 ReportSink console_sink(const RunOptions& options) {
     const platform::EnvLookup environment = platform::process_environment();
-    bool colors = colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
+    bool colors =
+        colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
     auto terminal = open_terminal(standard_output_stream(), environment);
-    if (!terminal) { return ReportSink(standard_output_stream());
-}
+    if (!terminal) {
+        return ReportSink(standard_output_stream());
+    }
     return ReportSink(std::move(terminal), colors);
 }
 
@@ -29,9 +31,12 @@ std::unique_ptr<RunReport> console_run_report(const RunOptions& options, bool co
     switch (options.format) {
         case ReportFormat::Pretty:
             return std::make_unique<PrettyReport>(console_sink(options), concurrent, options.time_limits);
-        case ReportFormat::Terse: return std::make_unique<TerseReport>(console_sink(options));
-        case ReportFormat::Json: return std::make_unique<JsonReport>(standard_output_stream());
-        case ReportFormat::Junit: return std::make_unique<JunitReport>(standard_output_stream());
+        case ReportFormat::Terse:
+            return std::make_unique<TerseReport>(console_sink(options));
+        case ReportFormat::Json:
+            return std::make_unique<JsonReport>(standard_output_stream());
+        case ReportFormat::Junit:
+            return std::make_unique<JunitReport>(standard_output_stream());
     }
     return nullptr;
 }
@@ -48,8 +53,10 @@ std::unique_ptr<RunReport> make_listing_report(const RunOptions& options) {
         case ReportFormat::Pretty:
         case ReportFormat::Junit:
             return std::make_unique<PrettyReport>(ReportSink(standard_output_stream()), false, std::nullopt);
-        case ReportFormat::Terse: return std::make_unique<TerseReport>(ReportSink(standard_output_stream()));
-        case ReportFormat::Json: return std::make_unique<JsonReport>(standard_output_stream());
+        case ReportFormat::Terse:
+            return std::make_unique<TerseReport>(ReportSink(standard_output_stream()));
+        case ReportFormat::Json:
+            return std::make_unique<JsonReport>(standard_output_stream());
     }
     return nullptr;
 }

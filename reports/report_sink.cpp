@@ -11,36 +11,45 @@ ReportSink::ReportSink(std::unique_ptr<ColorTerminal> terminal, bool colors_enab
 
 platform::Status ReportSink::write_plain(std::string_view text) {
     if (terminal_) {
-        if (auto status = terminal_->write(text); !status) { return status;
-}
+        if (auto status = terminal_->write(text); !status) {
+            return status;
+        }
         return terminal_->flush();
     }
-    if (auto status = stream_->write(text); !status) { return status;
-}
+    if (auto status = stream_->write(text); !status) {
+        return status;
+    }
     return stream_->flush();
 }
 
 platform::Status ReportSink::write_colored(std::string_view text, TerminalColor color) {
-    if (!terminal_) { return write_plain(text);
-}
-    if (colors_enabled_) {
-        if (auto status = terminal_->set_foreground(color); !status) { return status;
-}
+    if (!terminal_) {
+        return write_plain(text);
     }
-    if (auto status = terminal_->write(text); !status) { return status;
-}
     if (colors_enabled_) {
-        if (auto status = terminal_->reset(); !status) { return status;
-}
+        if (auto status = terminal_->set_foreground(color); !status) {
+            return status;
+        }
+    }
+    if (auto status = terminal_->write(text); !status) {
+        return status;
+    }
+    if (colors_enabled_) {
+        if (auto status = terminal_->reset(); !status) {
+            return status;
+        }
     }
     return terminal_->flush();
 }
 
 bool colors_enabled(ColorMode mode, bool no_capture, bool output_is_terminal, const platform::EnvLookup& env) {
     switch (mode) {
-        case ColorMode::Always: return true;
-        case ColorMode::Never: return false;
-        case ColorMode::Auto: return !no_capture && output_is_terminal && env("NO_COLOR").value_or("").empty();
+        case ColorMode::Always:
+            return true;
+        case ColorMode::Never:
+            return false;
+        case ColorMode::Auto:
+            return !no_capture && output_is_terminal && env("NO_COLOR").value_or("").empty();
     }
     return false;
 }

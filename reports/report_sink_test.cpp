@@ -35,7 +35,9 @@ private:
 
 class FailingStream final : public OutputStream {
 public:
-    platform::Status write(std::string_view) override { return platform::IoError::from_kind(platform::ErrorKind::BrokenPipe); }
+    platform::Status write(std::string_view) override {
+        return platform::IoError::from_kind(platform::ErrorKind::BrokenPipe);
+    }
     platform::Status flush() override { return {}; }
 };
 

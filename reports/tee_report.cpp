@@ -39,8 +39,9 @@ platform::Status TeeReport::test_finished(const TestFinished& event) {
 platform::Result<bool> TeeReport::run_finished(const RunFinished& event) {
     platform::Result<bool> verdict = primary_->run_finished(event);
     platform::Result<bool> recorded = secondary_->run_finished(event);
-    if (verdict && !recorded) { return recorded.error();
-}
+    if (verdict && !recorded) {
+        return recorded.error();
+    }
     return verdict;
 }
 

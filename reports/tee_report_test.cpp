@@ -44,8 +44,9 @@ public:
                     std::string(event.captured) + " " + std::to_string(event.summary_before.passed));
     }
     platform::Result<bool> run_finished(const RunFinished& event) override {
-        if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) { return noted.error();
-}
+        if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) {
+            return noted.error();
+        }
         return verdict_;
     }
 
@@ -66,8 +67,9 @@ private:
 
 TeeReport tee(std::vector<std::string>& log, std::string primary_failing = {}, std::string secondary_failing = {},
               bool primary_verdict = true, bool secondary_verdict = true) {
-    return TeeReport(std::make_unique<LoggingReport>("primary", log, std::move(primary_failing), primary_verdict),
-                     std::make_unique<LoggingReport>("secondary", log, std::move(secondary_failing), secondary_verdict));
+    return TeeReport(
+        std::make_unique<LoggingReport>("primary", log, std::move(primary_failing), primary_verdict),
+        std::make_unique<LoggingReport>("secondary", log, std::move(secondary_failing), secondary_verdict));
 }
 
 TEST(TeeReport, EveryEventReachesBothReportsPrimaryFirst) {
@@ -84,8 +86,11 @@ TEST(TeeReport, EveryEventReachesBothReportsPrimaryFirst) {
     ASSERT_TRUE(report.run_started({1, 42}));
     ASSERT_TRUE(report.test_started({entry}));
     ASSERT_TRUE(report.test_long_running({entry}));
-    ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::failed(), .elapsed = Duration(7),
-                                      .captured = "out", .summary_before = summary}));
+    ASSERT_TRUE(report.test_finished({.entry = entry,
+                                      .outcome = TestOutcome::failed(),
+                                      .elapsed = Duration(7),
+                                      .captured = "out",
+                                      .summary_before = summary}));
     ASSERT_TRUE(report.run_finished({summary}));
 
     // Each event's arguments reach both reports unchanged.
@@ -131,8 +136,9 @@ struct FailureCase {
 std::string failing_reports(const FailureCase& c) {
     const bool primary = c.primary_failing.empty();
     const bool secondary = c.secondary_failing.empty();
-    if (primary && secondary) { return "BothFail";
-}
+    if (primary && secondary) {
+        return "BothFail";
+    }
     return primary ? "PrimaryFails" : "SecondaryFails";
 }
 
@@ -140,19 +146,20 @@ class TeeReportFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(TeeReportFailure, StatusEventCarriesTheErrorAfterBothReportsHadIt) {
     std::vector<std::string> log;
-    TeeReport report = tee(log, GetParam().primary_failing + "test_started",
-                           GetParam().secondary_failing + "test_started");
+    TeeReport report =
+        tee(log, GetParam().primary_failing + "test_started", GetParam().secondary_failing + "test_started");
     const platform::Status started = report.test_started({entry_named("golden_setup")});
 
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message(), GetParam().carried);
-    EXPECT_EQ(log, (std::vector<std::string>{"primary test_started golden_setup", "secondary test_started golden_setup"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"primary test_started golden_setup", "secondary test_started golden_setup"}));
 }
 
 TEST_P(TeeReportFailure, RunFinishedCarriesTheErrorAfterBothReportsHadIt) {
     std::vector<std::string> log;
-    TeeReport report = tee(log, GetParam().primary_failing + "run_finished",
-                           GetParam().secondary_failing + "run_finished");
+    TeeReport report =
+        tee(log, GetParam().primary_failing + "run_finished", GetParam().secondary_failing + "run_finished");
     const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
 
     ASSERT_FALSE(verdict);

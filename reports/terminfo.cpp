@@ -30,23 +30,26 @@ public:
     explicit LittleEndianReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::optional<int> signed16() {
-        if (remaining() < 2) { return std::nullopt;
-}
+        if (remaining() < 2) {
+            return std::nullopt;
+        }
         auto value = static_cast<std::int16_t>(byte(0) | (byte(1) << 8));
         position_ += 2;
         return value;
     }
     std::optional<int> signed32() {
-        if (remaining() < 4) { return std::nullopt;
-}
+        if (remaining() < 4) {
+            return std::nullopt;
+        }
         auto value = static_cast<std::int32_t>(byte(0) | (byte(1) << 8) | (byte(2) << 16) |
                                                (static_cast<std::uint32_t>(byte(3)) << 24));
         position_ += 4;
         return value;
     }
     std::optional<std::string_view> take(std::size_t count) {
-        if (remaining() < count) { return std::nullopt;
-}
+        if (remaining() < count) {
+            return std::nullopt;
+        }
         auto piece = bytes_.substr(position_, count);
         position_ += count;
         return piece;
@@ -55,9 +58,7 @@ public:
 
 private:
     std::size_t remaining() const { return bytes_.size() - position_; }
-    std::uint32_t byte(std::size_t offset) const {
-        return static_cast<unsigned char>(bytes_[position_ + offset]);
-    }
+    std::uint32_t byte(std::size_t offset) const { return static_cast<unsigned char>(bytes_[position_ + offset]); }
 
     std::string_view bytes_;
     std::size_t position_ = 0;
@@ -65,14 +66,16 @@ private:
 
 std::vector<std::string> split_names(std::string_view names) {
     auto end = names.find('\0');
-    if (end != std::string_view::npos) { names = names.substr(0, end);
-}
+    if (end != std::string_view::npos) {
+        names = names.substr(0, end);
+    }
     std::vector<std::string> result;
     std::size_t start = 0;
     while (start <= names.size()) {
         auto bar = names.find('|', start);
-        if (bar == std::string_view::npos) { bar = names.size();
-}
+        if (bar == std::string_view::npos) {
+            bar = names.size();
+        }
         result.emplace_back(names.substr(start, bar - start));
         start = bar + 1;
     }
@@ -83,8 +86,9 @@ std::vector<std::string> split_names(std::string_view names) {
 // when the offset leads outside the string table.
 std::optional<std::string> string_at(const std::vector<int>& offsets, std::size_t index, std::string_view table,
                                      bool& malformed) {
-    if (index >= offsets.size() || offsets[index] < 0) { return std::nullopt;
-}
+    if (index >= offsets.size() || offsets[index] < 0) {
+        return std::nullopt;
+    }
     auto offset = static_cast<std::size_t>(offsets[index]);
     auto end = offset < table.size() ? table.find('\0', offset) : std::string_view::npos;
     if (end == std::string_view::npos) {
@@ -101,30 +105,35 @@ bool is_safe_terminal_name(std::string_view name) {
 
 std::vector<std::filesystem::path> search_directories(const platform::EnvLookup& env) {
     std::vector<std::filesystem::path> directories;
-    if (auto terminfo = env("TERMINFO"); terminfo && !terminfo->empty()) { directories.emplace_back(*terminfo);
-}
-    if (auto home = env("HOME"); home && !home->empty()) { directories.emplace_back(std::filesystem::path(*home) / ".terminfo");
-}
+    if (auto terminfo = env("TERMINFO"); terminfo && !terminfo->empty()) {
+        directories.emplace_back(*terminfo);
+    }
+    if (auto home = env("HOME"); home && !home->empty()) {
+        directories.emplace_back(std::filesystem::path(*home) / ".terminfo");
+    }
     if (auto dirs = env("TERMINFO_DIRS")) {
         std::string_view rest = *dirs;
         while (true) {
             auto separator = rest.find(platform::kPathListSeparator);
             auto entry = rest.substr(0, separator);
             directories.emplace_back(entry.empty() ? std::string_view("/usr/share/terminfo") : entry);
-            if (separator == std::string_view::npos) { break;
-}
+            if (separator == std::string_view::npos) {
+                break;
+            }
             rest.remove_prefix(separator + 1);
         }
     }
-    for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) { directories.emplace_back(system);
-}
+    for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        directories.emplace_back(system);
+    }
     return directories;
 }
 
 std::vector<std::filesystem::path> candidate_files(std::string_view name, const platform::EnvLookup& env) {
     std::vector<std::filesystem::path> candidates;
-    if (!is_safe_terminal_name(name)) { return candidates;
-}
+    if (!is_safe_terminal_name(name)) {
+        return candidates;
+    }
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
     for (const auto& directory : search_directories(env)) {
@@ -136,8 +145,9 @@ std::vector<std::filesystem::path> candidate_files(std::string_view name, const 
 
 bool is_small_regular_file(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) { return false;
-}
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
     auto size = std::filesystem::file_size(path, error);
     return !error && size <= kMaxDescriptionSize;
 }
@@ -147,8 +157,9 @@ bool is_small_regular_file(const std::filesystem::path& path) {
 class ParameterExpander {
 public:
     ParameterExpander(std::string_view text, const std::vector<int>& parameters) : text_(text) {
-        for (std::size_t i = 0; i < parameters.size() && i < params_.size(); ++i) { params_[i] = parameters[i];
-}
+        for (std::size_t i = 0; i < parameters.size() && i < params_.size(); ++i) {
+            params_[i] = parameters[i];
+        }
     }
 
     std::optional<std::string> run() {
@@ -158,8 +169,9 @@ public:
                 output_.push_back(c);
                 continue;
             }
-            if (!step()) { return std::nullopt;
-}
+            if (!step()) {
+                return std::nullopt;
+            }
         }
         return std::move(output_);
     }
@@ -181,15 +193,17 @@ private:
     void push(int number) { stack_.push_back(Value{false, number, {}}); }
     void push(std::string text) { stack_.push_back(Value{true, 0, std::move(text)}); }
     int pop_number() {
-        if (stack_.empty()) { return 0;
-}
+        if (stack_.empty()) {
+            return 0;
+        }
         Value top = std::move(stack_.back());
         stack_.pop_back();
         return top.is_text ? 0 : top.number;
     }
     std::string pop_text() {
-        if (stack_.empty()) { return {};
-}
+        if (stack_.empty()) {
+            return {};
+        }
         Value top = std::move(stack_.back());
         stack_.pop_back();
         return top.is_text ? std::move(top.text) : std::string();
@@ -199,15 +213,19 @@ private:
     bool step() {
         std::size_t start = position_;
         std::string flags;
-        if (!read_conversion_flags(flags)) { return false;
-}
-        if (at_end()) { return false;
-}
+        if (!read_conversion_flags(flags)) {
+            return false;
+        }
+        if (at_end()) {
+            return false;
+        }
         char code = next();
-        if (code == 'd' || code == 'o' || code == 'x' || code == 'X' || code == 's') { return format(flags, code);
-}
-        if (position_ - 1 != start) { return false;  // flags or width before a code that takes none
-}
+        if (code == 'd' || code == 'o' || code == 'x' || code == 'X' || code == 's') {
+            return format(flags, code);
+        }
+        if (position_ - 1 != start) {
+            return false;  // flags or width before a code that takes none
+        }
         return operation(code);
     }
 
@@ -228,13 +246,15 @@ private:
                 break;
             }
         }
-        if (!read_digits(flags)) { return false;
-}
+        if (!read_digits(flags)) {
+            return false;
+        }
         if (!at_end() && text_[position_] == '.') {
             flags.push_back('.');
             ++position_;
-            if (!read_digits(flags)) { return false;
-}
+            if (!read_digits(flags)) {
+                return false;
+            }
         }
         return true;
     }
@@ -243,8 +263,9 @@ private:
         int value = 0;
         while (!at_end() && text_[position_] >= '0' && text_[position_] <= '9') {
             value = value * 10 + (text_[position_] - '0');
-            if (value > kMaxFieldSize) { return false;
-}
+            if (value > kMaxFieldSize) {
+                return false;
+            }
             flags.push_back(text_[position_++]);
         }
         return true;
@@ -257,28 +278,33 @@ private:
         if (code == 's') {
             std::string text = pop_text();
             length = std::snprintf(nullptr, 0, pattern.c_str(), text.c_str());
-            if (length < 0) { return false;
-}
+            if (length < 0) {
+                return false;
+            }
             piece.resize(static_cast<std::size_t>(length) + 1);
             std::snprintf(piece.data(), piece.size(), pattern.c_str(), text.c_str());
         } else {
             int number = pop_number();
             length = std::snprintf(nullptr, 0, pattern.c_str(), number);
-            if (length < 0) { return false;
-}
+            if (length < 0) {
+                return false;
+            }
             piece.resize(static_cast<std::size_t>(length) + 1);
             std::snprintf(piece.data(), piece.size(), pattern.c_str(), number);
         }
         piece.resize(static_cast<std::size_t>(length));
-        if (output_.size() + piece.size() > kMaxOutputSize) { return false;
-}
+        if (output_.size() + piece.size() > kMaxOutputSize) {
+            return false;
+        }
         output_ += piece;
         return true;
     }
 
     bool operation(char code) {
         switch (code) {
-            case '%': output_.push_back('%'); return true;
+            case '%':
+                output_.push_back('%');
+                return true;
             case 'c': {
                 auto character = static_cast<char>(pop_number());
                 // A NUL would end the sequence early for C-string consumers; 0200 is the usual stand-in.
@@ -286,81 +312,141 @@ private:
                 return true;
             }
             case 'p': {
-                if (at_end()) { return false;
-}
+                if (at_end()) {
+                    return false;
+                }
                 char digit = next();
-                if (digit < '1' || digit > '9') { return false;
-}
+                if (digit < '1' || digit > '9') {
+                    return false;
+                }
                 push(params_[static_cast<std::size_t>(digit - '1')]);
                 return true;
             }
-            case 'P': return variable(true);
-            case 'g': return variable(false);
+            case 'P':
+                return variable(true);
+            case 'g':
+                return variable(false);
             case '\'': {
-                if (position_ + 1 >= text_.size() || text_[position_ + 1] != '\'') { return false;
-}
+                if (position_ + 1 >= text_.size() || text_[position_ + 1] != '\'') {
+                    return false;
+                }
                 push(static_cast<int>(static_cast<unsigned char>(text_[position_])));
                 position_ += 2;
                 return true;
             }
-            case '{': return integer_constant();
-            case 'l': push(static_cast<int>(pop_text().size())); return true;
+            case '{':
+                return integer_constant();
+            case 'l':
+                push(static_cast<int>(pop_text().size()));
+                return true;
             case 'i':
                 ++params_[0];
                 ++params_[1];
                 return true;
-            case '!': push(pop_number() == 0 ? 1 : 0); return true;
-            case '~': push(~pop_number()); return true;
-            case '?':
-            case ';': return true;
-            case 't':
-                if (pop_number() == 0) { skip_branch(true);
-}
+            case '!':
+                push(pop_number() == 0 ? 1 : 0);
                 return true;
-            case 'e': skip_branch(false); return true;
-            default: return binary(code);
+            case '~':
+                push(~pop_number());
+                return true;
+            case '?':
+            case ';':
+                return true;
+            case 't':
+                if (pop_number() == 0) {
+                    skip_branch(true);
+                }
+                return true;
+            case 'e':
+                skip_branch(false);
+                return true;
+            default:
+                return binary(code);
         }
     }
 
     bool binary(char code) {
         switch (code) {
-            case '+': case '-': case '*': case '/': case 'm': case '&': case '|': case '^':
-            case '=': case '>': case '<': case 'A': case 'O': break;
-            default: return false;
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case 'm':
+            case '&':
+            case '|':
+            case '^':
+            case '=':
+            case '>':
+            case '<':
+            case 'A':
+            case 'O':
+                break;
+            default:
+                return false;
         }
         auto right = static_cast<long long>(pop_number());
         auto left = static_cast<long long>(pop_number());
         long long result = 0;
         switch (code) {
-            case '+': result = left + right; break;
-            case '-': result = left - right; break;
-            case '*': result = left * right; break;
-            case '/': result = right != 0 ? left / right : 0; break;
-            case 'm': result = right != 0 ? left % right : 0; break;
-            case '&': result = left & right; break;
-            case '|': result = left | right; break;
-            case '^': result = left ^ right; break;
-            case '=': result = left == right; break;
-            case '>': result = left > right; break;
-            case '<': result = left < right; break;
-            case 'A': result = left && right; break;
-            case 'O': result = left || right; break;
+            case '+':
+                result = left + right;
+                break;
+            case '-':
+                result = left - right;
+                break;
+            case '*':
+                result = left * right;
+                break;
+            case '/':
+                result = right != 0 ? left / right : 0;
+                break;
+            case 'm':
+                result = right != 0 ? left % right : 0;
+                break;
+            case '&':
+                result = left & right;
+                break;
+            case '|':
+                result = left | right;
+                break;
+            case '^':
+                result = left ^ right;
+                break;
+            case '=':
+                result = left == right;
+                break;
+            case '>':
+                result = left > right;
+                break;
+            case '<':
+                result = left < right;
+                break;
+            case 'A':
+                result = left && right;
+                break;
+            case 'O':
+                result = left || right;
+                break;
         }
         push(static_cast<int>(static_cast<std::uint32_t>(result)));
         return true;
     }
 
     bool variable(bool store) {
-        if (at_end()) { return false;
-}
+        if (at_end()) {
+            return false;
+        }
         char name = next();
         int* slot = nullptr;
-        if (name >= 'a' && name <= 'z') { slot = &variables_[static_cast<std::size_t>(name - 'a')];
-}
-        if (name >= 'A' && name <= 'Z') { slot = &variables_[26 + static_cast<std::size_t>(name - 'A')];
-}
-        if (slot == nullptr) { return false;
-}
+        if (name >= 'a' && name <= 'z') {
+            slot = &variables_[static_cast<std::size_t>(name - 'a')];
+        }
+        if (name >= 'A' && name <= 'Z') {
+            slot = &variables_[26 + static_cast<std::size_t>(name - 'A')];
+        }
+        if (slot == nullptr) {
+            return false;
+        }
         if (store) {
             *slot = pop_number();
         } else {
@@ -374,12 +460,14 @@ private:
         bool any = false;
         while (!at_end() && text_[position_] >= '0' && text_[position_] <= '9') {
             value = value * 10 + (text_[position_++] - '0');
-            if (value > INT32_MAX) { return false;
-}
+            if (value > INT32_MAX) {
+                return false;
+            }
             any = true;
         }
-        if (!any || at_end() || next() != '}') { return false;
-}
+        if (!any || at_end() || next() != '}') {
+            return false;
+        }
         push(static_cast<int>(value));
         return true;
     }
@@ -388,14 +476,16 @@ private:
     void skip_branch(bool stop_at_else) {
         int depth = 0;
         while (position_ < text_.size()) {
-            if (text_[position_++] != '%' || position_ >= text_.size()) { continue;
-}
+            if (text_[position_++] != '%' || position_ >= text_.size()) {
+                continue;
+            }
             char code = text_[position_++];
             if (code == '?') {
                 ++depth;
             } else if (code == ';') {
-                if (depth == 0) { return;
-}
+                if (depth == 0) {
+                    return;
+                }
                 --depth;
             } else if (code == 'e' && depth == 0 && stop_at_else) {
                 return;
@@ -412,9 +502,9 @@ private:
 };
 
 platform::IoError unexpandable(std::string_view capability) {
-    return platform::IoError::with_text(platform::ErrorKind::InvalidData,
-                                        "the terminal description's " + std::string(capability) +
-                                            " sequence cannot be expanded");
+    return platform::IoError::with_text(
+        platform::ErrorKind::InvalidData,
+        "the terminal description's " + std::string(capability) + " sequence cannot be expanded");
 }
 
 }  // namespace
@@ -422,8 +512,9 @@ platform::IoError unexpandable(std::string_view capability) {
 std::optional<TerminalDescription> parse_terminal_description(std::string_view bytes) {
     LittleEndianReader reader(bytes);
     auto magic = reader.signed16();
-    if (!magic || (*magic != kLegacyMagic && *magic != kExtendedNumberMagic)) { return std::nullopt;
-}
+    if (!magic || (*magic != kLegacyMagic && *magic != kExtendedNumberMagic)) {
+        return std::nullopt;
+    }
     bool wide_numbers = *magic == kExtendedNumberMagic;
     auto names_size = reader.signed16();
     auto boolean_count = reader.signed16();
@@ -437,56 +528,67 @@ std::optional<TerminalDescription> parse_terminal_description(std::string_view b
 
     TerminalDescription description;
     auto names = reader.take(static_cast<std::size_t>(*names_size));
-    if (!names || !reader.take(static_cast<std::size_t>(*boolean_count))) { return std::nullopt;
-}
+    if (!names || !reader.take(static_cast<std::size_t>(*boolean_count))) {
+        return std::nullopt;
+    }
     description.names = split_names(*names);
-    if (reader.position() % 2 != 0 && !reader.take(1)) { return std::nullopt;
-}
+    if (reader.position() % 2 != 0 && !reader.take(1)) {
+        return std::nullopt;
+    }
 
     for (int i = 0; i < *number_count; ++i) {
         auto number = wide_numbers ? reader.signed32() : reader.signed16();
-        if (!number) { return std::nullopt;
-}
-        if (static_cast<std::size_t>(i) == kColorsIndex && *number >= 0) { description.colors = *number;
-}
+        if (!number) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(i) == kColorsIndex && *number >= 0) {
+            description.colors = *number;
+        }
     }
     std::vector<int> offsets;
     for (int i = 0; i < *string_count; ++i) {
         auto offset = reader.signed16();
-        if (!offset) { return std::nullopt;
-}
+        if (!offset) {
+            return std::nullopt;
+        }
         offsets.push_back(*offset);
     }
     auto table = reader.take(static_cast<std::size_t>(*table_size));
-    if (!table) { return std::nullopt;
-}
+    if (!table) {
+        return std::nullopt;
+    }
 
     bool malformed = false;
     description.reset_attributes = string_at(offsets, kResetAttributesIndex, *table, malformed);
     description.set_foreground = string_at(offsets, kSetForegroundIndex, *table, malformed);
     description.set_background = string_at(offsets, kSetBackgroundIndex, *table, malformed);
-    if (malformed) { return std::nullopt;
-}
+    if (malformed) {
+        return std::nullopt;
+    }
     return description;
 }
 
 std::optional<std::filesystem::path> find_terminal_description(std::string_view name, const platform::EnvLookup& env) {
     for (const auto& candidate : candidate_files(name, env)) {
-        if (is_small_regular_file(candidate)) { return candidate;
-}
+        if (is_small_regular_file(candidate)) {
+            return candidate;
+        }
     }
     return std::nullopt;
 }
 
 std::optional<TerminalDescription> load_terminal_description(std::string_view name, const platform::EnvLookup& env) {
     for (const auto& candidate : candidate_files(name, env)) {
-        if (!is_small_regular_file(candidate)) { continue;
-}
+        if (!is_small_regular_file(candidate)) {
+            continue;
+        }
         auto bytes = platform::read_file(candidate);
-        if (!bytes) { continue;
-}
-        if (auto description = parse_terminal_description(bytes.value())) { return description;
-}
+        if (!bytes) {
+            continue;
+        }
+        if (auto description = parse_terminal_description(bytes.value())) {
+            return description;
+        }
     }
     return std::nullopt;
 }
@@ -511,7 +613,8 @@ std::string strip_padding(std::string_view sequence) {
     while (i < sequence.size()) {
         if (sequence.compare(i, 2, "$<") == 0) {
             std::size_t j = i + 2;
-            bool has_delay = j < sequence.size() && (std::isdigit(static_cast<unsigned char>(sequence[j])) || sequence[j] == '.');
+            bool has_delay =
+                j < sequence.size() && (std::isdigit(static_cast<unsigned char>(sequence[j])) || sequence[j] == '.');
             while (has_delay && j < sequence.size() &&
                    (std::isdigit(static_cast<unsigned char>(sequence[j])) || sequence[j] == '.' || sequence[j] == '*' ||
                     sequence[j] == '/')) {
@@ -541,17 +644,20 @@ platform::Status EscapeSequenceTerminal::set_foreground(TerminalColor color) {
         return {};
     }
     auto sequence = expand_parameters(*description_.set_foreground, {number});
-    if (!sequence) { return unexpandable("set-foreground");
-}
+    if (!sequence) {
+        return unexpandable("set-foreground");
+    }
     return stream_->write(strip_padding(*sequence));
 }
 
 platform::Status EscapeSequenceTerminal::reset() {
-    if (!description_.reset_attributes) { return {};
-}
+    if (!description_.reset_attributes) {
+        return {};
+    }
     auto sequence = expand_parameters(*description_.reset_attributes, {});
-    if (!sequence) { return unexpandable("attribute-reset");
-}
+    if (!sequence) {
+        return unexpandable("attribute-reset");
+    }
     return stream_->write(strip_padding(*sequence));
 }
 

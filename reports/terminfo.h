@@ -20,8 +20,8 @@ namespace golden {
 struct TerminalDescription {
     std::vector<std::string> names;
     std::optional<int> colors;
-    std::optional<std::string> set_foreground;  // setaf
-    std::optional<std::string> set_background;  // setab
+    std::optional<std::string> set_foreground;    // setaf
+    std::optional<std::string> set_background;    // setab
     std::optional<std::string> reset_attributes;  // sgr0
 };
 

@@ -65,14 +65,16 @@ TEST(PlatformTerminal, WithoutADescriptionTheOutputIsPlain) {
 
 TEST(InstalledDescriptions, ExpandLikeTheSystemTerminalLibrary) {
     auto entries = installed_descriptions();
-    if (entries.empty()) { GTEST_SKIP() << "no terminal descriptions installed";
-}
+    if (entries.empty()) {
+        GTEST_SKIP() << "no terminal descriptions installed";
+    }
     std::size_t compared = 0;
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.file.string());
         auto library = library_view(entry.directory, entry.name);
-        if (!library) { continue;  // the library rejects it
-}
+        if (!library) {
+            continue;  // the library rejects it
+        }
 
         auto bytes = platform::read_file(entry.file);
         ASSERT_TRUE(bytes.ok());
@@ -128,8 +130,9 @@ namespace {
 
 std::optional<std::string> library_string(const char* capability) {
     char* value = tigetstr(capability);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) { return std::nullopt;
-}
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+        return std::nullopt;
+    }
     return std::string(value);
 }
 
@@ -140,8 +143,9 @@ std::optional<LibraryView> library_view(const std::filesystem::path& directory, 
     int result = setupterm(name.c_str(), null_device, &error);
     ::close(null_device);
     ::unsetenv("TERMINFO");
-    if (result != OK || error != 1) { return std::nullopt;
-}
+    if (result != OK || error != 1) {
+        return std::nullopt;
+    }
 
     LibraryView view;
     view.setaf = library_string("setaf");
@@ -155,8 +159,9 @@ std::optional<LibraryView> library_view(const std::filesystem::path& directory, 
         }
     }
     if (view.sgr0) {
-        if (const char* expanded = tiparm(view.sgr0->c_str())) { view.sgr0_expanded = expanded;
-}
+        if (const char* expanded = tiparm(view.sgr0->c_str())) {
+            view.sgr0_expanded = expanded;
+        }
     }
     del_curterm(cur_term);
     return view;

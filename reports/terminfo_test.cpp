@@ -21,7 +21,6 @@ using testing_support::SharedStringStream;
 constexpr int kLegacyMagic = 0432;
 constexpr int kExtendedNumberMagic = 01036;
 
-
 struct FixtureCapabilities {
     std::optional<int> colors;
     std::optional<std::string> setaf;
@@ -30,8 +29,9 @@ struct FixtureCapabilities {
 };
 
 void append_little_endian(std::string& out, std::int64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) { out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    }
 }
 
 // A compiled description holding only the capabilities the reports read. The names section has an
@@ -40,13 +40,15 @@ std::string compile_description(int magic, const FixtureCapabilities& caps) {
     const std::string names = "fixture|test terminal";  // 21 bytes + NUL = 22, plus 1 boolean = odd
     const int number_width = magic == kExtendedNumberMagic ? 4 : 2;
     std::vector<std::int64_t> numbers(14, -1);
-    if (caps.colors) { numbers[13] = *caps.colors;
-}
+    if (caps.colors) {
+        numbers[13] = *caps.colors;
+    }
     std::vector<std::int64_t> offsets(361, -1);
     std::string table;
     auto add = [&](std::size_t index, const std::optional<std::string>& text) {
-        if (!text) { return;
-}
+        if (!text) {
+            return;
+        }
         offsets[index] = static_cast<std::int64_t>(table.size());
         table += *text;
         table.push_back('\0');
@@ -56,26 +58,28 @@ std::string compile_description(int magic, const FixtureCapabilities& caps) {
     add(360, caps.setab);
 
     std::string out;
-    for (std::int64_t field : {std::int64_t{magic}, std::int64_t(names.size() + 1), std::int64_t{1},
-                               std::int64_t(numbers.size()), std::int64_t(offsets.size()), std::int64_t(table.size())}) {
+    for (std::int64_t field :
+         {std::int64_t{magic}, std::int64_t(names.size() + 1), std::int64_t{1}, std::int64_t(numbers.size()),
+          std::int64_t(offsets.size()), std::int64_t(table.size())}) {
         append_little_endian(out, field, 2);
     }
     out += names;
     out.push_back('\0');
     out.push_back('\1');  // one boolean
-    if (out.size() % 2 != 0) { out.push_back('\0');
-}
-    for (auto number : numbers) { append_little_endian(out, number, number_width);
-}
-    for (auto offset : offsets) { append_little_endian(out, offset, 2);
-}
+    if (out.size() % 2 != 0) {
+        out.push_back('\0');
+    }
+    for (auto number : numbers) {
+        append_little_endian(out, number, number_width);
+    }
+    for (auto offset : offsets) {
+        append_little_endian(out, offset, 2);
+    }
     out += table;
     return out;
 }
 
-FixtureCapabilities ansi_capabilities() {
-    return {8, "\x1b[3%p1%dm", "\x1b[4%p1%dm", "\x1b[0m"};
-}
+FixtureCapabilities ansi_capabilities() { return {8, "\x1b[3%p1%dm", "\x1b[4%p1%dm", "\x1b[0m"}; }
 
 TEST(TerminalDescriptionParsing, ReadsBothNumberFormats) {
     auto caps = ansi_capabilities();
@@ -169,8 +173,9 @@ TEST(ParameterExpansion, RejectsMalformedStrings) {
         EXPECT_FALSE(expand_parameters(capability, {1})) << capability;
     }
     std::string huge;
-    for (int i = 0; i < 7; ++i) { huge += "%p1%10000d";
-}
+    for (int i = 0; i < 7; ++i) {
+        huge += "%p1%10000d";
+    }
     EXPECT_FALSE(expand_parameters(huge, {1}));
     EXPECT_FALSE(expand_parameters("%p1%10001d", {1}));
 }
@@ -227,7 +232,6 @@ TEST(EscapeSequenceTerminal, UnexpandableForegroundIsAWriteError) {
     EXPECT_EQ(written, "");
 }
 
-
 // A search path laid out in a temporary directory, looked up through a table of variables.
 class DescriptionSearch : public ::testing::Test {
 protected:
@@ -244,14 +248,16 @@ protected:
         std::filesystem::create_directories(directory / subdirectory);
         auto caps = ansi_capabilities();
         caps.colors = colors;
-        ASSERT_TRUE(platform::write_file(directory / subdirectory / name, compile_description(kLegacyMagic, caps)).ok());
+        ASSERT_TRUE(
+            platform::write_file(directory / subdirectory / name, compile_description(kLegacyMagic, caps)).ok());
     }
 
     platform::EnvLookup lookup() const {
         return [variables = variables_](std::string_view name) -> std::optional<std::string> {
             auto found = variables.find(std::string(name));
-            if (found == variables.end()) { return std::nullopt;
-}
+            if (found == variables.end()) {
+                return std::nullopt;
+            }
             return found->second;
         };
     }
@@ -263,8 +269,8 @@ protected:
 TEST_F(DescriptionSearch, FollowsTheSearchOrder) {
     const std::string name = "golden-fixture-term";
     variables_["HOME"] = (root() / "home").string();
-    variables_["TERMINFO_DIRS"] = (root() / "first").string() + std::string(2, platform::kPathListSeparator) +
-                                (root() / "second").string();
+    variables_["TERMINFO_DIRS"] =
+        (root() / "first").string() + std::string(2, platform::kPathListSeparator) + (root() / "second").string();
 
     install(root() / "second", "g", name, 16);
     EXPECT_EQ(find_terminal_description(name, lookup()), root() / "second" / "g" / name);

@@ -30,11 +30,14 @@ platform::Status TerseReport::test_long_running(const TestLongRunning& event) {
 
 platform::Status TerseReport::test_finished(const TestFinished& event) {
     switch (event.outcome.kind) {
-        case TestOutcome::Kind::Ok: return write_mark(".", TerminalColor::Green);
-        case TestOutcome::Kind::Ignored: return write_mark("i", TerminalColor::Yellow);
+        case TestOutcome::Kind::Ok:
+            return write_mark(".", TerminalColor::Green);
+        case TestOutcome::Kind::Ignored:
+            return write_mark("i", TerminalColor::Yellow);
         case TestOutcome::Kind::Failed:
         case TestOutcome::Kind::FailedWithMessage:
-        case TestOutcome::Kind::TimeLimitExceeded: return write_failure_line(event.entry);
+        case TestOutcome::Kind::TimeLimitExceeded:
+            return write_failure_line(event.entry);
     }
     return {};
 }
@@ -42,44 +45,53 @@ platform::Status TerseReport::test_finished(const TestFinished& event) {
 platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (summary.show_output) {
-        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) { return status.error();
-}
+        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) {
+            return status.error();
+        }
     }
     if (summary.failed != 0) {
-        if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) { return status.error();
-}
+        if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) {
+            return status.error();
+        }
     }
-    if (auto status = write_closing_line(sink_, summary); !status) { return status.error();
-}
+    if (auto status = write_closing_line(sink_, summary); !status) {
+        return status.error();
+    }
     if (total_count_ == 1 && summary.ignores.size() == 1 && summary.ignores.front().first.ignore_message) {
         const auto& entry = summary.ignores.front().first;
         auto line = "test: " + entry.name + ", ignore_message: " + *entry.ignore_message + "\n\n";
-        if (auto status = sink_.write_plain(line); !status) { return status.error();
-}
+        if (auto status = sink_.write_plain(line); !status) {
+            return status.error();
+        }
     }
     return summary.verdict();
 }
 
 platform::Status TerseReport::write_mark(std::string_view mark, TerminalColor color) {
-    if (auto status = sink_.write_colored(mark, color); !status) { return status;
-}
+    if (auto status = sink_.write_colored(mark, color); !status) {
+        return status;
+    }
     ++done_count_;
     ++column_;
-    if (column_ % kLineWidth == kLineWidth - 1) { return write_progress();
-}
+    if (column_ % kLineWidth == kLineWidth - 1) {
+        return write_progress();
+    }
     return {};
 }
 
 platform::Status TerseReport::write_failure_line(const TestEntry& entry) {
     if (column_ != 0) {
-        if (auto status = write_progress(); !status) { return status;
-}
+        if (auto status = write_progress(); !status) {
+            return status;
+        }
     }
     ++done_count_;
-    if (auto status = sink_.write_plain(entry.name + " --- "); !status) { return status;
-}
-    if (auto status = sink_.write_colored("FAILED", TerminalColor::Red); !status) { return status;
-}
+    if (auto status = sink_.write_plain(entry.name + " --- "); !status) {
+        return status;
+    }
+    if (auto status = sink_.write_colored("FAILED", TerminalColor::Red); !status) {
+        return status;
+    }
     return sink_.write_plain("\n");
 }
 

@@ -18,14 +18,18 @@ const RunSummary kNoSummary{};
 
 void pass(TerseReport& report, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_TRUE(report.test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok(),
-                                          .summary_before = kNoSummary}).ok());
+        ASSERT_TRUE(
+            report
+                .test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok(), .summary_before = kNoSummary})
+                .ok());
     }
 }
 
 void fail(TerseReport& report, const std::string& name) {
-    ASSERT_TRUE(report.test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed(),
-                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        report
+            .test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed(), .summary_before = kNoSummary})
+            .ok());
 }
 
 RunSummary passed_summary(std::size_t passed) {
@@ -56,8 +60,9 @@ TEST(TerseRun, NinePassesAreOneLineOfMarks) {
     ASSERT_TRUE(report.test_started({entry_named("p")}).ok());
     pass(report, 9);
     ASSERT_TRUE(report.run_finished({passed_summary(9)}).ok());
-    EXPECT_EQ(out, "\nrunning 9 tests\n.........\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; "
-                   "0 filtered out; finished in 0.00s\n\n");
+    EXPECT_EQ(out,
+              "\nrunning 9 tests\n.........\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; "
+              "0 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(TerseRun, EightySevenMarksFillALine) {
@@ -104,8 +109,10 @@ TEST(TerseRun, FirstResultFailureHasNoProgressBeforeIt) {
     TerseReport report(colour_sink(out));
     ASSERT_TRUE(report.run_started({2, std::nullopt}).ok());
     fail(report, "golden_setup");
-    ASSERT_TRUE(report.test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored(),
-                                      .summary_before = kNoSummary}).ok());
+    ASSERT_TRUE(
+        report
+            .test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored(), .summary_before = kNoSummary})
+            .ok());
     EXPECT_EQ(out, "\nrunning 2 tests\ngolden_setup --- <fg 1>FAILED<reset>\n<fg 3>i<reset>");
 }
 
@@ -129,8 +136,9 @@ TEST(TerseRunEnd, FailuresSectionEvenForOnlyTimeLimitFailures) {
     auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_FALSE(verdict.value());
-    EXPECT_EQ(out, "\nfailures:\n\nfailures:\n\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; "
-                   "0 filtered out; finished in 0.00s\n\n");
+    EXPECT_EQ(out,
+              "\nfailures:\n\nfailures:\n\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; "
+              "0 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(TerseRunEnd, FailuresAndSuccessesSectionsAsInThePrettyReport) {
@@ -142,10 +150,11 @@ TEST(TerseRunEnd, FailuresAndSuccessesSectionsAsInThePrettyReport) {
     summary.successes.push_back({entry_named("golden_list_empty"), "listed"});
     summary.failures.push_back({entry_named("golden_setup"), "X\nnote: boom"});
     ASSERT_TRUE(report.run_finished({summary}).ok());
-    EXPECT_EQ(out,
-              "\nsuccesses:\n\n---- golden_list_empty stdout ----\nlisted\n\nsuccesses:\n    golden_list_empty\n"
-              "\nfailures:\n\n---- golden_setup stdout ----\nX\nnote: boom\n\nfailures:\n    golden_setup\n"
-              "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+    EXPECT_EQ(
+        out,
+        "\nsuccesses:\n\n---- golden_list_empty stdout ----\nlisted\n\nsuccesses:\n    golden_list_empty\n"
+        "\nfailures:\n\n---- golden_setup stdout ----\nX\nnote: boom\n\nfailures:\n    golden_setup\n"
+        "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
@@ -170,8 +179,9 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
         std::string out;
         TerseReport report(plain_sink(out));
         ASSERT_TRUE(report.run_started({c.total, std::nullopt}).ok());
-        ASSERT_TRUE(report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored(),
-                                          .summary_before = kNoSummary}).ok());
+        ASSERT_TRUE(
+            report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored(), .summary_before = kNoSummary})
+                .ok());
         RunSummary summary;
         summary.ignored = 1;
         summary.ignores.push_back({c.entry, ""});
@@ -183,8 +193,9 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
 
 TEST(TerseRunEnd, WriteErrorsEndTheOperation) {
     TerseReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()));
-    EXPECT_FALSE(report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok(),
-                                       .summary_before = kNoSummary}).ok());
+    EXPECT_FALSE(
+        report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok(), .summary_before = kNoSummary})
+            .ok());
     EXPECT_FALSE(report.run_finished({passed_summary(1)}).ok());
 }
 

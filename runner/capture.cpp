@@ -96,9 +96,7 @@ std::string termination_message() {
 
 }  // namespace
 
-std::unique_lock<std::recursive_mutex> lock_standard_streams() {
-    return std::unique_lock(standard_streams_mutex());
-}
+std::unique_lock<std::recursive_mutex> lock_standard_streams() { return std::unique_lock(standard_streams_mutex()); }
 
 void release_captured_output() {
     const CaptureTarget target = current_capture_target();
@@ -128,9 +126,7 @@ void set_capture_target(CaptureTarget target) {
     }
 }
 
-CaptureTarget current_capture_target() {
-    return t_capture_target != nullptr ? *t_capture_target : nullptr;
-}
+CaptureTarget current_capture_target() { return t_capture_target != nullptr ? *t_capture_target : nullptr; }
 
 void print_to_standard_error(std::string_view bytes) {
     if (CaptureBuffer* target = capture_buffer()) {

@@ -73,16 +73,12 @@ TEST_F(OutputCaptureTest, WithoutTargetWritesReachTheRealStreamsAtOnce) {
         ::testing::ExitedWithCode(0), OutputIs("out err log print\n"));
 }
 
-void throw_boom() {
-    throw std::runtime_error("boom");
-}
+void throw_boom() { throw std::runtime_error("boom"); }
 
 // Called through a pointer the compiler cannot see through, so the throw is not flagged.
 void (*volatile thrower)() = &throw_boom;
 
-void end_by_an_escaped_exception() noexcept {
-    thrower();
-}
+void end_by_an_escaped_exception() noexcept { thrower(); }
 
 // The process dies with capture on: what the test had printed reaches standard output before the
 // report of what ended the process.
@@ -103,8 +99,7 @@ TEST_F(OutputCaptureTest, TerminationShowsTheCapturedBytesBeforeItsReport) {
             std::cout << "printed by the test\n";
             end_by_an_escaped_exception();
         },
-        testing_support::ended_by_abort,
-        OutputSatisfies(captured_then_report, "the captured bytes, then the report"));
+        testing_support::ended_by_abort, OutputSatisfies(captured_then_report, "the captured bytes, then the report"));
 }
 
 }  // namespace

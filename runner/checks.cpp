@@ -40,8 +40,6 @@ void fail_equal_bytes(std::string_view left, std::string_view right, std::option
     fail_case(equality_failure_message(format_bytes(left), format_bytes(right), message), position);
 }
 
-void fail_check(std::string_view message, const SourcePosition& position) {
-    fail_case(std::string(message), position);
-}
+void fail_check(std::string_view message, const SourcePosition& position) { fail_case(std::string(message), position); }
 
 }  // namespace golden

@@ -174,8 +174,8 @@ std::string only_on_development_builds(std::string_view what) {
 }
 
 std::string number_error(std::string_view option, std::string_view requirement, DecimalError error) {
-    return "argument for --" + std::string(option) + " must be " + std::string(requirement) + " (error: " +
-           std::string(decimal_error_reason(error)) + ")";
+    return "argument for --" + std::string(option) + " must be " + std::string(requirement) +
+           " (error: " + std::string(decimal_error_reason(error)) + ")";
 }
 
 // A switch variable is on when it is set to anything but "0".
@@ -191,11 +191,11 @@ public:
     OptionValidator(const ReadArguments& read, const platform::EnvLookup& env) : read_(read), env_(env) {}
 
     ParseOutcome validate() {
-        for (auto step : {&OptionValidator::check_permission, &OptionValidator::apply_unstable_flags,
-                          &OptionValidator::apply_shuffle, &OptionValidator::apply_shuffle_seed,
-                          &OptionValidator::apply_selection, &OptionValidator::apply_capture,
-                          &OptionValidator::apply_test_threads, &OptionValidator::apply_color,
-                          &OptionValidator::apply_format}) {
+        for (auto step :
+             {&OptionValidator::check_permission, &OptionValidator::apply_unstable_flags,
+              &OptionValidator::apply_shuffle, &OptionValidator::apply_shuffle_seed, &OptionValidator::apply_selection,
+              &OptionValidator::apply_capture, &OptionValidator::apply_test_threads, &OptionValidator::apply_color,
+              &OptionValidator::apply_format}) {
             if (auto failure = (this->*step)()) {
                 return Invalid{std::move(*failure)};
             }

@@ -31,9 +31,7 @@ struct FakeEnvironment {
             return found->second;
         };
     }
-    bool was_asked(std::string_view name) const {
-        return std::find(asked.begin(), asked.end(), name) != asked.end();
-    }
+    bool was_asked(std::string_view name) const { return std::find(asked.begin(), asked.end(), name) != asked.end(); }
 };
 
 Arguments with_program(Arguments arguments) {
@@ -98,11 +96,24 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
         {{}, {}, [](RunOptions&) {}},
         {{"--list"}, {}, [](RunOptions& o) { o.list = true; }},
         {{"--skip", "--list"}, {}, [](RunOptions& o) { o.skip = {"--list"}; }},
-        {{"--skip", "a", "--skip", "b"}, {}, [](RunOptions& o) { o.skip = {"a", "b"}; }},
-        {{"--skip=", "--skip=x=y"}, {}, [](RunOptions& o) { o.skip = {"", "x=y"}; }},
+        {{"--skip", "a", "--skip", "b"},
+         {},
+         [](RunOptions& o) {
+             o.skip = {"a", "b"};
+         }},
+        {{"--skip=", "--skip=x=y"},
+         {},
+         [](RunOptions& o) {
+             o.skip = {"", "x=y"};
+         }},
         {{"--", "--list"}, {}, [](RunOptions& o) { o.filters = {"--list"}; }},
-        {{"a", "--", "b"}, {}, [](RunOptions& o) { o.filters = {"a", "b"}; }},
-        {{"a", "--exact", "b", "--", "--", "-q"}, {},
+        {{"a", "--", "b"},
+         {},
+         [](RunOptions& o) {
+             o.filters = {"a", "b"};
+         }},
+        {{"a", "--exact", "b", "--", "--", "-q"},
+         {},
          [](RunOptions& o) {
              o.filters = {"a", "b", "--", "-q"};
              o.exact = true;
@@ -113,21 +124,28 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
         {{"--quiet"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
         {{"-q", "--format", "pretty"}, {}, [](RunOptions&) {}},
         {{"--format=terse"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
-        {{"-Z", "unstable-options", "--format", "json"}, kPermission,
+        {{"-Z", "unstable-options", "--format", "json"},
+         kPermission,
          [](RunOptions& o) { o.format = ReportFormat::Json; }},
-        {{"-q", "-Zunstable-options", "--format=junit"}, kPermission,
+        {{"-q", "-Zunstable-options", "--format=junit"},
+         kPermission,
          [](RunOptions& o) { o.format = ReportFormat::Junit; }},
         {{"--Z=unstable-options", "--shuffle"}, kPermission, [](RunOptions& o) { o.shuffle = true; }},
-        {{"-Z", "unstable-options"}, {{"GOLDEN_UNSTABLE", "0"}, {"GOLDEN_SHUFFLE", "1"}},
+        {{"-Z", "unstable-options"},
+         {{"GOLDEN_UNSTABLE", "0"}, {"GOLDEN_SHUFFLE", "1"}},
          [](RunOptions& o) { o.shuffle = true; }},
         {{"-Z", "unstable-options"}, {{"GOLDEN_UNSTABLE", ""}, {"GOLDEN_SHUFFLE", "0"}}, [](RunOptions&) {}},
-        {{"-Z", "unstable-options", "--shuffle-seed", "+18446744073709551615"}, kPermission,
+        {{"-Z", "unstable-options", "--shuffle-seed", "+18446744073709551615"},
+         kPermission,
          [](RunOptions& o) { o.shuffle_seed = UINT64_MAX; }},
-        {{"-Z", "unstable-options"}, {{"GOLDEN_UNSTABLE", "1"}, {"GOLDEN_SHUFFLE_SEED", "+42"}},
+        {{"-Z", "unstable-options"},
+         {{"GOLDEN_UNSTABLE", "1"}, {"GOLDEN_SHUFFLE_SEED", "+42"}},
          [](RunOptions& o) { o.shuffle_seed = 42; }},
-        {{"-Z", "unstable-options", "--shuffle-seed", "7"}, {{"GOLDEN_UNSTABLE", "1"}, {"GOLDEN_SHUFFLE_SEED", "9"}},
+        {{"-Z", "unstable-options", "--shuffle-seed", "7"},
+         {{"GOLDEN_UNSTABLE", "1"}, {"GOLDEN_SHUFFLE_SEED", "9"}},
          [](RunOptions& o) { o.shuffle_seed = 7; }},
-        {{"-Z", "unstable-options", "--force-run-in-process", "--exclude-should-panic", "--fail-fast"}, kPermission,
+        {{"-Z", "unstable-options", "--force-run-in-process", "--exclude-should-panic", "--fail-fast"},
+         kPermission,
          [](RunOptions& o) {
              o.exclude_expected_failures = true;
              o.fail_fast = true;
@@ -140,7 +158,9 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
         {{"--color", "auto"}, {}, [](RunOptions&) {}},
         {{"--include-ignored"}, {}, [](RunOptions& o) { o.ignored_mode = IgnoredMode::Include; }},
         {{"--ignored"}, {}, [](RunOptions& o) { o.ignored_mode = IgnoredMode::Only; }},
-        {{"--bench"}, {}, [](RunOptions& o) {
+        {{"--bench"},
+         {},
+         [](RunOptions& o) {
              o.bench = true;
              o.run_tests = false;
          }},
@@ -150,7 +170,9 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
         {{"--nocapture"}, {{"GOLDEN_NOCAPTURE", "0"}}, [](RunOptions& o) { o.no_capture = true; }},
         {{}, {{"GOLDEN_NOCAPTURE", "0"}}, [](RunOptions&) {}},
         {{}, {{"GOLDEN_NOCAPTURE", ""}}, [](RunOptions& o) { o.no_capture = true; }},
-        {{"--show-output", "--exact"}, {}, [](RunOptions& o) {
+        {{"--show-output", "--exact"},
+         {},
+         [](RunOptions& o) {
              o.show_output = true;
              o.exact = true;
          }},
@@ -211,30 +233,42 @@ TEST(ParseCommandLine, RefusedCommandLinesGiveTheirExactMessage) {
         {{"-Z", "whatever"}, kPermission, "Unrecognized option to `Z`"},
         {{"-Z=unstable-options"}, kPermission, "Unrecognized option to `Z`"},
         {{"-Z", "Unstable-Options"}, kPermission, "Unrecognized option to `Z`"},
-        {{"--force-run-in-process"}, {},
+        {{"--force-run-in-process"},
+         {},
          "The \"force-run-in-process\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"--ensure-time", "--exclude-should-panic"}, {},
+        {{"--ensure-time", "--exclude-should-panic"},
+         {},
          "The \"exclude-should-panic\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"--shuffle", "--fail-fast"}, {},
+        {{"--shuffle", "--fail-fast"},
+         {},
          "The \"fail-fast\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"--report-time"}, {},
+        {{"--report-time"},
+         {},
          "The \"report-time\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"--ensure-time"}, {},
+        {{"--ensure-time"},
+         {},
          "The \"ensure-time\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"--shuffle"}, {{"GOLDEN_SHUFFLE", "1"}, {"GOLDEN_UNSTABLE", ""}},
+        {{"--shuffle"},
+         {{"GOLDEN_SHUFFLE", "1"}, {"GOLDEN_UNSTABLE", ""}},
          "The \"shuffle\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"--shuffle-seed", "1"}, {},
+        {{"--shuffle-seed", "1"},
+         {},
          "The \"shuffle-seed\" option is only accepted on development builds with -Z unstable-options"},
-        {{"--shuffle-seed", "x", "--shuffle"}, {},
+        {{"--shuffle-seed", "x", "--shuffle"},
+         {},
          "The \"shuffle\" flag is only accepted on development builds with -Z unstable-options"},
-        {{"-Z", "unstable-options", "--shuffle-seed", ""}, kPermission,
+        {{"-Z", "unstable-options", "--shuffle-seed", ""},
+         kPermission,
          "argument for --shuffle-seed must be a number (error: cannot parse integer from empty string)"},
-        {{"-Z", "unstable-options", "--shuffle-seed", "-1"}, kPermission,
+        {{"-Z", "unstable-options", "--shuffle-seed", "-1"},
+         kPermission,
          "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
-        {{"-Z", "unstable-options", "--shuffle-seed", "18446744073709551616"}, kPermission,
+        {{"-Z", "unstable-options", "--shuffle-seed", "18446744073709551616"},
+         kPermission,
          "argument for --shuffle-seed must be a number (error: number too large to fit in target type)"},
         // Earliest step wins.
-        {{"--ignored", "--include-ignored", "--color=x"}, {},
+        {{"--ignored", "--include-ignored", "--color=x"},
+         {},
          "the options --include-ignored and --ignored are mutually exclusive"},
         {{"--color=x", "--test-threads", "0"}, {}, "argument for --test-threads must not be 0"},
         {{"--format=x", "--color=x"}, {}, "argument for --color must be auto, always, or never (was x)"},
@@ -242,26 +276,35 @@ TEST(ParseCommandLine, RefusedCommandLinesGiveTheirExactMessage) {
         {{"--test-threads", "0"}, {}, "argument for --test-threads must not be 0"},
         {{"--test-threads", "+0"}, {}, "argument for --test-threads must not be 0"},
         {{"--test-threads", "00"}, {}, "argument for --test-threads must not be 0"},
-        {{"--test-threads", "--list"}, {},
+        {{"--test-threads", "--list"},
+         {},
          "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        {{"--test-threads="}, {},
+        {{"--test-threads="},
+         {},
          "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty string)"},
-        {{"--test-threads", "-1"}, {},
+        {{"--test-threads", "-1"},
+         {},
          "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        {{"--test-threads", "+"}, {},
+        {{"--test-threads", "+"},
+         {},
          "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        {{"--test-threads", " 4"}, {},
+        {{"--test-threads", " 4"},
+         {},
          "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        {{"--test-threads", "0x10"}, {},
+        {{"--test-threads", "0x10"},
+         {},
          "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-        {{"--test-threads", "18446744073709551616"}, {},
+        {{"--test-threads", "18446744073709551616"},
+         {},
          "argument for --test-threads must be a number > 0 (error: number too large to fit in target type)"},
         // Values.
         {{"--color", "Always"}, {}, "argument for --color must be auto, always, or never (was Always)"},
         {{"--color", ""}, {}, "argument for --color must be auto, always, or never (was )"},
-        {{"--format", "json"}, {},
+        {{"--format", "json"},
+         {},
          "The \"json\" format is only accepted on development builds with -Z unstable-options"},
-        {{"--format", "junit"}, {},
+        {{"--format", "junit"},
+         {},
          "The \"junit\" format is only accepted on development builds with -Z unstable-options"},
         {{"--format", "JSON"}, kPermission, "argument for --format must be pretty, terse, json or junit (was JSON)"},
         {{"-q", "--format", "xml"}, {}, "argument for --format must be pretty, terse, json or junit (was xml)"},

@@ -287,8 +287,7 @@ std::vector<std::size_t> start_order(const std::vector<TestEntry>& selected, std
 }  // namespace
 
 platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
-                                               RunReport& report, std::size_t workers,
-                                               const EngineSettings& settings) {
+                                               RunReport& report, std::size_t workers, const EngineSettings& settings) {
     auto created = RunSummary::create(options.logfile, options.show_output);
     if (!created.ok()) {
         return created.error();

@@ -115,8 +115,7 @@ std::size_t thread_count() {
 
 Holdings holdings() {
     const std::size_t threads = thread_count();
-    return {entry_count("/proc/self/fd"), threads, entry_count(fs::temp_directory_path()),
-            describe_children()};
+    return {entry_count("/proc/self/fd"), threads, entry_count(fs::temp_directory_path()), describe_children()};
 }
 
 // ---- Cases that run tools -----------------------------------------------------------------------

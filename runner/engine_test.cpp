@@ -99,11 +99,16 @@ TestEntry make_entry(std::string name, TestBody body = pass) {
 
 std::string outcome_word(const TestOutcome& outcome) {
     switch (outcome.kind) {
-        case TestOutcome::Kind::Ok: return "ok";
-        case TestOutcome::Kind::Failed: return "failed";
-        case TestOutcome::Kind::FailedWithMessage: return "failed: " + outcome.message;
-        case TestOutcome::Kind::Ignored: return "ignored";
-        case TestOutcome::Kind::TimeLimitExceeded: return "time limit exceeded";
+        case TestOutcome::Kind::Ok:
+            return "ok";
+        case TestOutcome::Kind::Failed:
+            return "failed";
+        case TestOutcome::Kind::FailedWithMessage:
+            return "failed: " + outcome.message;
+        case TestOutcome::Kind::Ignored:
+            return "ignored";
+        case TestOutcome::Kind::TimeLimitExceeded:
+            return "time limit exceeded";
     }
     return "?";
 }
@@ -212,14 +217,24 @@ TEST(EngineConcurrent, StartsUpToTheWorkerCountAndReportsInCompletionOrder) {
     auto b_may_end = std::make_shared<Gate>();
     auto a_may_end = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
-        if (event == "finished c ok") { b_may_end->open();
-}
-        if (event == "finished b ok") { a_may_end->open();
-}
+        if (event == "finished c ok") {
+            b_may_end->open();
+        }
+        if (event == "finished b ok") {
+            a_may_end->open();
+        }
     };
     const std::vector<TestEntry> entries{
-        make_entry("a", [a_may_end] { a_may_end->wait(); return pass(); }),
-        make_entry("b", [b_may_end] { b_may_end->wait(); return pass(); }),
+        make_entry("a",
+                   [a_may_end] {
+                       a_may_end->wait();
+                       return pass();
+                   }),
+        make_entry("b",
+                   [b_may_end] {
+                       b_may_end->wait();
+                       return pass();
+                   }),
         make_entry("c"),
     };
     auto verdict = run(report, entries, 8);
@@ -235,11 +250,16 @@ TEST(EngineConcurrent, AFinishedTestMakesRoomForExactlyOneMore) {
     RecordingReport report;
     auto first_may_end = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
-        if (event == "finished third ok") { first_may_end->open();
-}
+        if (event == "finished third ok") {
+            first_may_end->open();
+        }
     };
     const std::vector<TestEntry> entries{
-        make_entry("first", [first_may_end] { first_may_end->wait(); return pass(); }),
+        make_entry("first",
+                   [first_may_end] {
+                       first_may_end->wait();
+                       return pass();
+                   }),
         make_entry("second"),
         make_entry("third"),
     };
@@ -247,8 +267,7 @@ TEST(EngineConcurrent, AFinishedTestMakesRoomForExactlyOneMore) {
 
     ASSERT_TRUE(verdict.ok());
     EXPECT_THAT(report.events, ElementsAre("run_started 3", "started first", "started second", "finished second ok",
-                                           "started third", "finished third ok", "finished first ok",
-                                           "run_finished"));
+                                           "started third", "finished third ok", "finished first ok", "run_finished"));
 }
 
 TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
@@ -256,10 +275,12 @@ TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
     auto noticed = std::make_shared<Gate>();
     auto quick_finished = std::make_shared<Gate>();
     report.on_event = [&](const std::string& event) {
-        if (event == "long slow") { noticed->open();
-}
-        if (event == "finished quick ok") { quick_finished->open();
-}
+        if (event == "long slow") {
+            noticed->open();
+        }
+        if (event == "finished quick ok") {
+            quick_finished->open();
+        }
     };
     const std::vector<TestEntry> entries{
         make_entry("slow",
@@ -277,8 +298,8 @@ TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
     ASSERT_TRUE(verdict.ok());
     // On a loaded (or instrumented) machine the quick test may take longer than the interval, so
     // its end and the notice can come in either order.
-    EXPECT_THAT(report.events, ElementsAre("run_started 2", "started slow", "started quick", ::testing::_,
-                                           ::testing::_, "finished slow ok", "run_finished"));
+    EXPECT_THAT(report.events, ElementsAre("run_started 2", "started slow", "started quick", ::testing::_, ::testing::_,
+                                           "finished slow ok", "run_finished"));
     EXPECT_THAT(report.events, ::testing::Contains("finished quick ok"));
     EXPECT_THAT(report.events, ::testing::Contains("long slow"));
 }
@@ -310,8 +331,9 @@ TEST(EngineRun, ShuffleSeedReordersTheStartsAndIsReported) {
     ASSERT_TRUE(verdict.ok());
     std::vector<std::string> starts;
     for (const std::string& event : report.events) {
-        if (event.starts_with("started ")) { starts.push_back(event.substr(8));
-}
+        if (event.starts_with("started ")) {
+            starts.push_back(event.substr(8));
+        }
     }
     EXPECT_EQ(report.events.front(), "run_started 9 seed 1");
     EXPECT_THAT(starts, ElementsAre("golden_setup", "golden_session_resume_empty", "golden_stop_all",
@@ -341,8 +363,8 @@ TEST(EngineOutcomes, BodiesEndingEveryWayAreClassified) {
 
     ASSERT_TRUE(verdict.ok());
     EXPECT_THAT(report.events,
-                ElementsAre("run_started 7", "started expected_any", "finished expected_any ok", "started expected_text",
-                            "finished expected_text ok", "started expected_text_returned",
+                ElementsAre("run_started 7", "started expected_any", "finished expected_any ok",
+                            "started expected_text", "finished expected_text ok", "started expected_text_returned",
                             "finished expected_text_returned ok", "started expected_but_passed",
                             "finished expected_but_passed failed: test did not panic as expected at "
                             "runner/engine_cases.cpp:10:4",
@@ -428,8 +450,9 @@ TestBody prints_from_itself_and_a_thread() {
     return []() -> std::optional<std::string> {
         std::cout << "from the body\n";
         auto helper = start_thread("helper", [] { std::cout << "from a thread it started\n"; });
-        if (helper.ok()) { helper.value().join();
-}
+        if (helper.ok()) {
+            helper.value().join();
+        }
         std::cerr << "to standard error\n";
         fail_case("the check failed", SourcePosition{kSourceFile, 30, 9});
     };
@@ -448,10 +471,12 @@ TEST(EngineCapture, NoCaptureLeavesTheCapturedBytesEmpty) {
     RunOptions options;
     options.no_capture = true;
     RecordingReport report;
-    ASSERT_TRUE(run(report, {make_entry("prints", [] {
-                        std::cout << "visible on the console\n";
-                        return pass();
-                    })},
+    ASSERT_TRUE(run(report,
+                    {make_entry("prints",
+                                [] {
+                                    std::cout << "visible on the console\n";
+                                    return pass();
+                                })},
                     1, options)
                     .ok());
     EXPECT_EQ(report.captured["prints"], "");
@@ -460,10 +485,12 @@ TEST(EngineCapture, NoCaptureLeavesTheCapturedBytesEmpty) {
 TEST(EngineCapture, EachTestRunsOnAThreadNamedAfterIt) {
     auto seen = std::make_shared<std::string>();
     RecordingReport report;
-    ASSERT_TRUE(run(report, {make_entry("named_worker", [seen] {
-                        *seen = platform::current_thread_name();
-                        return pass();
-                    })},
+    ASSERT_TRUE(run(report,
+                    {make_entry("named_worker",
+                                [seen] {
+                                    *seen = platform::current_thread_name();
+                                    return pass();
+                                })},
                     1)
                     .ok());
     EXPECT_EQ(*seen, "named_worker");
@@ -483,12 +510,15 @@ TEST(EngineFailFast, ConcurrentStopLeavesRunningWorkersDetachedAndCountsOnlyTheF
         return pass();
     };
     const std::vector<TestEntry> entries{
-        make_entry("a_fails", fail_with("first failure")), make_entry("b_blocks", blocks),
-        make_entry("c_blocks", blocks), make_entry("d_blocks", blocks),
-        make_entry("e_waits", [never_ran] {
-            *never_ran = false;
-            return pass();
-        }),
+        make_entry("a_fails", fail_with("first failure")),
+        make_entry("b_blocks", blocks),
+        make_entry("c_blocks", blocks),
+        make_entry("d_blocks", blocks),
+        make_entry("e_waits",
+                   [never_ran] {
+                       *never_ran = false;
+                       return pass();
+                   }),
     };
     RecordingReport report;
     auto verdict = run(report, entries, 4, options);

@@ -93,8 +93,8 @@ TEST(Checks, MacroPositionIsItsNameInThePathFromTheProjectRoot) {
     } catch (const CaseFailure&) {
     }
     set_capture_target(nullptr);
-    const std::string expected = "panicked at runner/failure_report_test.cpp:" + std::to_string(line) +
-                                 ":9:\nassertion failed: line == 0\n";
+    const std::string expected =
+        "panicked at runner/failure_report_test.cpp:" + std::to_string(line) + ":9:\nassertion failed: line == 0\n";
     EXPECT_NE(buffer->contents().find(expected), std::string::npos) << buffer->contents();
 }
 
@@ -148,8 +148,7 @@ TEST_F(FailureReportTest, ReportLongerThanTheSingleWriteIsWrittenWhole) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0),
-        OutputIs("\nthread 'golden_setup' ({id}) panicked at tests/golden_vell.cpp:209:5:\n" + message + "\n" +
-                 kNote));
+        OutputIs("\nthread 'golden_setup' ({id}) panicked at tests/golden_vell.cpp:209:5:\n" + message + "\n" + kNote));
 }
 
 // Eight threads fail at the same moment, again and again, half of them with reports too long for
@@ -216,8 +215,10 @@ TEST_F(FailureReportTest, SimultaneousReportsDoNotMixAndOnlyOneCarriesTheNote) {
 
 TEST_F(FailureReportTest, NoReportCarriesTheNoteWhileBacktracesAreOn) {
     const auto backtraces_and_no_note = [](const std::string& output) {
-        const std::string first = "\nthread '<unnamed>' ({id}) panicked at tests/golden_vell.cpp:1:1:\nfirst\nstack backtrace:\n";
-        const std::size_t second = output.find("\nthread '<unnamed>' ({id}) panicked at tests/golden_vell.cpp:2:1:\nsecond\nstack backtrace:\n");
+        const std::string first =
+            "\nthread '<unnamed>' ({id}) panicked at tests/golden_vell.cpp:1:1:\nfirst\nstack backtrace:\n";
+        const std::size_t second = output.find(
+            "\nthread '<unnamed>' ({id}) panicked at tests/golden_vell.cpp:2:1:\nsecond\nstack backtrace:\n");
         return output.compare(0, first.size(), first) == 0 && second != std::string::npos &&
                output.find("note: run with `GOLDEN_BACKTRACE=1`") == std::string::npos;
     };

@@ -39,7 +39,7 @@ private:
 };
 
 inline ::testing::Matcher<const std::string&> OutputSatisfies(std::function<bool(const std::string&)> accepts,
-                                                             std::string description) {
+                                                              std::string description) {
     return ::testing::MakeMatcher(new OutputMatcher(std::move(accepts), std::move(description)));
 }
 

@@ -39,11 +39,13 @@ bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path&
                         std::string_view bytes) {
     const std::string shown(display_path);
     switch (update.mode) {
-        case UpdateMode::off: return false;
+        case UpdateMode::off:
+            return false;
         case UpdateMode::refused:
             print_to_standard_error("not updating " + shown + ": " + update.refusal + "\n");
             return false;
-        case UpdateMode::on: break;
+        case UpdateMode::on:
+            break;
     }
     if (const platform::Status written = platform::write_file_atomic(path, bytes); !written) {
         print_to_standard_error("could not update " + shown + ": " + written.error().message() + "\n");

@@ -19,8 +19,9 @@ using Variables = std::map<std::string, std::string>;
 platform::EnvLookup lookup(Variables variables) {
     return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
         const auto found = variables.find(std::string(name));
-        if (found == variables.end()) { return std::nullopt;
-}
+        if (found == variables.end()) {
+            return std::nullopt;
+        }
         return found->second;
     };
 }
@@ -45,20 +46,25 @@ TEST(GoldenUpdateTest, ModeFollowsGoldenUpdateAndCi) {
         {{{"GOLDEN_UPDATE", "1"}, {"CI", "0"}}, UpdateMode::on, ""},
         {{{"GOLDEN_UPDATE", "1"}, {"CI", "false"}}, UpdateMode::on, ""},
         {{{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}, UpdateMode::refused, not_on_ci},
-        {{{"GOLDEN_UPDATE", "true"}, {"CI", "1"}}, UpdateMode::refused,
+        {{{"GOLDEN_UPDATE", "true"}, {"CI", "1"}},
+         UpdateMode::refused,
          "GOLDEN_UPDATE is set, but CI is \"1\": CI never rewrites golden files"},
-        {{{"GOLDEN_UPDATE", "1"}, {"CI", "False"}}, UpdateMode::refused,
+        {{{"GOLDEN_UPDATE", "1"}, {"CI", "False"}},
+         UpdateMode::refused,
          "GOLDEN_UPDATE is set, but CI is \"False\": CI never rewrites golden files"},
-        {{{"GOLDEN_UPDATE", "yes"}}, UpdateMode::refused,
+        {{{"GOLDEN_UPDATE", "yes"}},
+         UpdateMode::refused,
          "GOLDEN_UPDATE is \"yes\"; set it to 1 to update golden files or to 0 to check them"},
-        {{{"GOLDEN_UPDATE", "2\n"}, {"CI", "true"}}, UpdateMode::refused,
+        {{{"GOLDEN_UPDATE", "2\n"}, {"CI", "true"}},
+         UpdateMode::refused,
          "GOLDEN_UPDATE is \"2\\n\"; set it to 1 to update golden files or to 0 to check them"},
     };
     for (const ModeCase& expected : cases) {
         const GoldenUpdate update = golden_update_from(lookup(expected.variables));
         std::string label;
-        for (const auto& [name, value] : expected.variables) { label += name + "=" + value + " ";
-}
+        for (const auto& [name, value] : expected.variables) {
+            label += name + "=" + value + " ";
+        }
         SCOPED_TRACE(label);
         EXPECT_EQ(update.mode, expected.mode);
         EXPECT_EQ(update.refusal, expected.refusal);

@@ -34,8 +34,8 @@ public:
     }
     platform::Status listing_finished(const ListingFinished& event) override {
         return record("listing_finished " + std::to_string(event.counts.tests) + " tests, " +
-                      std::to_string(event.counts.benchmarks) + " benchmarks, " +
-                      std::to_string(event.counts.ignored) + " ignored");
+                      std::to_string(event.counts.benchmarks) + " benchmarks, " + std::to_string(event.counts.ignored) +
+                      " ignored");
     }
     platform::Status run_started(const RunStarted&) override { return record("run_started"); }
 

@@ -10,8 +10,8 @@
 namespace golden {
 
 struct OptionRow {
-    char letter;                   // '\0' when the option has no one-letter name
-    std::string_view long_name;    // empty when the option has only a letter
+    char letter;                 // '\0' when the option has no one-letter name
+    std::string_view long_name;  // empty when the option has only a letter
     bool takes_value;
     std::string_view hint;         // shown after the name in the help; empty for flags
     std::string_view description;  // source lines separated by '\n'; the help wraps them
@@ -53,8 +53,8 @@ inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(OptionId::C
 inline constexpr std::array<OptionRow, kOptionCount> kOptionTable{{
     {'\0', "include-ignored", false, "", "Run ignored and not ignored tests", false, false},
     {'\0', "ignored", false, "", "Run only ignored tests", false, false},
-    {'\0', "force-run-in-process", false, "",
-     "Forces tests to run in-process when a failing check aborts the process", true, false},
+    {'\0', "force-run-in-process", false, "", "Forces tests to run in-process when a failing check aborts the process",
+     true, false},
     {'\0', "exclude-should-panic", false, "", "Excludes tests marked as `GOLDEN_EXPECT_FAILURE`", true, false},
     {'\0', "test", false, "", "Run tests and not benchmarks", false, false},
     {'\0', "bench", false, "", "Run benchmarks instead of tests", false, false},
@@ -62,8 +62,7 @@ inline constexpr std::array<OptionRow, kOptionCount> kOptionTable{{
     {'\0', "fail-fast", false, "", "Don't start new tests after the first failure", true, false},
     {'h', "help", false, "", "Display this message", false, false},
     {'\0', "logfile", true, "PATH", "Write logs to the specified file (deprecated)", false, false},
-    {'\0', "no-capture", false, "", "don't capture stdout/stderr of each task, allow printing directly", false,
-     false},
+    {'\0', "no-capture", false, "", "don't capture stdout/stderr of each task, allow printing directly", false, false},
     {'\0', "test-threads", true, "n_threads", "Number of threads used for running tests in parallel", false, false},
     {'\0', "skip", true, "FILTER", "Skip tests whose names contain FILTER (this flag can be used multiple times)",
      false, false},

@@ -17,8 +17,7 @@ namespace {
 // Milliseconds from the environment can exceed what a nanosecond count holds; such a limit is
 // simply never reached.
 Duration milliseconds_saturated(std::uint64_t milliseconds) {
-    constexpr auto kMaxMilliseconds =
-        static_cast<std::uint64_t>(std::numeric_limits<Duration::rep>::max() / 1'000'000);
+    constexpr auto kMaxMilliseconds = static_cast<std::uint64_t>(std::numeric_limits<Duration::rep>::max() / 1'000'000);
     if (milliseconds > kMaxMilliseconds) {
         return Duration::max();
     }
@@ -56,8 +55,8 @@ void read_threshold_variable(const char* variable, const platform::EnvLookup& en
 std::string missing_failure_message(const TestEntry& entry) {
     std::string message = "test did not panic as expected";
     if (!entry.source_file.empty()) {
-        message += " at " + entry.source_file + ":" + std::to_string(entry.start_line) + ":" +
-                   std::to_string(entry.start_col);
+        message +=
+            " at " + entry.source_file + ":" + std::to_string(entry.start_line) + ":" + std::to_string(entry.start_col);
     }
     return message;
 }
@@ -75,17 +74,17 @@ TestOutcome compare_with_expectation(const TestEntry& entry, const std::optional
         return TestOutcome::ok();
     }
     if (const auto* non_text = std::get_if<NonTextPayload>(&*payload)) {
-        return TestOutcome::failed_with_message("expected panic with string value,\n found non-string value: `" +
-                                                non_text->type_name + "`\n     expected substring: " +
-                                                platform::debug_quoted(expected.message));
+        return TestOutcome::failed_with_message(
+            "expected panic with string value,\n found non-string value: `" + non_text->type_name +
+            "`\n     expected substring: " + platform::debug_quoted(expected.message));
     }
     const std::string& raised = std::get<TextPayload>(*payload).text;
     if (raised.find(expected.message) != std::string::npos) {
         return TestOutcome::ok();
     }
-    return TestOutcome::failed_with_message("panic did not contain expected string\n      panic message: " +
-                                            platform::debug_quoted(raised) +
-                                            "\n expected substring: " + platform::debug_quoted(expected.message));
+    return TestOutcome::failed_with_message(
+        "panic did not contain expected string\n      panic message: " + platform::debug_quoted(raised) +
+        "\n expected substring: " + platform::debug_quoted(expected.message));
 }
 
 }  // namespace

@@ -67,9 +67,7 @@ std::uint64_t read_le64(const unsigned char* bytes) {
     return value;
 }
 
-constexpr std::uint64_t rotate_left(std::uint64_t value, int bits) {
-    return (value << bits) | (value >> (64 - bits));
-}
+constexpr std::uint64_t rotate_left(std::uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
 
 struct SipState {
     std::uint64_t v0, v1, v2, v3;
@@ -120,8 +118,7 @@ std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options) {
     return choose_shuffle_seed(options, std::chrono::system_clock::now());
 }
 
-std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options,
-                                                 std::chrono::system_clock::time_point now) {
+std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options, std::chrono::system_clock::time_point now) {
     if (options.shuffle_seed) {
         return options.shuffle_seed;
     }
@@ -203,8 +200,7 @@ void shuffle_cases(std::uint64_t seed, std::vector<TestEntry>& entries) {
 
 std::uint64_t siphash(std::string_view message, int compression_rounds, int finalization_rounds, std::uint64_t k0,
                       std::uint64_t k1) {
-    SipState state{k0 ^ 0x736f6d6570736575, k1 ^ 0x646f72616e646f6d, k0 ^ 0x6c7967656e657261,
-                   k1 ^ 0x7465646279746573};
+    SipState state{k0 ^ 0x736f6d6570736575, k1 ^ 0x646f72616e646f6d, k0 ^ 0x6c7967656e657261, k1 ^ 0x7465646279746573};
     const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
     const std::size_t whole_words = message.size() / 8;
     for (std::size_t word = 0; word < whole_words; ++word) {

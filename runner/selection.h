@@ -1,8 +1,8 @@
 // Which registered entries a run or listing sees, and in which order.
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,8 +20,7 @@ std::vector<TestEntry> select_cases(const RunOptions& options, const std::vector
 // else nothing.
 std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options);
 // The same, with the wall clock read by the caller; a time before 1970 is a fatal stop.
-std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options,
-                                                 std::chrono::system_clock::time_point now);
+std::optional<std::uint64_t> choose_shuffle_seed(const RunOptions& options, std::chrono::system_clock::time_point now);
 
 // The digest of the names in their current order that every shuffle starts from.
 std::uint64_t names_hash(const std::vector<std::string_view>& names);

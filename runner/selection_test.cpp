@@ -9,9 +9,9 @@ namespace golden {
 namespace {
 
 const std::vector<std::string> kNineNames = {
-    "golden_cleanup_session_empty", "golden_deliver",  "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
+    "golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target", "golden_list_empty",
+    "golden_session_resume_empty",  "golden_setup",   "golden_stop_all",          "golden_stop_nonexistent",
+    "golden_unknown_cmd",
 };
 
 std::vector<TestEntry> make_entries(const std::vector<std::string>& names) {
@@ -33,9 +33,7 @@ std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
     return names;
 }
 
-std::vector<std::string_view> views_of(const std::vector<std::string>& names) {
-    return {names.begin(), names.end()};
-}
+std::vector<std::string_view> views_of(const std::vector<std::string>& names) { return {names.begin(), names.end()}; }
 
 struct SelectionCase {
     std::vector<std::string> filters;
@@ -55,13 +53,19 @@ TEST(SelectCases, FiltersAndSkipsOverTheNineCasesKeepRegistryOrder) {
         {{"SETUP"}, {}, false, {}},
         {{""}, {}, false, kNineNames},
         {{""}, {}, true, {}},
-        {{}, {"empty"}, false,
+        {{},
+         {"empty"},
+         false,
          {"golden_deliver", "golden_deliver_no_target", "golden_setup", "golden_stop_all", "golden_stop_nonexistent",
           "golden_unknown_cmd"}},
-        {{}, {"golden_deliver"}, false,
+        {{},
+         {"golden_deliver"},
+         false,
          {"golden_cleanup_session_empty", "golden_list_empty", "golden_session_resume_empty", "golden_setup",
           "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}},
-        {{}, {"golden_deliver"}, true,
+        {{},
+         {"golden_deliver"},
+         true,
          {"golden_cleanup_session_empty", "golden_deliver_no_target", "golden_list_empty",
           "golden_session_resume_empty", "golden_setup", "golden_stop_all", "golden_stop_nonexistent",
           "golden_unknown_cmd"}},
@@ -166,7 +170,7 @@ TEST(SipHash, PublishedSipHash24VectorsWithKeyZeroToFifteen) {
         std::uint64_t digest;
     };
     const Vector vectors[] = {
-        {0, 0x726fdb47dd0e0e31}, {1, 0x74f839c593dc67fd},  {2, 0x0d6c8009d9a94f5a},
+        {0, 0x726fdb47dd0e0e31}, {1, 0x74f839c593dc67fd}, {2, 0x0d6c8009d9a94f5a},
         {7, 0xab0200f58b01d137}, {8, 0x93f5f5799a932462}, {15, 0xa129ca6149be45e5},
     };
     for (const auto& v : vectors) {
@@ -210,8 +214,7 @@ TEST(Shuffle, SeedOneOverTheNineCases) {
     EXPECT_EQ(names_of(entries),
               (std::vector<std::string>{"golden_setup", "golden_session_resume_empty", "golden_stop_all",
                                         "golden_list_empty", "golden_deliver", "golden_cleanup_session_empty",
-                                        "golden_unknown_cmd", "golden_stop_nonexistent",
-                                        "golden_deliver_no_target"}));
+                                        "golden_unknown_cmd", "golden_stop_nonexistent", "golden_deliver_no_target"}));
     EXPECT_EQ(entries[0].ignore_message, "travels with its entry");
 }
 

@@ -55,11 +55,13 @@ TEST(ReadTestShard, BothVariablesGiveTheShard) {
         std::size_t expected_index;
     };
     const std::vector<Row> rows = {
-        {"3", "0", 3, 0}, {"3", "2", 3, 2}, {"1", "0", 1, 0}, {"+4", "+3", 4, 3}, {"007", "06", 7, 6},
-        {"18446744073709551615", "18446744073709551614", SIZE_MAX, SIZE_MAX - 1},
+        {"3", "0", 3, 0},    {"3", "2", 3, 2},
+        {"1", "0", 1, 0},    {"+4", "+3", 4, 3},
+        {"007", "06", 7, 6}, {"18446744073709551615", "18446744073709551614", SIZE_MAX, SIZE_MAX - 1},
     };
     for (const Row& row : rows) {
-        const auto shard = read_test_shard(env_of({{kTotalShardsVariable, row.total}, {kShardIndexVariable, row.index}}));
+        const auto shard =
+            read_test_shard(env_of({{kTotalShardsVariable, row.total}, {kShardIndexVariable, row.index}}));
         ASSERT_TRUE(shard.has_value()) << row.total << " " << row.index;
         EXPECT_EQ(shard->total, row.expected_total);
         EXPECT_EQ(shard->index, row.expected_index);
@@ -180,8 +182,8 @@ TEST_F(ShardStatusFile, AFileThatCannotBeCreatedGivesTheErrorLineNamingVariableA
     const auto message = announce_sharding_support(env_of({{kShardStatusFileVariable, status.string()}}));
     const auto reason = platform::read_file(status);
     ASSERT_FALSE(reason.ok());
-    EXPECT_EQ(message, "cannot create or touch TEST_SHARD_STATUS_FILE `" + status.string() + "`: " +
-                           reason.error().message());
+    EXPECT_EQ(message,
+              "cannot create or touch TEST_SHARD_STATUS_FILE `" + status.string() + "`: " + reason.error().message());
     EXPECT_FALSE(fs::exists(status.parent_path()));
 }
 

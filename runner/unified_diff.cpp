@@ -106,7 +106,7 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
     const std::size_t max_edits = std::min(n + m, kEditBound);
     const auto offset = static_cast<std::ptrdiff_t>(max_edits + 1);
     std::vector<std::ptrdiff_t> furthest(2 * max_edits + 3, 0);  // x reached on each diagonal k = x - y
-    std::vector<std::vector<std::ptrdiff_t>> rounds;              // furthest[-d..d] after round d
+    std::vector<std::vector<std::ptrdiff_t>> rounds;             // furthest[-d..d] after round d
     std::size_t steps = 0;
     const auto sn = static_cast<std::ptrdiff_t>(n);
     const auto sm = static_cast<std::ptrdiff_t>(m);
@@ -123,8 +123,9 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
                 ++y;
                 ++steps;
             }
-            if (steps > kStepBudget) { return std::nullopt;
-}
+            if (steps > kStepBudget) {
+                return std::nullopt;
+            }
             furthest[offset + k] = x;
             if (x >= sn && y >= sm) {
                 found = d;
@@ -132,8 +133,9 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
         }
         rounds.emplace_back(furthest.begin() + (offset - sd), furthest.begin() + (offset + sd + 1));
     }
-    if (!found) { return std::nullopt;
-}
+    if (!found) {
+        return std::nullopt;
+    }
 
     // Walk back from the end, round by round, collecting the edits in reverse.
     std::vector<Edit> edits;
@@ -148,14 +150,16 @@ std::optional<std::vector<Edit>> shortest_edits(const std::uint32_t* a, std::siz
         const std::ptrdiff_t previous_x = before(previous_k);
         const std::ptrdiff_t previous_y = previous_x - previous_k;
         const std::ptrdiff_t snake_x = down ? previous_x : previous_x + 1;
-        for (; x > snake_x; --x, --y) { edits.push_back(Edit::keep);
-}
+        for (; x > snake_x; --x, --y) {
+            edits.push_back(Edit::keep);
+        }
         edits.push_back(down ? Edit::insert : Edit::remove);
         x = previous_x;
         y = previous_y;
     }
-    for (; x > 0; --x) { edits.push_back(Edit::keep);
-}
+    for (; x > 0; --x) {
+        edits.push_back(Edit::keep);
+    }
     std::reverse(edits.begin(), edits.end());
     return edits;
 }
@@ -176,8 +180,9 @@ void removals_first(std::vector<Edit>& edits) {
 
 std::vector<Edit> edit_script(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     std::size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) { ++prefix;
-}
+    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) {
+        ++prefix;
+    }
     std::size_t suffix = 0;
     while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
            a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
@@ -203,8 +208,9 @@ std::vector<Edit> edit_script(const std::vector<std::uint32_t>& a, const std::ve
 // "start,count" with the 1-based first line; one line is just "start"; no lines names the line
 // before the gap.
 std::string line_range(std::size_t first, std::size_t count) {
-    if (count == 1) { return std::to_string(first + 1);
-}
+    if (count == 1) {
+        return std::to_string(first + 1);
+    }
     return std::to_string(count == 0 ? first : first + 1) + "," + std::to_string(count);
 }
 
@@ -213,8 +219,9 @@ void append_line(std::string& out, char mark, std::string_view line) {
     const bool has_feed = !line.empty() && line.back() == '\n';
     append_escaped(out, has_feed ? line.substr(0, line.size() - 1) : line);
     out += '\n';
-    if (!has_feed) { out += "\\ No newline at end of file\n";
-}
+    if (!has_feed) {
+        out += "\\ No newline at end of file\n";
+    }
 }
 
 void append_header(std::string& out, std::string_view old_name, std::string_view new_name) {
@@ -245,11 +252,13 @@ void append_hunks(std::string& out, const std::vector<Edit>& edits, const std::v
         const std::size_t lead = std::min({kContextLines, old_at, new_at, at});
         std::size_t end = at;
         for (;;) {
-            while (end < edits.size() && edits[end] != Edit::keep) { ++end;
-}
+            while (end < edits.size() && edits[end] != Edit::keep) {
+                ++end;
+            }
             std::size_t kept = 0;
-            while (end + kept < edits.size() && edits[end + kept] == Edit::keep) { ++kept;
-}
+            while (end + kept < edits.size() && edits[end + kept] == Edit::keep) {
+                ++kept;
+            }
             if (end + kept == edits.size() || kept > 2 * kContextLines) {
                 end += std::min(kept, kContextLines);
                 break;
@@ -270,9 +279,16 @@ void append_hunks(std::string& out, const std::vector<Edit>& edits, const std::v
         std::size_t new_line = new_first;
         for (std::size_t i = start; i < end; ++i) {
             switch (edits[i]) {
-                case Edit::keep: append_line(out, ' ', old_lines[old_line++]); ++new_line; break;
-                case Edit::remove: append_line(out, '-', old_lines[old_line++]); break;
-                case Edit::insert: append_line(out, '+', new_lines[new_line++]); break;
+                case Edit::keep:
+                    append_line(out, ' ', old_lines[old_line++]);
+                    ++new_line;
+                    break;
+                case Edit::remove:
+                    append_line(out, '-', old_lines[old_line++]);
+                    break;
+                case Edit::insert:
+                    append_line(out, '+', new_lines[new_line++]);
+                    break;
             }
         }
         at = end;
@@ -298,8 +314,9 @@ void append_block_replace(std::string& out, std::string_view old_text, std::stri
 
 std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
                          std::string_view new_name) {
-    if (old_text == new_text) { return {};
-}
+    if (old_text == new_text) {
+        return {};
+    }
     std::string out;
     append_header(out, old_name, new_name);
     if (count_lines(old_text) + count_lines(new_text) > kLineBound) {

@@ -10,8 +10,9 @@ namespace {
 
 std::string numbered_lines(int count, std::string_view prefix = "l") {
     std::string text;
-    for (int i = 1; i <= count; ++i) { text += std::string(prefix) + std::to_string(i) + "\n";
-}
+    for (int i = 1; i <= count; ++i) {
+        text += std::string(prefix) + std::to_string(i) + "\n";
+    }
     return text;
 }
 
@@ -93,8 +94,9 @@ std::string side_of(std::string_view diff_text, char mark) {
     while (at < diff_text.size()) {
         const std::size_t end = diff_text.find('\n', at);
         const std::string_view line = diff_text.substr(at, end - at);
-        if (line[0] == ' ' || line[0] == mark) { side.append(line.substr(1)).append("\n");
-}
+        if (line[0] == ' ' || line[0] == mark) {
+            side.append(line.substr(1)).append("\n");
+        }
         at = end + 1;
     }
     return side;

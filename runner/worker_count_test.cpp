@@ -21,10 +21,11 @@ platform::EnvLookup thread_count_variable(std::optional<std::string> value) {
 TEST(WorkerCount, ComesFromTheOptionThenTheVariableThenTheMachine) {
     RunOptions given;
     given.test_threads = 3;
-    EXPECT_EQ(worker_count(given, [](std::string_view) -> std::optional<std::string> {
-                  ADD_FAILURE() << "the variable is not read when --test-threads is given";
-                  return "abc";
-              }),
+    EXPECT_EQ(worker_count(given,
+                           [](std::string_view) -> std::optional<std::string> {
+                               ADD_FAILURE() << "the variable is not read when --test-threads is given";
+                               return "abc";
+                           }),
               3u);
     EXPECT_EQ(worker_count({}, thread_count_variable("+4")), 4u);
     EXPECT_EQ(worker_count({}, thread_count_variable("12")), 12u);
@@ -35,9 +36,9 @@ TEST(WorkerCount, ComesFromTheOptionThenTheVariableThenTheMachine) {
 TEST(WorkerCountDeathTest, BadVariableValuesAreAFatalStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const std::string value : {"0", "-1", " 4", "4 ", "abc", "", "+", "18446744073709551616"}) {
-        EXPECT_EXIT(worker_count({}, thread_count_variable(value)), ::testing::ExitedWithCode(101),
-                    testing_support::literal_pattern("GOLDEN_TEST_THREADS is `" + value +
-                                                     "`, should be a positive integer."))
+        EXPECT_EXIT(
+            worker_count({}, thread_count_variable(value)), ::testing::ExitedWithCode(101),
+            testing_support::literal_pattern("GOLDEN_TEST_THREADS is `" + value + "`, should be a positive integer."))
             << value;
     }
 }

@@ -68,8 +68,9 @@ SortedCases sorted_by_name(std::vector<TestEntry> entries) {
         std::adjacent_find(entries.begin(), entries.end(),
                            [](const TestEntry& left, const TestEntry& right) { return left.name == right.name; });
     if (repeated != entries.end()) {
-        return {{}, "the case name " + repeated->name + " is registered twice, at " + place_of(*repeated) + " and at " +
-                        place_of(*std::next(repeated))};
+        return {{},
+                "the case name " + repeated->name + " is registered twice, at " + place_of(*repeated) + " and at " +
+                    place_of(*std::next(repeated))};
     }
     return {std::move(entries), std::nullopt};
 }

@@ -155,8 +155,9 @@ TEST(SortedByName, OrdersByTheBytesOfTheNames) {
 TEST(SortedByName, ANameGivenTwiceIsRefusedWithBothPlaces) {
     const SortedCases sorted =
         sorted_by_name(entries_named({{"golden_setup", 40}, {"golden_list", 5}, {"golden_setup", 12}}));
-    EXPECT_EQ(sorted.repeated_name, "the case name golden_setup is registered twice, at tests/golden_vell.cpp:12:13 "
-                                    "and at tests/golden_vell.cpp:40:13");
+    EXPECT_EQ(sorted.repeated_name,
+              "the case name golden_setup is registered twice, at tests/golden_vell.cpp:12:13 "
+              "and at tests/golden_vell.cpp:40:13");
     EXPECT_TRUE(sorted.entries.empty());
 }
 

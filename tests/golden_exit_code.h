@@ -14,8 +14,7 @@ namespace golden {
 // Unicode White_Space: the blanks, tabs and line ends of every script.
 inline bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 inline std::string_view trim_white_space(std::string_view text) {
@@ -73,8 +72,6 @@ inline ParsedExitCode parse_exit_code(std::string_view text) {
 }
 
 // The number in a file's text, which must be valid UTF-8.
-inline ParsedExitCode parse_exit_code_text(std::string_view text) {
-    return parse_exit_code(trim_white_space(text));
-}
+inline ParsedExitCode parse_exit_code_text(std::string_view text) { return parse_exit_code(trim_white_space(text)); }
 
 }  // namespace golden

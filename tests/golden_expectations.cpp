@@ -30,8 +30,8 @@ std::string read_golden(const fs::path& path, const SourcePosition& at) {
 std::string read_golden_text(const fs::path& path, const SourcePosition& at) {
     std::string text = read_golden(path, at);
     if (!platform::is_valid_utf8(text)) {
-        const auto error = platform::IoError::with_text(platform::ErrorKind::InvalidData,
-                                                        "stream did not contain valid UTF-8");
+        const auto error =
+            platform::IoError::with_text(platform::ErrorKind::InvalidData, "stream did not contain valid UTF-8");
         fail_case("Failed to read " + display_text(path) + ": " + error.message(), at);
     }
     return text;

@@ -20,9 +20,7 @@ constexpr std::string_view kToolFileName = "vell";
 
 }  // namespace
 
-fs::path default_tool_path() {
-    return project_root() / "target" / "debug" / platform::path_from_utf8(kToolFileName);
-}
+fs::path default_tool_path() { return project_root() / "target" / "debug" / platform::path_from_utf8(kToolFileName); }
 
 fs::path golden_dir() { return project_root() / "tests/golden/vell"; }
 

@@ -1,9 +1,9 @@
 #include "vell/binary_streams.h"
 
-#include <cstdio>
 #include <fcntl.h>
-#include <initializer_list>
 #include <io.h>
+#include <cstdio>
+#include <initializer_list>
 
 // The C runtime starts the standard streams in text mode, which writes CR LF for every line feed.
 void use_binary_standard_streams() {
