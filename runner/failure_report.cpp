@@ -1,7 +1,6 @@
 #include "runner/failure_report.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
