@@ -6,7 +6,7 @@ function(golden_unit_tests name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest golden_test_main Threads::Threads)
   if(CMAKE_CROSSCOMPILING)
     # Listing the cases means running the program under the emulator: leave that to ctest rather
     # than the build, and allow for the emulator's slow first start.

@@ -19,7 +19,10 @@
 //                         sleeps this long, writes FAKE_VELL_BACKGROUND_STDOUT (escapes as above)
 //                         to standard output and exits, while this process goes on to exit at once
 //   FAKE_VELL_BACKGROUND_PID_FILE  write the background process's id to this file
+//   FAKE_VELL_PID_DIR     before anything else, make an empty file named by this process's id here
+//   FAKE_VELL_WAIT_FOR    then wait until this path exists
 //   FAKE_VELL_HANG_ON     when the first argument is this word, never exit (until a signal)
+//   FAKE_VELL_HANG_UNLESS unless the first argument is this word, never exit (until a signal)
 //   FAKE_VELL_SIGNAL      end by SIGKILL instead of exiting
 //   FAKE_VELL_EXIT        the exit code (default 0)
 
@@ -196,6 +199,14 @@ void leave_background_process(const std::string& milliseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::string dir = env("FAKE_VELL_PID_DIR"); !dir.empty()) {
+        std::ofstream(fs::path(dir) / std::to_string(::getpid()));
+    }
+    if (const std::string path = env("FAKE_VELL_WAIT_FOR"); !path.empty()) {
+        while (!fs::exists(path)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     if (const std::string log = env("FAKE_VELL_LIST_FDS"); !log.empty()) {
         list_descriptors(log, argc, argv);
     }
@@ -229,7 +240,10 @@ int main(int argc, char** argv) {
     if (const std::string milliseconds = env("FAKE_VELL_BACKGROUND_MS"); !milliseconds.empty()) {
         leave_background_process(milliseconds);
     }
-    if (const std::string word = env("FAKE_VELL_HANG_ON"); !word.empty() && argc > 1 && word == argv[1]) {
+    const std::string hang_on = env("FAKE_VELL_HANG_ON");
+    const std::string hang_unless = env("FAKE_VELL_HANG_UNLESS");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if ((!hang_on.empty() && hang_on == first) || (!hang_unless.empty() && hang_unless != first)) {
         for (;;) {
             ::pause();
         }

@@ -231,7 +231,7 @@ public:
         sigset_t defaults;
         ::sigemptyset(&none);
         ::sigemptyset(&defaults);
-        for (const int number : {SIGPIPE, SIGINT, SIGTERM}) {
+        for (const int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
             ::sigaddset(&defaults, number);
         }
         ::posix_spawnattr_setpgroup(&attributes, 0);
@@ -471,10 +471,127 @@ TEST_F(FakeToolFault, FailFastEndsTheRunWithoutWaitingForAHangingTool) {
     EXPECT_NE(output.find("\ntest result: FAILED. "), std::string::npos) << output;
     EXPECT_NE(output.find(" 1 failed; "), std::string::npos) << output;
     EXPECT_EQ(output.find(result_line_start(kHangingCase)), std::string::npos) << output;
-    // The hanging tool outlived the suite and came to this process; the group kill ends it.
-    EXPECT_NE(describe(members_of_group(suite->group())), "");
     expect_group_gone(*suite);
 }
+
+// ---- Nothing left behind when the run ends before its cases ------------------------------------
+
+// How the run is ended while tools hang in every case but golden_unknown_cmd, whose tool waits for
+// the test's go-ahead and then fails its case.
+enum class Ending { FailFast, ReaderGone, FullLog, Signal };
+
+struct EarlyEnd {
+    std::string label;
+    Ending ending;
+    std::vector<std::string> arguments;
+    int signal = 0;  // for Ending::Signal
+};
+
+struct ToolLimit {
+    std::string label;
+    // Without a limit the tool runs in the suite's process group, and what a tool started through
+    // bash is out of reach once bash is killed: those runs leave out the one case that does so.
+    bool limited;
+};
+
+void PrintTo(const EarlyEnd& end, std::ostream* out) { *out << end.label; }
+void PrintTo(const ToolLimit& limit, std::ostream* out) { *out << limit.label; }
+
+constexpr std::string_view kFailingWord = "foobar";
+constexpr std::string_view kCaseRunThroughBash = "golden_deliver_no_target";
+// After the suite has ended, how long its tools may take to be gone.
+constexpr auto kToolsGoneWithin = 3s;
+
+// Gone, or a zombie waiting for this process (the subreaper) to reap it.
+bool has_ended(pid_t process) {
+    const std::string stat = read_bytes("/proc/" + std::to_string(process) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
+}
+
+// The tools that recorded their ids in `directory` and are still running.
+std::vector<std::string> running_tools(const fs::path& directory) {
+    std::vector<std::string> running;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        const std::string pid = entry.path().filename().string();
+        if (!has_ended(static_cast<pid_t>(std::stoi(pid)))) {
+            running.push_back(pid);
+        }
+    }
+    return running;
+}
+
+class EarlyEndedRun : public FakeToolFault, public ::testing::WithParamInterface<std::tuple<EarlyEnd, ToolLimit>> {};
+
+TEST_P(EarlyEndedRun, LeavesNoHomeAndNoRunningTool) {
+    const auto& [end, limit] = GetParam();
+    const fs::path pids = scratch_.path() / "pids";
+    const fs::path go_ahead = scratch_.path() / "go-ahead";
+    fs::create_directory(pids);
+
+    std::vector<std::string> cases = kKnownCaseNames;
+    if (!limit.limited) {
+        std::erase(cases, std::string(kCaseRunThroughBash));
+    }
+    std::vector<std::string> arguments = selecting(cases);
+    arguments.insert(arguments.end(), {"--test-threads", "9"});
+    arguments.insert(arguments.end(), end.arguments.begin(), end.arguments.end());
+    Environment environment = {{"FAKE_VELL_PID_DIR", pids.string()},
+                               {"FAKE_VELL_WAIT_FOR", go_ahead.string()},
+                               {"FAKE_VELL_HANG_UNLESS", std::string(kFailingWord)},
+                               {"GOLDEN_UNSTABLE", ""}};
+    if (limit.limited) {
+        environment.emplace_back("GOLDEN_TOOL_TIMEOUT", "60");
+    }
+    auto suite = start({.arguments = arguments,
+                        .environment = environment,
+                        .output = end.ending == Ending::ReaderGone ? Output::FirstLineOnly : Output::File});
+
+    // Every case has its tool running before the run is ended.
+    for (const auto deadline = Clock::now() + kPatience; entry_count(pids) < cases.size() && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(entry_count(pids), cases.size()) << suite->standard_output();
+    if (end.ending == Ending::ReaderGone) {
+        EXPECT_EQ(suite->read_first_line_and_close(), "\n");
+    }
+    if (end.ending == Ending::Signal) {
+        suite->signal(end.signal);
+    } else {
+        write_bytes(go_ahead, "");
+    }
+
+    const std::optional<int> status = suite->wait_for_exit();
+    if (end.ending == Ending::Signal) {
+        EXPECT_TRUE(ended_by_signal(status, end.signal));
+    } else {
+        EXPECT_TRUE(exited_with(status, 101)) << "not status 101 (a signal reads as no status)";
+    }
+    for (const auto deadline = Clock::now() + kToolsGoneWithin;
+         !running_tools(pids).empty() && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(running_tools(pids), std::vector<std::string>{}) << "tools outlived the suite";
+    EXPECT_TRUE(fs::is_empty(homes_.path())) << "homes outlived the suite";
+    // Tools in groups of their own came to this process when the suite ended; reap them.
+    for (const ProcessInfo& ended :
+         processes_where([](const ProcessInfo& info) { return info.parent == ::getpid() && info.state == 'Z'; })) {
+        ::waitpid(ended.pid, nullptr, 0);
+    }
+    expect_group_gone(*suite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EarlyEndedRun,
+    ::testing::Combine(
+        ::testing::Values(EarlyEnd{"FailFast", Ending::FailFast, {"--fail-fast", "-Z", "unstable-options"}},
+                          EarlyEnd{"ReaderGone", Ending::ReaderGone, {"-q"}},
+                          EarlyEnd{"FullLog", Ending::FullLog, {"--logfile", "/dev/full"}},
+                          EarlyEnd{"Interrupt", Ending::Signal, {}, SIGINT},
+                          EarlyEnd{"Terminate", Ending::Signal, {}, SIGTERM},
+                          EarlyEnd{"HangUp", Ending::Signal, {}, SIGHUP}),
+        ::testing::Values(ToolLimit{"Unlimited", false}, ToolLimit{"Limited", true})),
+    [](const auto& info) { return std::get<0>(info.param).label + std::get<1>(info.param).label; });
 
 // ---- A tool that leaves a process holding its output --------------------------------------------
 

@@ -24,6 +24,7 @@
 
 #include "platform/deadline.h"
 #include "platform/descriptor.posix.h"
+#include "platform/live_resources.h"
 
 extern char** environ;
 
@@ -344,12 +345,28 @@ bool run_within(pid_t child, const Descriptor& process, std::chrono::millisecond
     return false;
 }
 
-Result<int> wait_for_exit(pid_t child) {
+// Waits for the child to end, takes it off the register of live resources, and only then reaps it:
+// until it is reaped its id cannot name another process, so the register's clean-up never signals
+// a stranger.
+Result<int> wait_for_exit(pid_t child, LiveTool tool) {
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) {
+            IoError failure = last_os_error();
+            static_cast<void>(live_resources().remove_tool(tool));
+            return failure;
+        }
+    }
+    const bool run_goes_on = live_resources().remove_tool(tool);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
             return last_os_error();
         }
+    }
+    // The clean-up has begun and most likely killed the tool: its case must not report that.
+    if (!run_goes_on) {
+        LiveResourceRegister::hold_until_process_ends();
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -399,15 +416,27 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
 
     // glibc reports a failed exec (missing program, no permission, bad format) as the result of
     // the spawn call itself, so a program that cannot start never looks like an exit code.
+    // Started under the register's lock: once the run is ending, no case that keeps going starts
+    // a tool the clean-up would miss. glibc reports a failed exec (missing program, no permission,
+    // bad format) as the result of the spawn call itself, so a program that cannot start never
+    // looks like an exit code.
     bool search_path = command.program.find('/') == std::string::npos;
     pid_t child = 0;
-    int spawned = search_path ? ::posix_spawnp(&child, arguments[0], setup.actions(), setup.attributes(),
+    int spawned = 0;
+    live_resources().start_tool([&]() -> std::optional<LiveTool> {
+        spawned = search_path ? ::posix_spawnp(&child, arguments[0], setup.actions(), setup.attributes(),
                                                arguments.data(), environment.data())
                               : ::posix_spawn(&child, arguments[0], setup.actions(), setup.attributes(),
                                               arguments.data(), environment.data());
+        if (spawned != 0) {
+            return std::nullopt;
+        }
+        return LiveTool{child, limited};
+    });
     if (spawned != 0) {
         return IoError::from_os(spawned);
     }
+    const LiveTool tool{child, limited};
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
@@ -426,7 +455,7 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
         if (!process.is_open()) {
             IoError failure = last_os_error();
             kill_run(child);
-            static_cast<void>(wait_for_exit(child));
+            static_cast<void>(wait_for_exit(child, tool));
             return failure;
         }
         in_time = run_within(child, process, *command.time_limit, standard_output, standard_error);
@@ -434,7 +463,7 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
         drain(standard_output, standard_error, std::nullopt);
     }
 
-    Result<int> exit_code = wait_for_exit(child);
+    Result<int> exit_code = wait_for_exit(child, tool);
     if (!exit_code) {
         return exit_code.error();
     }

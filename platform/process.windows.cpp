@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/deadline.h"
+#include "platform/live_resources.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
 
@@ -320,8 +321,8 @@ std::string read_to_end(HANDLE pipe) {
 // Every process in the job ends with exit code -1, as a killed child reads on POSIX.
 void terminate_job(HANDLE job) { ::TerminateJobObject(job, static_cast<UINT>(-1)); }
 
-// The job object that holds a time-limited child and everything it starts. Closing it kills
-// them all (so nothing outlives a suite that died mid-run), unless it was released first.
+// The job object that holds a child and everything it starts. Closing it kills them all (so
+// nothing outlives a suite that died mid-run), unless it was released first.
 class Job {
 public:
     static Result<Job> create() {
@@ -353,7 +354,7 @@ public:
 
     void kill() const { terminate_job(handle_.get()); }
 
-    // A run that ended in time leaves what it started running, as it would without a limit.
+    // A run that ended in time leaves what it started running, as it would without a job.
     void release() const {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         ::SetInformationJobObject(handle_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
@@ -364,6 +365,8 @@ private:
 
     Handle handle_;
 };
+
+LiveTool live_tool(const Job& job) { return LiveTool{reinterpret_cast<std::intptr_t>(job.get()), true}; }
 
 // Waits until the object is signalled or the deadline passes; true when it was signalled (or the
 // wait failed, which ends the watch as well). One wait covers at most about 24 days.
@@ -501,11 +504,10 @@ Result<PreparedChild> prepare_child(const ProcessCommand& command) {
                          std::move(input).value(),   std::move(output).value(), std::move(error).value()};
 }
 
-// A running child: its process, the job that holds it when its run is time-limited, and the
-// parent's ends of its output pipes.
+// A running child: its process, the job that holds it, and the parent's ends of its output pipes.
 struct StartedChild {
     Handle process;
-    std::optional<Job> job;
+    Job job;
     Handle output;
     Handle error;
 };
@@ -534,31 +536,35 @@ Result<PROCESS_INFORMATION> create_process(PreparedChild& child, DWORD creation_
     return started;
 }
 
-// A time-limited child starts suspended and runs only once it is in its job, so that nothing it
-// starts can escape the job.
-Result<StartedChild> spawn_child(PreparedChild child, bool time_limited) {
-    std::optional<Job> job;
-    if (time_limited) {
-        Result<Job> made = Job::create();
-        if (!made) {
-            return made.error();
+// A child starts suspended and runs only once it is in its job, so that nothing it starts can
+// escape the job. It starts under the lock of the register of live resources: once the run is
+// ending, no case that keeps going starts a tool the clean-up would miss.
+Result<StartedChild> spawn_child(PreparedChild child) {
+    Result<Job> job = Job::create();
+    if (!job) {
+        return job.error();
+    }
+    Handle process;
+    Status start_status;
+    live_resources().start_tool([&]() -> std::optional<LiveTool> {
+        Result<PROCESS_INFORMATION> started = create_process(child, CREATE_SUSPENDED);
+        if (!started) {
+            start_status = started.error();
+            return std::nullopt;
         }
-        job.emplace(std::move(made).value());
-    }
-    Result<PROCESS_INFORMATION> started = create_process(child, time_limited ? CREATE_SUSPENDED : 0);
-    if (!started) {
-        return started.error();
-    }
-    Handle process(started.value().hProcess);
-    Handle main_thread(started.value().hThread);
-    if (job) {
-        if (Status adopted = job->adopt(process.get(), main_thread.get()); !adopted) {
+        process = Handle(started.value().hProcess);
+        const Handle main_thread(started.value().hThread);
+        if (Status adopted = job.value().adopt(process.get(), main_thread.get()); !adopted) {
             ::TerminateProcess(process.get(), 1);
             ::WaitForSingleObject(process.get(), INFINITE);
-            return adopted.error();
+            start_status = adopted.error();
+            return std::nullopt;
         }
+        return live_tool(job.value());
+    });
+    if (!start_status) {
+        return start_status.error();
     }
-    main_thread.close();
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
@@ -566,7 +572,7 @@ Result<StartedChild> spawn_child(PreparedChild child, bool time_limited) {
     child.input.write_end.close();
     child.output.write_end.close();
     child.error.write_end.close();
-    return StartedChild{std::move(process), std::move(job), std::move(child.output.read_end),
+    return StartedChild{std::move(process), std::move(job).value(), std::move(child.output.read_end),
                         std::move(child.error.read_end)};
 }
 
@@ -574,10 +580,11 @@ Result<StartedChild> spawn_child(PreparedChild child, bool time_limited) {
 // when it has a time limit.
 Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chrono::milliseconds> time_limit) {
     std::optional<Watchdog> watchdog;
-    if (child.job) {
-        Result<Watchdog> watching = Watchdog::start(*child.job, deadline_after(*time_limit));
+    if (time_limit) {
+        Result<Watchdog> watching = Watchdog::start(child.job, deadline_after(*time_limit));
         if (!watching) {
-            child.job->kill();
+            child.job.kill();
+            static_cast<void>(live_resources().remove_tool(live_tool(child.job)));
             return watching.error();
         }
         watchdog.emplace(std::move(watching).value());
@@ -591,17 +598,22 @@ Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chro
         standard_error = read_to_end(error_pipe);
     });
     if (!error_reader) {
-        ::TerminateProcess(child.process.get(), 1);
+        child.job.kill();
         ::WaitForSingleObject(child.process.get(), INFINITE);
+        static_cast<void>(live_resources().remove_tool(live_tool(child.job)));
         return error_reader.error();
     }
     std::string standard_output = read_to_end(child.output.get());
     error_reader.value().join();
 
     Result<int> exit_code = wait_for_exit(child.process.get());
+    // The clean-up has begun and most likely killed the tool: its case must not report that.
+    if (!live_resources().remove_tool(live_tool(child.job))) {
+        LiveResourceRegister::hold_until_process_ends();
+    }
     const bool in_time = !watchdog || watchdog->finish();
-    if (child.job && in_time) {
-        child.job->release();
+    if (in_time) {
+        child.job.release();
     }
     if (!exit_code) {
         return exit_code.error();
@@ -617,7 +629,7 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     if (!prepared) {
         return prepared.error();
     }
-    Result<StartedChild> started = spawn_child(std::move(prepared).value(), command.time_limit.has_value());
+    Result<StartedChild> started = spawn_child(std::move(prepared).value());
     if (!started) {
         return started.error();
     }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/live_resources.h"
 #include "platform/random_text.h"
 
 namespace golden::platform {
@@ -36,7 +37,16 @@ void make_tree_removable(const std::filesystem::path& root) {
     }
 }
 
-void remove_tree(const std::filesystem::path& root) {
+// Removes the directory before leaving the register, so that a clean-up that begins in between
+// still finds it.
+void release(const std::filesystem::path& root) {
+    remove_directory_tree(root);
+    live_resources().remove_home(root);
+}
+
+}  // namespace
+
+void remove_directory_tree(const std::filesystem::path& root) {
     std::error_code error;
     std::filesystem::remove_all(root, error);
     if (!error) {
@@ -45,8 +55,6 @@ void remove_tree(const std::filesystem::path& root) {
     make_tree_removable(root);
     std::filesystem::remove_all(root, error);
 }
-
-}  // namespace
 
 Result<TempDir> TempDir::create() {
     std::error_code error;
@@ -57,7 +65,11 @@ Result<TempDir> TempDir::create() {
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         std::filesystem::path candidate = parent / random_name();
-        Status made = create_private_directory(candidate);
+        Status made;
+        live_resources().make_home(candidate, [&] {
+            made = create_private_directory(candidate);
+            return made.ok();
+        });
         if (made) {
             return TempDir(std::move(candidate));
         }
@@ -73,7 +85,7 @@ TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {}
 TempDir& TempDir::operator=(TempDir&& other) noexcept {
     if (this != &other) {
         if (!path_.empty()) {
-            remove_tree(path_);
+            release(path_);
         }
         path_ = std::exchange(other.path_, {});
     }
@@ -82,7 +94,7 @@ TempDir& TempDir::operator=(TempDir&& other) noexcept {
 
 TempDir::~TempDir() {
     if (!path_.empty()) {
-        remove_tree(path_);
+        release(path_);
     }
 }
 

@@ -1,5 +1,6 @@
 // A fresh, empty directory inside the system's temporary directory, removed with its contents
-// when released (errors during removal are ignored).
+// when released (errors during removal are ignored). While it lives it is in the process's register
+// of live resources, so that a run which ends before its cases do still removes it.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +13,8 @@ class TempDir {
 public:
     // Makes ".tmp" followed by random letters and digits under the temporary directory (TMPDIR
     // honoured on POSIX), retrying with a new name while one is taken; when fresh names run out,
-    // the error text is "too many temporary files exist".
+    // the error text is "too many temporary files exist". Once the register of live resources is
+    // closed, the calling thread is held until the process ends.
     static Result<TempDir> create();
 
     TempDir(TempDir&&) noexcept;
@@ -27,6 +29,10 @@ private:
     explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
     std::filesystem::path path_;  // empty once moved from
 };
+
+// Removes `root` with everything in it, giving directories without write or search permission back
+// to their owner when the first attempt fails; errors are ignored.
+void remove_directory_tree(const std::filesystem::path& root);
 
 // Implemented once per platform: creates `path` as a directory that only its owner may use.
 // Fails with AlreadyExists when the name is taken.

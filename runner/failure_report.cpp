@@ -1,13 +1,13 @@
 #include "runner/failure_report.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/backtrace.h"
 #include "platform/env.h"
 #include "platform/standard_streams.h"
+#include "platform/termination.h"
 #include "platform/thread.h"
 #include "runner/capture.h"
 
@@ -151,8 +151,8 @@ void fatal_stop(std::string_view message, const SourcePosition& position) {
     release_captured_output();
     write_failure_report(message, position);
     // Ends at once: worker threads may still be running, and neither their output nor static
-    // destructors may follow the report.
-    std::_Exit(101);
+    // destructors may follow the report. Their tools and homes go first.
+    platform::end_process_at_once(101);
 }
 
 }  // namespace golden

@@ -12,6 +12,7 @@
 #include "entry/run_registered.h"
 #include "platform/process_arguments.h"
 #include "platform/standard_streams.h"
+#include "platform/termination.h"
 #include "platform/thread.h"
 #include "runner/capture.h"
 #include "runner/checks.h"
@@ -103,11 +104,19 @@ GOLDEN_CASE(golden_stop_all) {
 
 int main(int argc, char** argv) {
     golden::platform::set_current_thread_name("main");
+    if (const golden::platform::Status handled = golden::platform::handle_termination_requests(); !handled) {
+        golden::fatal_stop("failed to spawn thread to handle signals: " + handled.error().message());
+    }
     golden::platform::prepare_standard_streams();
     golden::install_output_capture();
     const std::optional<std::vector<std::string>> arguments = golden::platform::process_arguments(argc, argv);
     if (!arguments) {
         golden::fatal_stop("a process argument is not valid Unicode text");
     }
-    return golden::run_registered(*arguments, golden::registered_cases());
+    const int status = golden::run_registered(*arguments, golden::registered_cases());
+    // A run that ended before its cases (fail-fast, an output error) leaves their tools and homes
+    // in the register; after a complete run it is empty. Abandoned cases may go on once their
+    // tools are killed: the streams stay locked to the end, so nothing of theirs follows the report.
+    const auto last_words = golden::lock_standard_streams();
+    golden::platform::end_process(status);
 }

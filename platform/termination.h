@@ -1,0 +1,24 @@
+// A request from outside to end the process while cases run: SIGINT, SIGTERM and SIGHUP on POSIX;
+// Ctrl-C, Ctrl-Break and closing the console on Windows.
+#pragma once
+
+#include "platform/result.h"
+
+namespace golden::platform {
+
+// Call from main before any other thread starts. On POSIX the three signals are blocked (threads
+// started later inherit that) and a thread of its own waits for them: it passes the signal on to
+// the tools' own process groups, cleans up the live resources, and ends the process by the same
+// signal. On Windows a console control handler cleans up the live resources before the default
+// handling ends the process; tools end with their job objects however the process ends.
+Status handle_termination_requests();
+
+// Cleans up the live resources (after a clean-up already under way has finished), then ends the
+// process: by the termination signal being handled, if one arrived, so that the process ends as
+// the request said; else with `status`, through std::exit.
+[[noreturn]] void end_process(int status);
+// The same for a process whose other threads may still be running and writing: std::_Exit, with
+// C streams flushed but without exit handlers or static destructors.
+[[noreturn]] void end_process_at_once(int status);
+
+}  // namespace golden::platform

@@ -1,0 +1,93 @@
+#include "platform/termination.h"
+
+#include <pthread.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <atomic>
+
+#include "platform/live_resources.h"
+#include "platform/thread.h"
+
+namespace golden::platform {
+
+namespace {
+
+constexpr std::size_t signal_thread_stack_size = 256 << 10;
+
+// The termination signal being handled, 0 before one arrives.
+std::atomic<int> received_signal{0};
+
+sigset_t termination_signals() {
+    sigset_t signals;
+    ::sigemptyset(&signals);
+    ::sigaddset(&signals, SIGINT);
+    ::sigaddset(&signals, SIGTERM);
+    ::sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// With the default action back and the signal unblocked on this thread, raising it ends the
+// process as the signal would have without us, so shells and CI see a signal death.
+[[noreturn]] void end_by(int signal) {
+    std::fflush(nullptr);
+    ::signal(signal, SIG_DFL);
+    sigset_t just_this;
+    ::sigemptyset(&just_this);
+    ::sigaddset(&just_this, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+    ::raise(signal);
+    // Delivered to this thread by now; unreachable unless the signal was ignored at start-up.
+    std::_Exit(128 + signal);
+}
+
+// Runs on a thread of its own, so nothing here is bound by what a signal handler may do.
+void wait_for_termination(sigset_t signals) {
+    int signal = 0;
+    // Fails only for a set of signals that is not valid, which this one is.
+    if (::sigwait(&signals, &signal) != 0) {
+        return;
+    }
+    received_signal.store(signal);
+    // A tool in a process group of its own never got the terminal's signal; pass it on first,
+    // so that the tool may end as it would without the suite in between.
+    live_resources().forward_signal_to_tool_groups(signal);
+    live_resources().clean_up(live_resource_clean_up_bound);
+    end_by(signal);
+}
+
+}  // namespace
+
+Status handle_termination_requests() {
+    const sigset_t signals = termination_signals();
+    if (int failed = ::pthread_sigmask(SIG_BLOCK, &signals, nullptr); failed != 0) {
+        return IoError::from_os(failed);
+    }
+    Result<Thread> waiter =
+        spawn_thread("signals", signal_thread_stack_size, [signals] { wait_for_termination(signals); });
+    if (!waiter) {
+        return waiter.error();
+    }
+    waiter.value().detach();
+    return {};
+}
+
+void end_process(int status) {
+    live_resources().clean_up(live_resource_clean_up_bound);
+    if (const int signal = received_signal.load(); signal != 0) {
+        end_by(signal);
+    }
+    std::exit(status);
+}
+
+void end_process_at_once(int status) {
+    live_resources().clean_up(live_resource_clean_up_bound);
+    if (const int signal = received_signal.load(); signal != 0) {
+        end_by(signal);
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+}  // namespace golden::platform

@@ -1,0 +1,42 @@
+#include "platform/termination.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/live_resources.h"
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform {
+
+namespace {
+
+// Called on a thread the system starts for the event. Returning FALSE hands the event on to the
+// default handling, which ends the process; the tools' job objects close with it.
+BOOL WINAPI clean_up_on_console_event(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        live_resources().clean_up(live_resource_clean_up_bound);
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+Status handle_termination_requests() {
+    if (!::SetConsoleCtrlHandler(clean_up_on_console_event, TRUE)) {
+        return last_os_error();
+    }
+    return {};
+}
+
+void end_process(int status) {
+    live_resources().clean_up(live_resource_clean_up_bound);
+    std::exit(status);
+}
+
+void end_process_at_once(int status) {
+    live_resources().clean_up(live_resource_clean_up_bound);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+}  // namespace golden::platform
