@@ -282,7 +282,10 @@ TEST_P(SuiteFailure, ReportsExactly) {
     for (const std::string& file : script.missing_golden) {
         root_.remove_golden(file);
     }
-    const Execution run = run_case(script.case_name, script.environment);
+    // The report alone: the hints that come before some of them have tests of their own.
+    Environment environment = script.environment;
+    environment.emplace_back("GOLDEN_DIFF", "0");
+    const Execution run = run_case(script.case_name, environment);
     const std::string position = case_position(script.case_name, script.position.line_text, script.position.anchor);
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output), failed_run(script.case_name, position, expand(script.message)));

@@ -2,6 +2,7 @@
 // against the stand-in tool (every case passes) and against golden files it disagrees with.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 
 namespace golden::e2e {
 namespace {
+
+namespace fs = std::filesystem;
 
 const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
 
@@ -140,7 +143,8 @@ protected:
 
     Execution run_setup_case(std::vector<std::string> format_arguments) {
         format_arguments.insert(format_arguments.end(), {"--exact", "golden_setup"});
-        return run_executable(GOLDEN_VELL_E2E_PATH, format_arguments, kUnstable);
+        // Without the hint before the report, which the update tests cover.
+        return run_executable(GOLDEN_VELL_E2E_PATH, format_arguments, {{"GOLDEN_UNSTABLE", ""}, {"GOLDEN_DIFF", "0"}});
     }
 
     E2eRoot root_;
@@ -192,6 +196,47 @@ TEST_F(SuiteFormatsWithFailure, JunitPutsTheReportInCharacterData) {
         "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
         "<![CDATA[]]></system-out></testcase>"
         "<system-out/><system-err/></testsuite></testsuites>\n");
+}
+
+// A deprecated option must not spoil a machine-readable output: the warning goes to standard error
+// and what stays on standard output is read by the tools that read these formats.
+struct MachineFormat {
+    std::string format;
+    std::vector<std::string> reader;  // a program and its arguments; the output file is added last
+};
+
+const std::vector<MachineFormat> kMachineFormats{
+    {"json", {"/usr/bin/python3", "-c", "import json, sys\nfor line in open(sys.argv[1]):\n    json.loads(line)"}},
+    {"junit", {"/usr/bin/xmllint", "--noout"}},
+};
+
+TEST(SuiteFormats, LogfileWarningLeavesMachineReadableOutputReadable) {
+    std::string missing_readers;
+    for (const MachineFormat& machine : kMachineFormats) {
+        SCOPED_TRACE(machine.format);
+        if (!fs::exists(machine.reader.front())) {
+            missing_readers += " " + machine.reader.front();
+            continue;
+        }
+        const platform::TempDir directory = fresh_dir();
+        const fs::path log = directory.path() / "run.log";
+        const Execution run = run_executable(GOLDEN_VELL_PATH,
+                                             {"-Z", "unstable-options", "--format", machine.format, "--logfile",
+                                              log.string(), "--exact", "golden_setup"},
+                                             kUnstable);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.standard_error, "warning: `--logfile` is deprecated\n");
+
+        const fs::path output = directory.path() / "output";
+        write_bytes(output, run.standard_output);
+        std::vector<std::string> arguments(machine.reader.begin() + 1, machine.reader.end());
+        arguments.push_back(output.string());
+        const Execution read = run_executable(machine.reader.front(), arguments);
+        EXPECT_EQ(read.exit_code, 0) << read.standard_error << "\n" << run.standard_output;
+    }
+    if (!missing_readers.empty()) {
+        GTEST_SKIP() << "not installed:" << missing_readers;
+    }
 }
 
 }  // namespace

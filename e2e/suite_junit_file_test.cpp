@@ -15,7 +15,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The results file with its run-dependent parts masked as mask_file masks them.
+std::string results_file(const std::string& counts, const std::string& test_cases) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"golden_vell\" " + counts +
+           " time=\"T\">\n<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" " + counts +
+           " time=\"T\" timestamp=\"STARTED\" hostname=\"HOST\">\n" + test_cases +
+           "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
+}
+
 std::string passing_document() {
+    std::string test_cases;
+    for (const std::string& name : listed_case_names()) {
+        test_cases += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"T\"/>\n";
+    }
+    return results_file(
+        "tests=\"" + std::to_string(listed_case_names().size()) + "\" failures=\"0\" errors=\"0\" skipped=\"0\"",
+        test_cases);
+}
+
+// The one-line document of --format junit on the console, which the results file leaves as it is.
+std::string passing_console_document() {
     std::string document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
         "errors=\"0\" failures=\"0\" tests=\"" +
@@ -36,6 +55,15 @@ std::string mask(std::string_view text) {
 // A measured time is some decimal number of seconds.
 std::string mask_times(std::string_view document) {
     return std::regex_replace(std::string(document), std::regex(R"(time="[0-9]+(\.[0-9]+)?")"), "time=\"T\"");
+}
+
+// Times, the start of the run, the host, thread ids and source positions vary from run to run.
+std::string mask_file(std::string_view document) {
+    std::string masked = mask_times(mask(document));
+    masked =
+        std::regex_replace(masked, std::regex(R"(timestamp="[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")"),
+                           "timestamp=\"STARTED\"");
+    return std::regex_replace(masked, std::regex(R"(hostname="[^"]+")"), "hostname=\"HOST\"");
 }
 
 Environment with_file(const fs::path& path, Environment environment = {}) {
@@ -71,7 +99,7 @@ TEST_P(JunitFileWithConsole, FileHoldsTheDocumentAndTheConsoleIsUnchanged) {
     EXPECT_EQ(with.exit_code, without.exit_code);
     EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
     EXPECT_EQ(with.standard_error, without.standard_error);
-    EXPECT_EQ(read_bytes(path), passing_document());
+    EXPECT_EQ(mask_file(read_bytes(path)), passing_document());
 }
 
 TEST_P(JunitFileWithConsole, EmptyVariableIsNoVariable) {
@@ -86,32 +114,35 @@ TEST_P(JunitFileWithConsole, EmptyVariableIsNoVariable) {
 INSTANTIATE_TEST_SUITE_P(Formats, JunitFileWithConsole, ::testing::ValuesIn(kConsoleFormats),
                          [](const auto& info) { return info.param.name; });
 
-TEST(JunitFile, JunitConsoleAndFileGetTheSameDocument) {
+TEST(JunitFile, JunitConsoleKeepsItsOneLineDocument) {
     const platform::TempDir dir = fresh_dir();
     const fs::path path = dir.path() / "results.xml";
     const Execution run =
         run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"},
                        with_file(path, kUnstable));
 
-    EXPECT_EQ(run.standard_output, passing_document());
-    EXPECT_EQ(read_bytes(path), passing_document());
+    EXPECT_EQ(run.standard_output, passing_console_document());
+    EXPECT_EQ(mask_file(read_bytes(path)), passing_document());
 }
 
+// Times are measured for the file whether or not the console reports them; a case that runs the
+// tool takes some time.
 TEST(JunitFile, ExistingFileIsReplacedAndTimesAreMeasured) {
-    const platform::TempDir dir = fresh_dir();
-    const fs::path path = dir.path() / "results.xml";
-    write_bytes(path, std::string(10000, 'x'));
-    const Execution run =
-        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--report-time", "--exact", "golden_setup"},
-                       with_file(path, kUnstable));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--exact", "golden_setup"},
+          {"-Z", "unstable-options", "--report-time", "--exact", "golden_setup"}}) {
+        const platform::TempDir dir = fresh_dir();
+        const fs::path path = dir.path() / "results.xml";
+        write_bytes(path, std::string(10000, 'x'));
+        const Execution run = run_executable(GOLDEN_VELL_PATH, arguments, with_file(path, kUnstable));
 
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(
-        mask_times(read_bytes(path)),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-        "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
-        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>"
-        "<system-out/><system-err/></testsuite></testsuites>\n");
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string document = read_bytes(path);
+        EXPECT_EQ(mask_file(document),
+                  results_file("tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\"",
+                               "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>\n"));
+        EXPECT_EQ(document.find("name=\"golden_setup\" time=\"0\""), std::string::npos) << document;
+    }
 }
 
 TEST(JunitFile, ListingLeavesTheFileAlone) {
@@ -157,6 +188,18 @@ TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
 }
 
 // golden_setup against a golden exit code the stand-in tool does not give.
+// The report of golden_setup's failed exit check as the CDATA sections of the file.
+const std::string kSetupFailureText =
+    "<![CDATA[]]>&#xA;"
+    "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
+    "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
+    "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
+    "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
+    "<![CDATA[]]>";
+
+// Without the hint before the report, which the hint tests cover.
+const Environment kNoHints{{"GOLDEN_DIFF", "0"}};
+
 class JunitFileWithFailure : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,25 +215,61 @@ TEST_F(JunitFileWithFailure, FailedCaseIsAFailureInTheFile) {
     const fs::path path = dir.path() / "results.xml";
     const std::vector<std::string> arguments{"--test-threads", "1", "--exact", "golden_setup", "golden_list_empty"};
 
-    const Execution without = run_executable(GOLDEN_VELL_E2E_PATH, arguments);
-    const Execution with = run_executable(GOLDEN_VELL_E2E_PATH, arguments, with_file(path));
+    const Execution without = run_executable(GOLDEN_VELL_E2E_PATH, arguments, kNoHints);
+    const Execution with = run_executable(GOLDEN_VELL_E2E_PATH, arguments, with_file(path, kNoHints));
 
     EXPECT_EQ(with.exit_code, 101);
     EXPECT_EQ(without.exit_code, 101);
     EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
-    EXPECT_EQ(
-        mask(read_bytes(path)),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-        "errors=\"0\" failures=\"1\" tests=\"2\" skipped=\"0\" >"
-        "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"0\"/>"
-        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"
-        "<system-out><![CDATA[]]>&#xA;"
-        "<![CDATA[thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:]]>&#xA;"
-        "<![CDATA[assertion `left == right` failed: exit code mismatch for setup]]>&#xA;"
-        "<![CDATA[  left: 0]]>&#xA;<![CDATA[ right: 7]]>&#xA;"
-        "<![CDATA[note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace]]>&#xA;"
-        "<![CDATA[]]></system-out></testcase>"
-        "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(mask_file(read_bytes(path)),
+              results_file("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\"",
+                           "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"T\"/>\n"
+                           "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\">"
+                           "<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
+                           "type=\"assert\">" +
+                               kSetupFailureText + "</failure></testcase>\n"));
+}
+
+// What CI servers use to read results files reads ours: xmllint checks that it is well-formed, and
+// junitparser finds the suite, its counts, the times and the failure's message.
+TEST_F(JunitFileWithFailure, ResultsFileIsReadByJunitTools) {
+    const std::string xmllint = "/usr/bin/xmllint";
+    const std::string python = "/usr/bin/python3";
+    if (!fs::exists(xmllint) || !fs::exists(python) ||
+        run_executable(python, {"-c", "import junitparser"}).exit_code != 0) {
+        GTEST_SKIP() << "needs xmllint and python3-junitparser";
+    }
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    const Execution run =
+        run_executable(GOLDEN_VELL_E2E_PATH, {"--test-threads", "1", "--exact", "golden_setup", "golden_list_empty"},
+                       with_file(path, kNoHints));
+    EXPECT_EQ(run.exit_code, 101);
+
+    const Execution checked = run_executable(xmllint, {"--noout", path.string()});
+    EXPECT_EQ(checked.exit_code, 0) << checked.standard_error;
+    EXPECT_EQ(checked.standard_error, "");
+
+    // One line per suite and per case: name, counts or result type and message, and whether the
+    // time read back is a positive number.
+    constexpr std::string_view read_back = R"(
+import sys
+from junitparser import JUnitXml, Failure
+for suite in JUnitXml.fromfile(sys.argv[1]):
+    print(suite.name, suite.tests, suite.failures, suite.errors, suite.skipped, suite.time > 0,
+          bool(suite.timestamp), bool(suite.hostname))
+    for case in suite:
+        print(case.name, case.time > 0, [(type(r).__name__, r.message) for r in case.result])
+        for r in case.result:
+            print([line for line in r.text.splitlines() if line.startswith("thread ") or line.startswith("  left")])
+)";
+    const Execution read = run_executable(python, {"-c", std::string(read_back), path.string()});
+    EXPECT_EQ(read.exit_code, 0) << read.standard_error;
+    EXPECT_EQ(mask(read.standard_output),
+              "golden_vell 2 1 0 0 True True True\n"
+              "golden_list_empty True []\n"
+              "golden_setup True [('Failure', 'assertion `left == right` failed: exit code mismatch for setup')]\n"
+              "[\"thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:\", '  left: 0']\n");
 }
 
 }  // namespace

@@ -275,7 +275,9 @@ TEST(SuiteRun, EnsureTimeWithZeroLimitsFailsEveryPassingCase) {
 
 // ---- failing cases: the suite built against the e2e root, with golden files that disagree ----
 
-Execution run_e2e_suite(const std::vector<std::string>& arguments, const Environment& environment = {}) {
+// Without the hints before the reports (GOLDEN_DIFF off): these tests are about the reports alone.
+Execution run_e2e_suite(const std::vector<std::string>& arguments, Environment environment = {}) {
+    environment.emplace_back("GOLDEN_DIFF", "0");
     return run_executable(GOLDEN_VELL_E2E_PATH, arguments, environment);
 }
 

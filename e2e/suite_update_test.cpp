@@ -98,12 +98,25 @@ std::string shell_word(const std::string& text) {
     return quoted + "'";
 }
 
+// The command line that accepts what the tool did in one case, with no tool override.
+std::string accept_line(std::string_view case_name) {
+    return "    GOLDEN_UPDATE=1 " + shell_word(fs::canonical(GOLDEN_VELL_E2E_PATH).string()) + " --exact " +
+           std::string(case_name) + " --show-output\n";
+}
+
+// The hint before a failed exit check.
+std::string exit_hint(std::string_view key, int expected, int actual) {
+    return golden_path(std::string(key) + ".exitcode") + " holds exit code " + std::to_string(expected) +
+           "; the tool exited with " + std::to_string(actual) + ".\nTo accept the new exit code, run:\n" +
+           accept_line("golden_" + std::string(key));
+}
+
 // The diff of list_empty.stdout as the suite holds it against the odd listing, and the line after.
 std::string odd_listing_diff() {
     return "--- " + golden_path("list_empty.stdout") +
            "\n+++ actual\n@@ -1 +1,2 @@\n-ID STATUS\n+ID STATUS\\r\n+row \\xff\\xfe tail\n"
-           "\\ No newline at end of file\nTo accept the actual output, run:\n    GOLDEN_UPDATE=1 " +
-           shell_word(fs::canonical(GOLDEN_VELL_E2E_PATH).string()) + " --exact golden_list_empty --show-output\n";
+           "\\ No newline at end of file\nTo accept the actual output, run:\n" +
+           accept_line("golden_list_empty");
 }
 
 // Every golden file's bytes and time of last change.
@@ -171,9 +184,10 @@ TEST_F(SuiteUpdate, RewritesWrongExitCodeAndStdoutExactlyAndLeavesTheRestAlone) 
     GoldenState expected = golden_state();
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.standard_output,
-              passed_showing("golden_list_empty", "updated " + golden_path("list_empty.exitcode") + "\nupdated " +
-                                                      golden_path("list_empty.stdout") + "\n"));
+    const std::string updated_lines =
+        "updated " + golden_path("list_empty.exitcode") + "\nupdated " + golden_path("list_empty.stdout") + "\n";
+    EXPECT_EQ(run.standard_output, passed_showing("golden_list_empty", updated_lines));
+    EXPECT_EQ(run.standard_error, updated_lines);
     GoldenState now = golden_state();
     EXPECT_EQ(now["list_empty.exitcode"].bytes, "0\n");
     EXPECT_EQ(now["list_empty.stdout"].bytes, kOddListingBytes);
@@ -192,7 +206,19 @@ TEST_F(SuiteUpdate, FilesThatHoldLeaveNothingToSay) {
     const GoldenState before = golden_state();
     const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.standard_output, passed_showing("golden_setup", ""));
+    EXPECT_EQ(run.standard_error, "");
     EXPECT_EQ(golden_state(), before);
+}
+
+// A passed case shows its captured output only with --show-output; a rewritten file is said on
+// standard error all the same, and a tool project without golden files gets the folder.
+TEST_F(SuiteUpdate, UpdateIsSaidOnStandardErrorAndMakesTheMissingFolder) {
+    fs::remove_all(E2eRoot::golden_dir().parent_path());
+    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}}));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_output, passed("golden_setup"));
+    EXPECT_EQ(run.standard_error, "updated " + golden_path("setup.exitcode") + "\n");
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "0\n");
 }
 
 struct BrokenExitCode {
@@ -278,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SuiteUpdateOff,
 TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
     root_.write_golden("setup.exitcode", "7\n");
     const GoldenState before = golden_state();
-    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
+    const Execution run =
+        run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}, {"GOLDEN_DIFF", "0"}}));
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output, failed("golden_setup", ci_refusal("setup.exitcode", "true"),
                                           exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
@@ -288,7 +315,7 @@ TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
 TEST_F(SuiteUpdate, ValueThatIsNeitherOnNorOffIsRefused) {
     root_.write_golden("setup.exitcode", "7\n");
     const GoldenState before = golden_state();
-    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "yes"}}));
+    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "yes"}, {"GOLDEN_DIFF", "0"}}));
     EXPECT_EQ(run.standard_output,
               failed("golden_setup",
                      "not updating " + golden_path("setup.exitcode") +
@@ -329,13 +356,14 @@ TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
         << run.standard_output;
 }
 
-// The diff belongs to the output check alone: not before an exit-code report, nor before a golden
-// file that cannot be read.
+// The diff belongs to the output check alone: an exit-code report gets its own hint, and a golden
+// file that cannot be read nothing.
 TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
     root_.write_golden("list_empty.exitcode", "3\n");
     const Execution exit_run = run_case("golden_list_empty", kOddListing);
-    EXPECT_EQ(exit_run.standard_output, failed("golden_list_empty", "", exit_position("listed", "list_empty"),
-                                               exit_mismatch("list_empty", 0, 3)));
+    EXPECT_EQ(exit_run.standard_output,
+              failed("golden_list_empty", exit_hint("list_empty", 3, 0), exit_position("listed", "list_empty"),
+                     exit_mismatch("list_empty", 0, 3)));
 
     root_.write_golden("list_empty.exitcode", "0\n");
     root_.remove_golden("list_empty.stdout");
@@ -350,6 +378,55 @@ TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
     EXPECT_EQ(run.standard_output,
               failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_diff(),
                      list_output_position(), kListOutputMismatch));
+}
+
+// ---- Hints before other failures ---------------------------------------------------------------
+
+TEST_F(SuiteUpdate, ExitHintComesBeforeTheExactReport) {
+    root_.write_golden("setup.exitcode", "7\n");
+    const Execution run = run_case("golden_setup", kReadySetup);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output, failed("golden_setup", exit_hint("setup", 7, 0), exit_position("set_up", "setup"),
+                                          exit_mismatch("setup", 0, 7)));
+}
+
+// A tool that cannot be started: the path tried, where it came from and what to do about it.
+TEST_F(SuiteUpdate, ToolThatCannotStartIsNamedWithItsOrigin) {
+    const std::string report_message =
+        "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }";
+    const std::string position = suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "(");
+
+    const std::string missing = (homes_.path() / "missing-vell").string();
+    const Execution overridden = run_case("golden_setup", {{"VELL_BINARY", missing}});
+    EXPECT_EQ(overridden.standard_output,
+              failed("golden_setup",
+                     "could not run the tool at " + missing +
+                         ", the path VELL_BINARY names.\nTo run another tool, set VELL_BINARY=/path/to/vell.\n",
+                     position, report_message));
+
+    root_.remove_tool();
+    const Execution default_tool = run_case("golden_setup", {});
+    EXPECT_EQ(default_tool.standard_output,
+              failed("golden_setup",
+                     "could not run the tool at " + E2eRoot::default_tool().string() +
+                         ", the project's default build path.\nTo point the suite elsewhere, set "
+                         "VELL_BINARY=/path/to/vell, build the tool there, or build the suite with "
+                         "-DVELL_PROJECT_ROOT=/path/to/the/tool/project.\n",
+                     position, report_message));
+}
+
+TEST_F(SuiteUpdate, NoHintsWithDiffOff) {
+    root_.write_golden("setup.exitcode", "7\n");
+    const Execution exit_run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(exit_run.standard_output,
+              failed("golden_setup", "", exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
+
+    root_.remove_tool();
+    const Execution start_run = run_case("golden_setup", {{"GOLDEN_DIFF", "0"}});
+    EXPECT_EQ(start_run.standard_output,
+              failed("golden_setup", "", suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "("),
+                     "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or "
+                     "directory\" }"));
 }
 
 TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {

@@ -39,12 +39,16 @@ TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
                   std::to_string(other_cases) + " filtered out; finished in Ts\n\n");
     const platform::Result<std::string> document = platform::read_file(path);
     ASSERT_TRUE(document) << document.error().diagnostic();
-    EXPECT_EQ(
-        document.value(),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-        "errors=\"0\" failures=\"0\" tests=\"1\" skipped=\"0\" >"
-        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"
-        "<system-out/><system-err/></testsuite></testsuites>\n");
+    const std::string masked = std::regex_replace(
+        std::regex_replace(document.value(), std::regex(R"(time="[0-9]+(\.[0-9]+)?")"), "time=\"T\""),
+        std::regex(R"(timestamp="[0-9T:-]+" hostname="[^"]+")"), "timestamp=\"STARTED\" hostname=\"HOST\"");
+    EXPECT_EQ(masked,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites name=\"golden_vell\" tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\" time=\"T\">\n"
+              "<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" tests=\"1\" failures=\"0\" "
+              "errors=\"0\" skipped=\"0\" time=\"T\" timestamp=\"STARTED\" hostname=\"HOST\">\n"
+              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>\n"
+              "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
 }
 
 }  // namespace

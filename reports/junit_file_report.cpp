@@ -5,11 +5,62 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/host_name.h"
 #include "reports/file_output_stream.h"
+#include "reports/json_report.h"
 #include "reports/junit_report.h"
 #include "reports/tee_report.h"
 
 namespace golden {
+
+namespace {
+
+// What a results file says for a host whose name the system would not give.
+constexpr std::string_view unknown_host = "unknown";
+
+std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
+
+std::string two_digits(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+std::string attribute(std::string_view name, std::string_view value) {
+    return " " + std::string(name) + "=\"" + xml_attribute_escape(value) + "\"";
+}
+
+// The counts and time that the suite element and the document element both carry.
+std::string count_attributes(const RunSummary& summary) {
+    return attribute("tests", std::to_string(summary.total)) + attribute("failures", std::to_string(summary.failed)) +
+           attribute("errors", "0") + attribute("skipped", std::to_string(summary.ignored)) +
+           attribute("time", format_seconds(summary.run_time));
+}
+
+// One <testcase> element; an ignored case is a skipped one, with its reason when it has one.
+std::string test_case_element(const TestEntry& entry, const TestOutcome& outcome, Duration measured,
+                              std::string_view captured, bool show_output) {
+    const auto [classname, name] = junit_class_and_name(entry);
+    std::string element = "<testcase" + attribute("classname", classname) + attribute("name", name) +
+                          attribute("time", format_seconds(measured));
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok:
+            if (!show_output || captured.empty()) {
+                return element + "/>\n";
+            }
+            return element + "><system-out>" + to_cdata(captured) + "</system-out></testcase>\n";
+        case TestOutcome::Kind::Ignored:
+            if (entry.ignore_message) {
+                return element + "><skipped" + attribute("message", *entry.ignore_message) + "/></testcase>\n";
+            }
+            return element + "><skipped/></testcase>\n";
+        case TestOutcome::Kind::Failed:
+        case TestOutcome::Kind::FailedWithMessage:
+        case TestOutcome::Kind::TimeLimitExceeded:
+            break;
+    }
+    const std::string_view type = outcome.kind == TestOutcome::Kind::TimeLimitExceeded ? "timeout" : "assert";
+    return element + "><failure" + attribute("message", failure_message(outcome, captured)) + attribute("type", type) +
+           ">" + to_cdata(captured) + "</failure></testcase>\n";
+}
+
+}  // namespace
 
 platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<RunReport> console,
                                                              const platform::EnvLookup& env) {
@@ -22,8 +73,73 @@ platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<Run
     if (!file) {
         return file.error();
     }
-    return std::unique_ptr<RunReport>(
-        std::make_unique<TeeReport>(std::move(console), std::make_unique<JunitReport>(std::move(file).value())));
+    const platform::Result<std::string> host = platform::host_name();
+    return std::unique_ptr<RunReport>(std::make_unique<TeeReport>(
+        std::move(console), std::make_unique<JunitResultsFileReport>(std::move(file).value(),
+                                                                     host ? host.value() : std::string(unknown_host))));
+}
+
+std::string iso8601_utc(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
+    const auto day = std::chrono::floor<std::chrono::days>(seconds);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss clock(seconds - day);
+    return std::to_string(static_cast<int>(date.year())) + "-" + two_digits(static_cast<unsigned>(date.month())) + "-" +
+           two_digits(static_cast<unsigned>(date.day())) + "T" +
+           two_digits(static_cast<unsigned>(clock.hours().count())) + ":" +
+           two_digits(static_cast<unsigned>(clock.minutes().count())) + ":" +
+           two_digits(static_cast<unsigned>(clock.seconds().count()));
+}
+
+std::string failure_message(const TestOutcome& outcome, std::string_view captured) {
+    switch (outcome.kind) {
+        case TestOutcome::Kind::FailedWithMessage:
+            return std::string(first_line(outcome.message));
+        case TestOutcome::Kind::TimeLimitExceeded:
+            return "time limit exceeded";
+        default:
+            break;
+    }
+    // A failure report is "thread '{name}' ({id}) panicked at {position}:" and the message on the
+    // lines after it; hints and other output may come before it.
+    const auto report = captured.find(") panicked at ");
+    const auto message_start = report == std::string_view::npos ? report : captured.find('\n', report);
+    if (message_start == std::string_view::npos) {
+        return "test failed";
+    }
+    return std::string(first_line(captured.substr(message_start + 1)));
+}
+
+JunitResultsFileReport::JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name)
+    : sink_(std::move(out)), host_name_(std::move(host_name)) {}
+
+// The declaration goes out at once, so that a file that cannot be written ends the run before
+// any test has run.
+platform::Status JunitResultsFileReport::run_started(const RunStarted&) {
+    started_ = std::chrono::system_clock::now();
+    return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+}
+
+platform::Status JunitResultsFileReport::test_finished(const TestFinished& event) {
+    recorded_results_.push_back({event.entry, event.outcome, event.measured, std::string(event.captured)});
+    return {};
+}
+
+platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& event) {
+    const RunSummary& summary = event.summary;
+    std::string document = "<testsuites" + attribute("name", "golden_vell") + count_attributes(summary) +
+                           ">\n<testsuite" + attribute("name", "golden_vell") + attribute("package", "golden_vell") +
+                           attribute("id", "0") + count_attributes(summary) +
+                           attribute("timestamp", iso8601_utc(started_)) + attribute("hostname", host_name_) + ">\n";
+    for (const RecordedResult& result : recorded_results_) {
+        document +=
+            test_case_element(result.entry, result.outcome, result.measured, result.captured, summary.show_output);
+    }
+    document += "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
+    if (const auto written = sink_.write_plain(document); !written) {
+        return written.error();
+    }
+    return summary.verdict();
 }
 
 }  // namespace golden

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
@@ -70,11 +73,23 @@ protected:
     std::string console_text_;
 };
 
+// The document of run(): the start time and the host name vary, everything else is fixed.
 constexpr std::string_view kDocument =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-    "errors=\"0\" failures=\"1\" tests=\"2\" skipped=\"0\" ><testcase classname=\"integration\" name=\"golden_setup\" "
-    "time=\"0\"/><testcase classname=\"integration\" name=\"golden_deliver\" time=\"0\"><failure type=\"assert\"/>"
-    "</testcase><system-out/><system-err/></testsuite></testsuites>\n";
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<testsuites name=\"golden_vell\" tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\" time=\"0\">\n"
+    "<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" tests=\"2\" failures=\"1\" errors=\"0\" "
+    "skipped=\"0\" time=\"0\" timestamp=\"STARTED\" hostname=\"HOST\">\n"
+    "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>\n"
+    "<testcase classname=\"integration\" name=\"golden_deliver\" time=\"0\">"
+    "<failure message=\"test failed\" type=\"assert\"><![CDATA[]]></failure></testcase>\n"
+    "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
+
+std::string masked(const std::string& document) {
+    std::string text =
+        std::regex_replace(document, std::regex(R"(timestamp="[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")"),
+                           "timestamp=\"STARTED\"");
+    return std::regex_replace(text, std::regex(R"(hostname="[^"]+")"), "hostname=\"HOST\"");
+}
 
 TEST_F(JunitFileReport, UnsetOrEmptyVariableLeavesTheConsoleReportAlone) {
     for (const auto& variables : {std::map<std::string, std::string>{}, {{"XML_OUTPUT_FILE", ""}}}) {
@@ -95,7 +110,7 @@ TEST_F(JunitFileReport, FileGetsTheDocumentWhileTheConsoleShowsItsOwnFormat) {
 
     ASSERT_TRUE(verdict);
     EXPECT_FALSE(verdict.value());
-    EXPECT_EQ(platform::read_file(path).value(), kDocument);
+    EXPECT_EQ(masked(platform::read_file(path).value()), kDocument);
     EXPECT_EQ(console_text_.substr(0, console_text_.find('\n') + 1),
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n");
     EXPECT_NE(console_text_.find("\"event\": \"failed\", \"passed\": 1, \"failed\": 1"), std::string::npos);
@@ -108,7 +123,7 @@ TEST_F(JunitFileReport, ExistingFileIsReplaced) {
     ASSERT_TRUE(report);
     ASSERT_TRUE(run(*report));
 
-    EXPECT_EQ(platform::read_file(path).value(), kDocument);
+    EXPECT_EQ(masked(platform::read_file(path).value()), kDocument);
 }
 
 TEST_F(JunitFileReport, FileInAMissingDirectoryIsAnErrorNamingVariableAndPath) {
@@ -137,6 +152,88 @@ TEST_F(JunitFileReport, FailedWriteIsAnErrorNamingVariableAndPath) {
               "cannot write XML_OUTPUT_FILE `/dev/full`: No space left on device (os error 28)");
     // The console had the event before the file failed on it.
     EXPECT_EQ(console_text_, "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n");
+}
+
+TEST(JunitResultsFile, StartIsUtcInWholeSeconds) {
+    using namespace std::chrono;
+    EXPECT_EQ(iso8601_utc(system_clock::time_point{}), "1970-01-01T00:00:00");
+    EXPECT_EQ(
+        iso8601_utc(sys_days{year{2026} / December / 16} + hours{5} + minutes{3} + seconds{7} + milliseconds{999}),
+        "2026-12-16T05:03:07");
+    EXPECT_EQ(iso8601_utc(sys_days{year{2024} / February / 29} + hours{23} + minutes{59} + seconds{59}),
+              "2024-02-29T23:59:59");
+}
+
+TEST(JunitResultsFile, FailureMessageIsTheFirstLineOfTheReportsMessage) {
+    struct MessageCase {
+        TestOutcome outcome;
+        std::string captured;
+        std::string message;
+    };
+    const std::vector<MessageCase> cases = {
+        {TestOutcome::failed(),
+         "hint before\n\nthread 'golden_setup' (7) panicked at tests/golden_vell.cpp:3:5:\n"
+         "assertion `left == right` failed: exit code mismatch for setup\n  left: 0\n right: 7\n",
+         "assertion `left == right` failed: exit code mismatch for setup"},
+        {TestOutcome::failed(), "thread 'x' (7) panicked at a.cpp:1:1:\nlast line without line feed",
+         "last line without line feed"},
+        {TestOutcome::failed(), "", "test failed"},
+        {TestOutcome::failed(), "printed, but no report\n", "test failed"},
+        {TestOutcome::failed_with_message("panicked after reporting success"), "", "panicked after reporting success"},
+        {TestOutcome::failed_with_message("first\nsecond"), "", "first"},
+        {TestOutcome::time_limit_exceeded(), "", "time limit exceeded"},
+    };
+    for (const MessageCase& test : cases) {
+        EXPECT_EQ(failure_message(test.outcome, test.captured), test.message) << test.captured;
+    }
+}
+
+// Measured times, the whole captured output of a failure, an ignored case as a skipped one, and
+// XML that must be escaped in attributes and in the text.
+TEST(JunitResultsFile, DocumentCarriesTimesMessagesOutputAndSkippedCases) {
+    std::string text;
+    JunitResultsFileReport report(std::make_unique<SharedStringStream>(text), "build-host & co");
+    RunSummary summary;
+    summary.total = 3;
+    summary.run_time = std::chrono::milliseconds(1500);
+    ASSERT_TRUE(report.run_started({3, std::nullopt}));
+    ASSERT_TRUE(report.test_finished({.entry = entry_named("golden_setup"),
+                                      .outcome = TestOutcome::ok(),
+                                      .measured = std::chrono::milliseconds(250),
+                                      .captured = "not shown",
+                                      .summary_before = summary}));
+    TestEntry ignored = entry_named("golden_later");
+    ignored.ignore = true;
+    ignored.ignore_message = "needs \"x\"";
+    ASSERT_TRUE(report.test_finished({.entry = ignored, .outcome = TestOutcome::ignored(), .summary_before = summary}));
+    ASSERT_TRUE(report.test_finished(
+        {.entry = entry_named("golden_deliver"),
+         .outcome = TestOutcome::failed(),
+         .measured = std::chrono::microseconds(1250),
+         .captured = "<hint>\nthread 'golden_deliver' (1) panicked at a.cpp:1:2:\nleft < right ]]> \x01\n",
+         .summary_before = summary}));
+    summary.passed = 1;
+    summary.ignored = 1;
+    summary.failed = 1;
+    const platform::Result<bool> verdict = report.run_finished({summary});
+    ASSERT_TRUE(verdict);
+    EXPECT_FALSE(verdict.value());
+
+    EXPECT_EQ(
+        masked(text),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"golden_vell\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" time=\"1.5\">\n"
+        "<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" tests=\"3\" failures=\"1\" errors=\"0\" "
+        "skipped=\"1\" time=\"1.5\" timestamp=\"STARTED\" hostname=\"HOST\">\n"
+        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0.25\"/>\n"
+        "<testcase classname=\"integration\" name=\"golden_later\" time=\"0\">"
+        "<skipped message=\"needs &quot;x&quot;\"/></testcase>\n"
+        "<testcase classname=\"integration\" name=\"golden_deliver\" time=\"0.00125\">"
+        "<failure message=\"left &lt; right ]]> \xEF\xBF\xBD\" type=\"assert\">"
+        "<![CDATA[<hint>]]>&#xA;<![CDATA[thread 'golden_deliver' (1) panicked at a.cpp:1:2:]]>&#xA;"
+        "<![CDATA[left < right ]]]]><![CDATA[> \xEF\xBF\xBD]]>&#xA;<![CDATA[]]></failure></testcase>\n"
+        "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
+    EXPECT_NE(text.find("hostname=\"build-host &amp; co\""), std::string::npos) << text;
 }
 
 }  // namespace

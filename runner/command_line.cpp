@@ -361,6 +361,19 @@ private:
     RunOptions options_;
 };
 
+// A JSON or XML reader rejects a standard output that starts with the warning, so those formats
+// get it on standard error, on a line of its own.
+void warn_logfile_deprecated(ReportFormat format) {
+    constexpr std::string_view warning = "warning: `--logfile` is deprecated";
+    if (format == ReportFormat::Json || format == ReportFormat::Junit) {
+        static_cast<void>(platform::write_standard_error(std::string(warning) + "\n"));
+        return;
+    }
+    // No newline: the listing or the run continues on the same line. A failed write shows up
+    // again, and is reported, at the first write of the listing or the run.
+    static_cast<void>(platform::write_standard_output(warning));
+}
+
 }  // namespace
 
 ParseOutcome parse_command_line(const std::vector<std::string>& arguments, const platform::EnvLookup& env) {
@@ -379,9 +392,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments, const
 
     ParseOutcome outcome = OptionValidator(options_read, env).validate();
     if (const auto* parsed = std::get_if<Parsed>(&outcome); parsed != nullptr && parsed->options.logfile) {
-        // No newline: the listing or the run continues on the same line. A failed write shows up
-        // again, and is reported, at the first write of the listing or the run.
-        static_cast<void>(platform::write_standard_output("warning: `--logfile` is deprecated"));
+        warn_logfile_deprecated(parsed->options.format);
     }
     return outcome;
 }

@@ -21,8 +21,9 @@ struct Parsed {
 };
 using ParseOutcome = std::variant<HelpPrinted, Invalid, Parsed>;
 
-// `arguments` holds the invocation name first. Writes the help (and the --logfile deprecation
-// warning) to standard output; a bad shuffle-seed or threshold variable is a fatal stop.
+// `arguments` holds the invocation name first. Writes the help to standard output, and the
+// --logfile deprecation warning to standard output (pretty, terse) or, with a line feed, to standard
+// error (json, junit); a bad shuffle-seed or threshold variable is a fatal stop.
 ParseOutcome parse_command_line(const std::vector<std::string>& arguments,
                                 const platform::EnvLookup& env = platform::process_environment());
 

@@ -369,6 +369,31 @@ TEST(ParseCommandLine, LogfileWarningFollowsOnlyASuccessfulParse) {
     EXPECT_EQ(std::get<Parsed>(as_typed.outcome).options.logfile, std::optional<std::string>(""));
 }
 
+TEST(ParseCommandLine, LogfileWarningKeepsMachineReadableOutputClean) {
+    FakeEnvironment environment{kPermission, {}};
+    struct FormatCase {
+        std::string format;
+        std::string standard_output;
+        std::string standard_error;
+    };
+    const std::vector<FormatCase> cases = {
+        {"pretty", "warning: `--logfile` is deprecated", ""},
+        {"terse", "warning: `--logfile` is deprecated", ""},
+        {"json", "", "warning: `--logfile` is deprecated\n"},
+        {"junit", "", "warning: `--logfile` is deprecated\n"},
+    };
+    for (const FormatCase& test : cases) {
+        SCOPED_TRACE(test.format);
+        testing::internal::CaptureStderr();
+        const auto parsed = parse_capturing(
+            with_program({"--logfile", "run.log", "-Z", "unstable-options", "--format", test.format}), environment);
+        const std::string standard_error = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(std::holds_alternative<Parsed>(parsed.outcome)) << describe(parsed.outcome);
+        EXPECT_EQ(parsed.output, test.standard_output);
+        EXPECT_EQ(standard_error, test.standard_error);
+    }
+}
+
 // Each variable is read only at its moment; reading one too early would let a stray value stop or
 // change a run that never asked for it.
 TEST(ParseCommandLine, EnvironmentIsReadOnlyWhenTheOptionsCallForIt) {

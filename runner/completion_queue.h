@@ -20,6 +20,7 @@ struct TestCompletion {
     std::size_t run_id = 0;
     TestOutcome outcome;
     std::optional<Duration> elapsed;
+    Duration measured{0};
     std::string captured;
 };
 

@@ -77,23 +77,24 @@ TestCompletion run_worker_steps(std::size_t run_id, const TestEntry& entry, cons
     if (settings.capture) {
         set_capture_target(buffer);
     }
-    const bool timed = settings.time_limits.has_value();
-    const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
+    const Clock::time_point started = Clock::now();
 
     BodyEnd end = run_body(entry);
     if (end.payload && !end.reported) {
         report_uncaught_failure(entry, *end.payload);
     }
 
+    const auto measured = std::chrono::duration_cast<Duration>(Clock::now() - started);
+    // The console reports show a time only when time limits are on; the results file always has one.
     std::optional<Duration> elapsed;
-    if (timed) {
-        elapsed = std::chrono::duration_cast<Duration>(Clock::now() - started);
+    if (settings.time_limits) {
+        elapsed = measured;
     }
     if (settings.capture) {
         set_capture_target(nullptr);
     }
     TestOutcome outcome = classify_outcome(entry, end.payload, settings.time_limits, elapsed);
-    return {run_id, std::move(outcome), elapsed, buffer->contents()};
+    return {run_id, std::move(outcome), elapsed, measured, buffer->contents()};
 }
 
 struct DeadlineNotice {
@@ -129,7 +130,7 @@ private:
     std::optional<platform::Thread> start_test(std::size_t run_id) {
         const TestEntry& entry = selected_[run_id];
         if ((options_.bench && !options_.run_tests) || entry.ignore) {
-            queue_->put({run_id, TestOutcome::ignored(), std::nullopt, {}});
+            queue_->put({run_id, TestOutcome::ignored(), std::nullopt, Duration::zero(), {}});
             return std::nullopt;
         }
         auto thread = start_thread(entry.name, [run_id, entry, settings = worker_settings_, queue = queue_] {
@@ -162,6 +163,7 @@ private:
         const TestFinished finished{.entry = entry,
                                     .outcome = completion.outcome,
                                     .elapsed = completion.elapsed,
+                                    .measured = completion.measured,
                                     .captured = completion.captured,
                                     .summary_before = summary_};
         if (auto reported = report_.test_finished(finished); !reported) {

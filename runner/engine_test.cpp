@@ -129,6 +129,7 @@ public:
     std::vector<std::string> events;
     std::map<std::string, std::string> captured;
     std::map<std::string, std::optional<Duration>> elapsed;
+    std::map<std::string, Duration> measured;
     std::optional<Counts> final_counts;
     std::optional<std::string> fail_at;
     std::function<void(const std::string& event)> on_event;
@@ -147,6 +148,7 @@ public:
     platform::Status test_finished(const TestFinished& event) override {
         captured[event.entry.name] = std::string(event.captured);
         elapsed[event.entry.name] = event.elapsed;
+        measured[event.entry.name] = event.measured;
         return record("finished " + event.entry.name + " " + outcome_word(event.outcome));
     }
     platform::Result<bool> run_finished(const RunFinished& event) override {
@@ -424,6 +426,21 @@ TEST(EngineOutcomes, IgnoredAndBenchModeTestsFinishAsIgnoredWithoutRunning) {
     EXPECT_EQ(*ran, 1);
     EXPECT_THAT(bench_report.events, ElementsAre("run_started 2", "started a", "finished a ignored", "started b",
                                                  "finished b ignored", "run_finished"));
+}
+
+// The results file needs every test's time, with or without time limits; ignored tests took none.
+TEST(EngineOutcomes, EveryTestThatRanIsMeasuredForTheResultsFile) {
+    const auto sleeps = [] {
+        std::this_thread::sleep_for(20ms);
+        return pass();
+    };
+    TestEntry ignored = make_entry("ignored");
+    ignored.ignore = true;
+    RecordingReport untimed;
+    ASSERT_TRUE(run(untimed, {make_entry("sleeps", sleeps), ignored}, 2).ok());
+    EXPECT_EQ(untimed.elapsed["sleeps"], std::nullopt);
+    EXPECT_GE(untimed.measured["sleeps"], 20ms);
+    EXPECT_EQ(untimed.measured["ignored"], 0ns);
 }
 
 TEST(EngineOutcomes, TimesAreMeasuredOnlyWithTimeLimitsAndCanFailATest) {

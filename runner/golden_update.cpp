@@ -1,9 +1,12 @@
 #include "runner/golden_update.h"
 
 #include <optional>
+#include <system_error>
 
 #include "platform/debug_text.h"
 #include "platform/files.h"
+#include "platform/io_error.h"
+#include "platform/standard_streams.h"
 #include "runner/capture.h"
 
 namespace golden {
@@ -11,6 +14,27 @@ namespace golden {
 namespace {
 
 bool is_off_value(std::string_view value) { return value.empty() || value == "0" || value == "false"; }
+
+// A rewritten golden file must never go unseen: the line goes into the case's output like any
+// other, and, when that output is captured (and so shown only for a failure or with
+// --show-output), straight to the process's standard error as well.
+void say_updated(std::string_view line) {
+    print_to_standard_error(line);
+    if (current_capture_target() != nullptr) {
+        auto lock = lock_standard_streams();
+        static_cast<void>(platform::write_standard_error(line));
+    }
+}
+
+// A tool project without golden files yet gets its golden folder on the first update.
+platform::Status create_parent_directories(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) {
+        return platform::IoError::from_os(error.value());
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -47,11 +71,15 @@ bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path&
         case UpdateMode::on:
             break;
     }
-    if (const platform::Status written = platform::write_file_atomic(path, bytes); !written) {
+    platform::Status written = create_parent_directories(path);
+    if (written) {
+        written = platform::write_file_atomic(path, bytes);
+    }
+    if (!written) {
         print_to_standard_error("could not update " + shown + ": " + written.error().message() + "\n");
         return false;
     }
-    print_to_standard_error("updated " + shown + "\n");
+    say_updated("updated " + shown + "\n");
     return true;
 }
 

@@ -32,9 +32,10 @@ GoldenUpdate golden_update_from(const platform::EnvLookup& environment);
 bool golden_diff_from(const platform::EnvLookup& environment);
 
 // For a golden file whose check would fail, with update mode requested: replaces the file with
-// `bytes` in one step and says "updated {display_path}", or says in one line why it did not. The
-// line goes through the print facility, into the running case's captured output. True when the
-// file now holds `bytes`, so that the check will pass.
+// `bytes` in one step, creating its missing folders, and says "updated {display_path}", or says in
+// one line why it did not. The line goes through the print facility, into the running case's
+// captured output; "updated" lines also go straight to standard error while the output is
+// captured. True when the file now holds `bytes`, so that the check will pass.
 bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path& path, std::string_view display_path,
                         std::string_view bytes);
 

@@ -53,8 +53,10 @@ struct TestLongRunning {
 struct TestFinished {
     const TestEntry& entry;
     const TestOutcome& outcome;
-    // Measured only when time limits are on.
+    // Measured only when time limits are on: the console reports show it then and only then.
     std::optional<Duration> elapsed = std::nullopt;
+    // Measured for every test that ran (zero for an ignored one), for the results file.
+    Duration measured{0};
     std::string_view captured = {};
     // The run's state before this outcome is counted.
     const RunSummary& summary_before;

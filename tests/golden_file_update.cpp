@@ -57,6 +57,17 @@ void update_exit_golden(const ToolRun& result, std::string_view key) {
     }
 }
 
+void hint_exit_mismatch(const ToolRun& result, std::string_view key, int expected) {
+    if (!golden_diff_from(platform::process_environment())) {
+        return;
+    }
+    const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
+    print_to_standard_error(display_text(path) + " holds exit code " + std::to_string(expected) +
+                            "; the tool exited with " + std::to_string(result.exit_code()) +
+                            ".\nTo accept the new exit code, run:\n    " +
+                            accept_command("golden_" + std::string(key)) + "\n");
+}
+
 void prepare_stdout_check(const ToolRun& result, std::string_view key) {
     const platform::EnvLookup environment = platform::process_environment();
     const GoldenUpdate update = golden_update_from(environment);

@@ -10,7 +10,11 @@ namespace golden {
 
 void check_exit(const ToolRun& result, std::string_view key, const SourcePosition& at) {
     update_exit_golden(result, key);
-    check_equal(result.exit_code(), expected_exit(key, at), "exit code mismatch for " + std::string(key), at);
+    const int expected = expected_exit(key, at);
+    if (result.exit_code() != expected) {
+        hint_exit_mismatch(result, key, expected);
+    }
+    check_equal(result.exit_code(), expected, "exit code mismatch for " + std::string(key), at);
 }
 
 void check_stderr_contains(const ToolRun& result, std::string_view marker, std::string_view message,

@@ -7,7 +7,9 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "runner/capture.h"
 #include "runner/failure_report.h"
+#include "runner/golden_update.h"
 #include "tests/project_paths.h"
 #include "tests/shell_word.h"
 #include "tests/tool_time_limit.h"
@@ -66,6 +68,28 @@ std::string timed_out_text(const platform::ProcessCommand& command, const ToolTi
     return text;
 }
 
+// Before the report of a tool that could not be run: which path was tried, where that path came
+// from, and how to point the suite elsewhere. Left out with GOLDEN_DIFF off, and for a command that
+// is not the tool itself (bash for the shell-form cases).
+void hint_tool_not_started(const platform::ProcessCommand& command) {
+    if (!golden_diff_from(platform::process_environment())) {
+        return;
+    }
+    const std::string tried = platform::decode_utf8_lossy(command.program);
+    if (platform::env_var("VELL_BINARY") && command.program == utf8_bytes(tool_path())) {
+        print_to_standard_error("could not run the tool at " + tried +
+                                ", the path VELL_BINARY names.\nTo run another tool, set VELL_BINARY=/path/to/vell.\n");
+        return;
+    }
+    if (command.program == utf8_bytes(default_tool_path())) {
+        print_to_standard_error(
+            "could not run the tool at " + tried +
+            ", the project's default build path.\n"
+            "To point the suite elsewhere, set VELL_BINARY=/path/to/vell, build the tool there, or build the suite "
+            "with -DVELL_PROJECT_ROOT=/path/to/the/tool/project.\n");
+    }
+}
+
 }  // namespace
 
 fs::path tool_path() {
@@ -96,6 +120,7 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
     const std::optional<ToolTimeLimit> limit = tool_time_limit(at);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limit));
     if (!output) {
+        hint_tool_not_started(command.process);
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();

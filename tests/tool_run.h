@@ -1,6 +1,7 @@
 // Running the tool: one prepared invocation (directly, or through bash -c when a case pipes text
 // into it), and how the run ended. A run that cannot be started, or that outlasts the
-// GOLDEN_TOOL_TIMEOUT limit, ends the case at the case's call.
+// GOLDEN_TOOL_TIMEOUT limit, ends the case at the case's call; a tool that cannot be started gets
+// a hint before that report naming the path tried and where it came from, unless GOLDEN_DIFF is off.
 #pragma once
 
 #include <filesystem>

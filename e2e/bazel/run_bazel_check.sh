@@ -87,7 +87,7 @@ check_run() {
         local dir="$logs/shard_${shard}_of_$shards"
         echo "shard $shard: $(grep '^test result:' "$dir/test.log")"
         [[ -f $dir/test.shard ]] || fail "shard $shard did not touch TEST_SHARD_STATUS_FILE ($dir/test.shard)"
-        if head -c 120 "$dir/test.xml" | grep -q '<testsuites><testsuite name="test"'; then
+        if head -c 400 "$dir/test.xml" | grep -q '<testsuite name="golden_vell"'; then
             echo "shard $shard: test.xml is the suite's own JUnit report, written to XML_OUTPUT_FILE"
         else
             echo "shard $shard: test.xml was made by Bazel from the log (the suite wrote no XML_OUTPUT_FILE)"
