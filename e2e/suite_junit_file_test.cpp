@@ -97,6 +97,17 @@ TEST(JunitFile, JunitConsoleAndFileGetTheSameDocument) {
     EXPECT_EQ(read_bytes(path), passing_document());
 }
 
+TEST(JunitFile, NameThatIsNotTextIsWrittenByItsBytes) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results-\xff.xml";
+    const Execution run =
+        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"},
+                       with_file(path, kUnstable));
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(read_bytes(path), passing_document());
+}
+
 TEST(JunitFile, ExistingFileIsReplacedAndTimesAreMeasured) {
     const platform::TempDir dir = fresh_dir();
     const fs::path path = dir.path() / "results.xml";

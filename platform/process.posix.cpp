@@ -344,14 +344,20 @@ bool run_within(pid_t child, const Descriptor& process, std::chrono::millisecond
     return false;
 }
 
-Result<int> wait_for_exit(pid_t child) {
+// How a child ended: its exit code, or -1 and a signal.
+struct ChildEnd {
+    int exit_code;
+    bool signalled;
+};
+
+Result<ChildEnd> wait_for_exit(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
             return last_os_error();
         }
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ChildEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status)};
 }
 
 }  // namespace
@@ -434,12 +440,12 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
         drain(standard_output, standard_error, std::nullopt);
     }
 
-    Result<int> exit_code = wait_for_exit(child);
-    if (!exit_code) {
-        return exit_code.error();
+    Result<ChildEnd> end = wait_for_exit(child);
+    if (!end) {
+        return end.error();
     }
-    return ProcessOutput{in_time ? exit_code.value() : -1, collected(standard_output), collected(standard_error),
-                         !in_time};
+    return ProcessOutput{in_time ? end->exit_code : -1, collected(standard_output), collected(standard_error), !in_time,
+                         end->signalled};
 }
 
 }  // namespace golden::platform

@@ -11,8 +11,8 @@ namespace golden::platform {
 class TempDir {
 public:
     // Makes ".tmp" followed by random letters and digits under the temporary directory (TMPDIR
-    // honoured on POSIX), retrying with a new name while one is taken; when fresh names run out,
-    // the error text is "too many temporary files exist".
+    // honoured on POSIX, made absolute against the working directory), retrying with a new name while one is taken;
+    // when fresh names run out, the error text is "too many temporary files exist".
     static Result<TempDir> create();
 
     TempDir(TempDir&&) noexcept;
