@@ -13,8 +13,9 @@ namespace golden {
 
 inline constexpr std::size_t kDefaultMinStack = 2 * 1024 * 1024;
 
-// What the suite's own code needs on a case thread, with headroom: a case that reports a failure
-// through a pretty report, measured at about 40 KiB, fits four times over.
+// What the suite's own code needs on a case thread, with headroom: a whole run, its failures
+// reported with backtraces, needs under 16 KiB in a Debug build once no large buffer sits on the
+// stack.
 inline constexpr std::size_t smallest_min_stack = 256 * 1024;
 
 // The stack size from GOLDEN_MIN_STACK, or 2 MiB when it is unset, not text or not a number. The
