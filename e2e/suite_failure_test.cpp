@@ -316,10 +316,6 @@ std::vector<PassScript> pass_scripts() {
          "golden_setup",
          kReadySetup,
          {{"setup.exitcode", "\xE3\x80\x80\t0\xC2\xA0\r\n"}}},
-        {"OverrideThatIsNotTextIsIgnored",
-         "golden_setup",
-         {{"VELL_BINARY", "\xff"}, {"FAKE_VELL_STDERR", "READY:testid"}, {"FAKE_VELL_MARKER", "file"}},
-         {}},
         {"MarkerInTheMiddleOfALine",
          "golden_setup",
          {{"FAKE_VELL_STDERR", "xxREADY:testidyy"}, {"FAKE_VELL_MARKER", "file"}},
@@ -445,6 +441,22 @@ TEST_F(SuiteSandbox, OverrideRunsDirectFormsWhileShellFormRunsDefaultTool) {
         EXPECT_EQ(invocation.settings,
                   R"({"env":{"VELL":")" + kToolText + R"(","LIVE":")" + kToolText + R"( live"},"hooks":{}})");
     }
+}
+
+TEST_F(SuiteSandbox, OverrideThatIsNotTextRunsTheToolItsBytesName) {
+    const fs::path override_tool = scratch_.path() / "vell-\xff";
+    fs::create_symlink(FAKE_VELL_PATH, override_tool);
+    // Without its own tool the project cannot stand in for the override unnoticed.
+    root_.remove_tool();
+    const Execution run = run_case("golden_setup", {{"VELL_BINARY", override_tool.string()},
+                                                    {"FAKE_VELL_LOG", log_.string()},
+                                                    {"FAKE_VELL_STDERR", "READY:testid"},
+                                                    {"FAKE_VELL_MARKER", "file"}});
+    EXPECT_EQ(mask_run_details(run.standard_output), passed_run("golden_setup"));
+    const std::vector<Invocation> invocations = read_log(log_);
+    ASSERT_EQ(invocations.size(), 1u);
+    EXPECT_EQ(invocations[0].command_line, override_tool.string() + " setup testid");
+    EXPECT_EQ(invocations[0].vell, override_tool.string());
 }
 
 TEST_F(SuiteSandbox, OverrideToMissingFileFailsEachDirectRunWithItsOwnMessage) {

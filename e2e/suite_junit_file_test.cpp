@@ -125,6 +125,17 @@ TEST(JunitFile, JunitConsoleKeepsItsOneLineDocument) {
     EXPECT_EQ(mask_file(read_bytes(path)), passing_document());
 }
 
+TEST(JunitFile, NameThatIsNotTextIsWrittenByItsBytes) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results-\xff.xml";
+    const Execution run =
+        run_executable(GOLDEN_VELL_PATH, {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"},
+                       with_file(path, kUnstable));
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(mask_file(read_bytes(path)), passing_document());
+}
+
 // Times are measured for the file whether or not the console reports them; a case that runs the
 // tool takes some time.
 TEST(JunitFile, ExistingFileIsReplacedAndTimesAreMeasured) {

@@ -105,6 +105,25 @@ TEST(SuiteRun, AllCasesPassInThePrettyReport) {
     EXPECT_EQ(sorted, test_lines(names, "ok"));
 }
 
+// GOLDEN_MIN_STACK is a minimum: values below what the suite needs still give whole reports.
+TEST(SuiteRun, SmallMinimumStacksStillRunAndReportEveryCase) {
+    const platform::TempDir homes = fresh_dir();
+    for (const std::string stack : {"1", "16384", "65536"}) {
+        const Environment small{{"GOLDEN_MIN_STACK", stack}, {"TMPDIR", homes.path().string()}};
+        const Execution passing = run_suite({"--test-threads", "1"}, small);
+        EXPECT_EQ(passing.exit_code, 0) << stack;
+        EXPECT_TRUE(mask(passing.standard_output).ends_with(result_line("ok", listed_case_names().size(), 0, 0, 0)))
+            << stack << passing.standard_output;
+
+        Environment failing = small;
+        failing.insert(failing.end(), {{"VELL_BINARY", "/bin/false"}, {"GOLDEN_BACKTRACE", "1"}});
+        const Execution failed = run_suite({"--test-threads", "1"}, failing);
+        EXPECT_EQ(failed.exit_code, 101) << stack;
+        EXPECT_NE(failed.standard_output.find("\ntest result: FAILED."), std::string::npos) << stack;
+    }
+    EXPECT_TRUE(fs::is_empty(homes.path()));
+}
+
 TEST(SuiteRun, OneThreadStartsAndFinishesEachLineInListOrder) {
     const Execution run = run_suite({"--test-threads", "1"});
     const std::vector<std::string>& names = listed_case_names();

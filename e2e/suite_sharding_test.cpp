@@ -171,6 +171,10 @@ TEST(SuiteSharding, BadShardVariablesAreFatalStopsBeforeAnyOutput) {
         {shard("3", "x"), "TEST_SHARD_INDEX is `x`, should be an integer from 0 to 2, as TEST_TOTAL_SHARDS is `3`."},
         {shard("3", "3"), "TEST_SHARD_INDEX is `3`, should be an integer from 0 to 2, as TEST_TOTAL_SHARDS is `3`."},
         {shard("3", "-1"), "TEST_SHARD_INDEX is `-1`, should be an integer from 0 to 2, as TEST_TOTAL_SHARDS is `3`."},
+        // Bytes that are not text are values all the same, shown with U+FFFD.
+        {shard("3\xff", "0"), "TEST_TOTAL_SHARDS is `3\xEF\xBF\xBD`, should be a positive integer."},
+        {shard("3", "1\xff"),
+         "TEST_SHARD_INDEX is `1\xEF\xBF\xBD`, should be an integer from 0 to 2, as TEST_TOTAL_SHARDS is `3`."},
     };
     for (const Row& row : rows) {
         expect_fatal_stop(run_suite({}, row.environment), row.message);
@@ -208,6 +212,14 @@ TEST_F(SuiteShardStatusFile, RunAndListingCreateTheFileWithOrWithoutShards) {
             EXPECT_EQ(fs::file_size(status()), 0u);
         }
     }
+}
+
+TEST_F(SuiteShardStatusFile, ANameThatIsNotTextIsCreatedByItsBytes) {
+    const fs::path odd = status().parent_path() / "shard-\xff.status";
+    const Execution run = run_suite({"--list"}, {{"TEST_SHARD_STATUS_FILE", odd.string()}});
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_TRUE(fs::is_regular_file(odd));
+    fs::remove(odd);
 }
 
 TEST_F(SuiteShardStatusFile, AnExistingFileIsTouchedNotRewritten) {
@@ -262,6 +274,13 @@ TEST(SuiteTestBridgeFilter, TheVariableFiltersRunsAndListingsWhenTheCommandLineH
     }
     EXPECT_EQ(mask_run_details(run_suite({"--test-threads", "1"}, deliver + shard("2", "1")).standard_output),
               pretty_run(second_shard));
+}
+
+TEST(SuiteTestBridgeFilter, AValueThatIsNotTextIsAFatalStop) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
+        expect_fatal_stop(run_suite(arguments, {{"TESTBRIDGE_TEST_ONLY", "deliver\xff"}}),
+                          "TESTBRIDGE_TEST_ONLY is not valid Unicode text");
+    }
 }
 
 TEST(SuiteTestBridgeFilter, AnEmptyValueFiltersNothing) {

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"PointWithoutWhole", ".5", R"(".5")"}, Malformed{"Exponent", "1e3", R"("1e3")"},
                       Malformed{"DecimalComma", "0,5", R"("0,5")"}, Malformed{"Unit", "5s", R"("5s")"},
                       Malformed{"Overflow", "99999999999999999999", R"("99999999999999999999")"},
-                      Malformed{"AboveTheLongest", "1000000000.001", R"("1000000000.001")"}),
+                      Malformed{"AboveTheLongest", "1000000000.001", R"("1000000000.001")"},
+                      Malformed{"NotText", "1\xff", "\"1\xEF\xBF\xBD\""}),
     [](const auto& info) { return info.param.label; });
 
 TEST(ToolTimeoutValue, WholeAndDecimalSecondsToMilliseconds) {

@@ -313,14 +313,32 @@ TEST_F(SuiteUpdate, CiRefusesWithALineAndTheUsualReport) {
 }
 
 TEST_F(SuiteUpdate, ValueThatIsNeitherOnNorOffIsRefused) {
-    root_.write_golden("setup.exitcode", "7\n");
+    // Bytes that are not text are refused too, never taken for unset; they show as U+FFFD.
+    const std::pair<std::string, std::string> values[] = {{"yes", "\"yes\""}, {"1\xff", "\"1\xEF\xBF\xBD\""}};
+    for (const auto& [value, shown] : values) {
+        root_.write_golden("setup.exitcode", "7\n");
+        const GoldenState before = golden_state();
+        const Execution run =
+            run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", value}, {"GOLDEN_DIFF", "0"}}));
+        EXPECT_EQ(run.standard_output,
+                  failed("golden_setup",
+                         "not updating " + golden_path("setup.exitcode") + ": GOLDEN_UPDATE is " + shown +
+                             "; set it to 1 to update golden files or to 0 to check them\n",
+                         exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)))
+            << shown;
+        EXPECT_EQ(golden_state(), before) << shown;
+    }
+}
+
+TEST_F(SuiteUpdate, SignalDeathIsNeverRecordedAndFailsAsUsual) {
     const GoldenState before = golden_state();
-    const Execution run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "yes"}, {"GOLDEN_DIFF", "0"}}));
-    EXPECT_EQ(run.standard_output,
-              failed("golden_setup",
-                     "not updating " + golden_path("setup.exitcode") +
-                         ": GOLDEN_UPDATE is \"yes\"; set it to 1 to update golden files or to 0 to check them\n",
-                     exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
+    const Execution run = run_case(
+        "golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_SIGNAL", "1"}, {"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output, failed("golden_setup",
+                                          "not updating " + golden_path("setup.exitcode") +
+                                              ": the tool was ended by a signal, not an exit code\n",
+                                          exit_position("set_up", "setup"), exit_mismatch("setup", -1, 0)));
     EXPECT_EQ(golden_state(), before);
 }
 

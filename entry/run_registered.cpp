@@ -43,7 +43,7 @@ int list(const RunOptions& options, const std::vector<TestEntry>& entries) {
 
 int run(const RunOptions& options, const std::vector<TestEntry>& entries, const platform::EnvLookup& env) {
     const std::size_t workers = worker_count(options, env);
-    const EngineSettings settings{.shard = read_test_shard(env)};
+    const EngineSettings settings{.shard = read_test_shard(platform::process_environment_bytes())};
     // Nothing is written yet when the report cannot be set up (its results file cannot be
     // created): the run ends as a bad command line would.
     auto report = make_run_report(options, workers > 1);
@@ -71,13 +71,14 @@ int run_registered(const std::vector<std::string>& arguments, const std::vector<
         return kFailureStatus;
     }
     RunOptions options = std::move(std::get<Parsed>(parsed).options);
-    const platform::EnvLookup env = platform::process_environment();
-    if (std::optional<std::string> refused = announce_sharding_support(env)) {
+    // The runner protocol's variables are this program's own: any value they hold counts.
+    const platform::EnvLookup runner_variables = platform::process_environment_bytes();
+    if (std::optional<std::string> refused = announce_sharding_support(runner_variables)) {
         write_error_line(*refused);
         return kFailureStatus;
     }
-    apply_test_bridge_filter(options, env);
-    return options.list ? list(options, entries) : run(options, entries, env);
+    apply_test_bridge_filter(options, runner_variables);
+    return options.list ? list(options, entries) : run(options, entries, platform::process_environment());
 }
 
 }  // namespace golden

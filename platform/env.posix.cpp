@@ -6,7 +6,7 @@
 
 namespace golden::platform {
 
-std::optional<std::string> env_var(std::string_view name) {
+std::optional<std::string> env_bytes(std::string_view name) {
     // A name with '=' or NUL cannot name a variable; getenv would misread it.
     if (name.empty() || name.find('=') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
         return std::nullopt;
@@ -15,15 +15,23 @@ std::optional<std::string> env_var(std::string_view name) {
     if (value == nullptr) {
         return std::nullopt;
     }
-    std::string text(value);
-    if (!is_valid_utf8(text)) {
+    return std::string(value);
+}
+
+std::optional<std::string> env_var(std::string_view name) {
+    std::optional<std::string> value = env_bytes(name);
+    if (!value || !is_valid_utf8(*value)) {
         return std::nullopt;
     }
-    return text;
+    return value;
 }
 
 EnvLookup process_environment() {
     return [](std::string_view name) { return env_var(name); };
+}
+
+EnvLookup process_environment_bytes() {
+    return [](std::string_view name) { return env_bytes(name); };
 }
 
 }  // namespace golden::platform

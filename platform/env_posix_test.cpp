@@ -32,5 +32,14 @@ TEST(EnvTest, ValueThatIsNotUtf8CountsAsUnset) {
     ::unsetenv(name.c_str());
 }
 
+TEST(EnvTest, BytesOfAValueAreKeptWhateverTheyAre) {
+    std::string name = unique_name("BYTES");
+    ::setenv(name.c_str(), "bad \xFF byte", 1);
+    EXPECT_EQ(env_bytes(name), "bad \xFF byte");
+    EXPECT_EQ(process_environment_bytes()(name), "bad \xFF byte");
+    ::unsetenv(name.c_str());
+    EXPECT_EQ(env_bytes(name), std::nullopt);
+}
+
 }  // namespace
 }  // namespace golden::platform

@@ -53,6 +53,8 @@ TEST(EnvWindowsTest, ValueWithUnpairedSurrogateCountsAsUnset) {
     set_variable(name, bad);
     EXPECT_EQ(env_var(name), std::nullopt);
     EXPECT_EQ(process_environment()(name), std::nullopt);
+    EXPECT_EQ(env_bytes(name), "bad\xED\xA0\x80!");
+    EXPECT_EQ(process_environment_bytes()(name), "bad\xED\xA0\x80!");
     set_variable(name, nullptr);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace golden::platform {
 inline std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
+
+// The path that bytes from the environment name: on POSIX any bytes, as they are; on Windows
+// only valid UTF-8 names a path.
+std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes);
 
 Result<std::string> read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes `bytes` whole.

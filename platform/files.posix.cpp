@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <memory>
 #include <utility>
 
 #include "platform/descriptor.posix.h"
@@ -27,6 +28,10 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes) { return std::filesystem::path(bytes); }
+
+constexpr std::size_t read_chunk = 65536;
+
 Result<std::string> read_file(const std::filesystem::path& path) {
     int descriptor = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -38,9 +43,10 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         contents.reserve(static_cast<std::size_t>(info.st_size));
     }
-    char buffer[65536];
+    // On the heap: the calling thread may run on a stack as small as GOLDEN_MIN_STACK allows.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
     for (;;) {
-        ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        ssize_t count = ::read(descriptor, buffer.get(), read_chunk);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -52,7 +58,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         if (count == 0) {
             break;
         }
-        contents.append(buffer, static_cast<std::size_t>(count));
+        contents.append(buffer.get(), static_cast<std::size_t>(count));
     }
     close_descriptor(descriptor);
     return contents;

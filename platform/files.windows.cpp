@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
+#include "platform/utf8.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {
@@ -39,6 +41,15 @@ Status write_all(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes) {
+    if (!is_valid_utf8(bytes)) {
+        return std::nullopt;
+    }
+    return path_from_utf8(bytes);
+}
+
+constexpr std::size_t read_chunk = 65536;
+
 Result<std::string> read_file(const std::filesystem::path& path) {
     HANDLE file =
         ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -51,10 +62,11 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         contents.reserve(static_cast<std::size_t>(size.QuadPart));
     }
-    char buffer[65536];
+    // On the heap: the calling thread may run on a stack as small as GOLDEN_MIN_STACK allows.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
     for (;;) {
         DWORD count = 0;
-        if (!::ReadFile(file, buffer, sizeof buffer, &count, nullptr)) {
+        if (!::ReadFile(file, buffer.get(), static_cast<DWORD>(read_chunk), &count, nullptr)) {
             // A pipe whose writer has gone reports its end this way.
             if (::GetLastError() == ERROR_BROKEN_PIPE) {
                 break;
@@ -66,7 +78,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         if (count == 0) {
             break;
         }
-        contents.append(buffer, count);
+        contents.append(buffer.get(), count);
     }
     close_handle(file);
     return contents;

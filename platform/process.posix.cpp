@@ -345,10 +345,16 @@ bool run_within(pid_t child, const Descriptor& process, std::chrono::millisecond
     return false;
 }
 
+// How a child ended: its exit code, or -1 and a signal.
+struct ChildEnd {
+    int exit_code;
+    bool signalled;
+};
+
 // Waits for the child to end, takes it off the register of live resources, and only then reaps it:
 // until it is reaped its id cannot name another process, so the register's clean-up never signals
 // a stranger.
-Result<int> wait_for_exit(pid_t child, LiveTool tool) {
+Result<ChildEnd> wait_for_exit(pid_t child, LiveTool tool) {
     siginfo_t ended{};
     while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
         if (errno != EINTR) {
@@ -368,7 +374,7 @@ Result<int> wait_for_exit(pid_t child, LiveTool tool) {
     if (!run_goes_on) {
         LiveResourceRegister::hold_until_process_ends();
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ChildEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status)};
 }
 
 }  // namespace
@@ -463,12 +469,12 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
         drain(standard_output, standard_error, std::nullopt);
     }
 
-    Result<int> exit_code = wait_for_exit(child, tool);
-    if (!exit_code) {
-        return exit_code.error();
+    Result<ChildEnd> end = wait_for_exit(child, tool);
+    if (!end) {
+        return end.error();
     }
-    return ProcessOutput{in_time ? exit_code.value() : -1, collected(standard_output), collected(standard_error),
-                         !in_time};
+    return ProcessOutput{in_time ? end->exit_code : -1, collected(standard_output), collected(standard_error), !in_time,
+                         end->signalled};
 }
 
 }  // namespace golden::platform

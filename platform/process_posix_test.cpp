@@ -35,10 +35,18 @@ std::size_t open_descriptor_count() {
         std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
-TEST(ProcessPosixTest, ExitCodesComeBackAsTheyAreAndSignalsAsMinusOne) {
-    const std::pair<std::string, int> table[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", -1}};
-    for (const auto& [line, code] : table) {
-        EXPECT_EQ(run_bash(line).exit_code, code) << line;
+TEST(ProcessPosixTest, ExitCodesComeBackAsTheyAreAndSignalsAsMinusOneAndSignalled) {
+    struct Ending {
+        std::string line;
+        int code;
+        bool signalled;
+    };
+    const Ending table[] = {
+        {"exit 0", 0, false}, {"exit 3", 3, false}, {"exit 255", 255, false}, {"kill -9 $$", -1, true}};
+    for (const Ending& ending : table) {
+        const ProcessOutput output = run_bash(ending.line);
+        EXPECT_EQ(output.exit_code, ending.code) << ending.line;
+        EXPECT_EQ(output.signalled, ending.signalled) << ending.line;
     }
 }
 

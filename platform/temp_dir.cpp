@@ -58,7 +58,12 @@ void remove_directory_tree(const std::filesystem::path& root) {
 
 Result<TempDir> TempDir::create() {
     std::error_code error;
-    std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+    const std::filesystem::path given = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return IoError::from_os(error.value());
+    }
+    // A relative TMPDIR would name another place once a child starts in another directory.
+    const std::filesystem::path parent = std::filesystem::absolute(given, error);
     if (error) {
         return IoError::from_os(error.value());
     }

@@ -12,9 +12,10 @@ namespace golden::platform {
 class TempDir {
 public:
     // Makes ".tmp" followed by random letters and digits under the temporary directory (TMPDIR
-    // honoured on POSIX), retrying with a new name while one is taken; when fresh names run out,
-    // the error text is "too many temporary files exist". Once the register of live resources is
-    // closed, the calling thread is held until the process ends.
+    // honoured on POSIX, made absolute against the working directory), retrying with a new name while
+    // one is taken; when fresh names run out, the error text is "too many temporary files exist".
+    // Once the register of live resources is closed, the calling thread is held until the process
+    // ends.
     static Result<TempDir> create();
 
     TempDir(TempDir&&) noexcept;

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/host_name.h"
+#include "platform/utf8.h"
 #include "reports/file_output_stream.h"
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
@@ -68,8 +69,13 @@ platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<Run
     if (!path || path->empty()) {
         return console;
     }
-    auto file = create_file_output_stream(platform::path_from_utf8(*path),
-                                          std::string(kJunitFileVariable) + " `" + *path + "`");
+    std::string description = std::string(kJunitFileVariable) + " `" + platform::decode_utf8_lossy(*path) + "`";
+    const std::optional<std::filesystem::path> file_path = platform::path_from_bytes(*path);
+    if (!file_path) {
+        return platform::IoError::with_text(platform::ErrorKind::InvalidInput,
+                                            "cannot create " + description + ": it names no path on this system");
+    }
+    auto file = create_file_output_stream(*file_path, std::move(description));
     if (!file) {
         return file.error();
     }

@@ -44,7 +44,7 @@ std::unique_ptr<RunReport> console_run_report(const RunOptions& options, bool co
 }  // namespace
 
 platform::Result<std::unique_ptr<RunReport>> make_run_report(const RunOptions& options, bool concurrent) {
-    return with_junit_file(console_run_report(options, concurrent), platform::process_environment());
+    return with_junit_file(console_run_report(options, concurrent), platform::process_environment_bytes());
 }
 
 // A listing is never coloured, so it needs no terminal.

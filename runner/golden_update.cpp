@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/standard_streams.h"
+#include "platform/utf8.h"
 #include "runner/capture.h"
 
 namespace golden {
@@ -44,12 +45,13 @@ GoldenUpdate golden_update_from(const platform::EnvLookup& environment) {
         return {};
     }
     if (*value != "1" && *value != "true") {
-        return {UpdateMode::refused, "GOLDEN_UPDATE is " + platform::debug_quoted(*value) +
+        return {UpdateMode::refused, "GOLDEN_UPDATE is " + platform::debug_quoted(platform::decode_utf8_lossy(*value)) +
                                          "; set it to 1 to update golden files or to 0 to check them"};
     }
     if (const std::optional<std::string> ci = environment("CI"); ci && !is_off_value(*ci)) {
-        return {UpdateMode::refused,
-                "GOLDEN_UPDATE is set, but CI is " + platform::debug_quoted(*ci) + ": CI never rewrites golden files"};
+        return {UpdateMode::refused, "GOLDEN_UPDATE is set, but CI is " +
+                                         platform::debug_quoted(platform::decode_utf8_lossy(*ci)) +
+                                         ": CI never rewrites golden files"};
     }
     return {UpdateMode::on, {}};
 }

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/touch.h"
+#include "platform/utf8.h"
 #include "runner/decimal.h"
 #include "runner/failure_report.h"
 
@@ -16,8 +17,9 @@ namespace golden {
 
 namespace {
 
+// Bytes that are not text show as U+FFFD.
 std::string variable_is(std::string_view name, std::string_view value) {
-    return std::string(name) + " is `" + std::string(value) + "`";
+    return std::string(name) + " is `" + platform::decode_utf8_lossy(value) + "`";
 }
 
 std::optional<std::size_t> size_from(std::string_view text) {
@@ -73,9 +75,13 @@ std::optional<std::string> announce_sharding_support(const platform::EnvLookup& 
     if (!path) {
         return std::nullopt;
     }
-    if (auto touched = platform::touch_file(platform::path_from_utf8(*path)); !touched) {
-        return std::string("cannot create or touch ") + kShardStatusFileVariable + " `" + *path +
-               "`: " + touched.error().message();
+    const std::string shown = std::string(kShardStatusFileVariable) + " `" + platform::decode_utf8_lossy(*path) + "`";
+    const std::optional<std::filesystem::path> file = platform::path_from_bytes(*path);
+    if (!file) {
+        return "cannot create or touch " + shown + ": it names no path on this system";
+    }
+    if (auto touched = platform::touch_file(*file); !touched) {
+        return "cannot create or touch " + shown + ": " + touched.error().message();
     }
     return std::nullopt;
 }
@@ -86,9 +92,15 @@ void apply_test_bridge_filter(RunOptions& options, const platform::EnvLookup& en
     }
     // An empty value would select nothing under --exact and everything otherwise: neither is what
     // a runner that sets the variable without a filter means, so it counts as unset.
-    if (std::optional<std::string> filter = env(kTestBridgeFilterVariable); filter && !filter->empty()) {
-        options.filters.push_back(std::move(*filter));
+    std::optional<std::string> filter = env(kTestBridgeFilterVariable);
+    if (!filter || filter->empty()) {
+        return;
     }
+    // Refused as a filter on the command line would be: no case name could match it.
+    if (!platform::is_valid_utf8(*filter)) {
+        fatal_stop(std::string(kTestBridgeFilterVariable) + " is not valid Unicode text");
+    }
+    options.filters.push_back(std::move(*filter));
 }
 
 }  // namespace golden

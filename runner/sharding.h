@@ -4,6 +4,10 @@
 //   TEST_TOTAL_SHARDS, TEST_SHARD_INDEX  this process runs shard INDEX (0-based) of TOTAL
 //   TEST_SHARD_STATUS_FILE               touched at start-up: "this program can shard"
 //   TESTBRIDGE_TEST_ONLY                 the name filter, when the command line gives none
+//
+// A set variable is never taken for an unset one: the readers below are given every value's bytes
+// (platform::process_environment_bytes), refuse what is not text as they refuse any other value
+// they cannot use, and take the status file's path as bytes.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +43,8 @@ std::vector<TestEntry> keep_shard(std::vector<TestEntry> entries, const TestShar
 // created or touched, returns the message of the error line that ends the process.
 std::optional<std::string> announce_sharding_support(const platform::EnvLookup& env);
 
-// A non-empty TESTBRIDGE_TEST_ONLY becomes the one filter when the command line gave none.
+// A non-empty TESTBRIDGE_TEST_ONLY becomes the one filter when the command line gave none; one that
+// is not text is a fatal stop.
 void apply_test_bridge_filter(RunOptions& options, const platform::EnvLookup& env);
 
 }  // namespace golden

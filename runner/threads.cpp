@@ -1,5 +1,6 @@
 #include "runner/threads.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -15,7 +16,7 @@ std::size_t parse_min_stack(const std::optional<std::string>& value) {
     }
     const auto parsed = parse_decimal(*value, SIZE_MAX);
     if (const auto* bytes = std::get_if<std::uint64_t>(&parsed)) {
-        return static_cast<std::size_t>(*bytes);
+        return std::max(static_cast<std::size_t>(*bytes), smallest_min_stack);
     }
     return kDefaultMinStack;
 }

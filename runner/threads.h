@@ -13,7 +13,13 @@ namespace golden {
 
 inline constexpr std::size_t kDefaultMinStack = 2 * 1024 * 1024;
 
-// The stack size from GOLDEN_MIN_STACK, or 2 MiB when it is unset, not text or not a number.
+// What the suite's own code needs on a case thread, with headroom: a whole run, its failures
+// reported with backtraces, needs under 16 KiB in a Debug build once no large buffer sits on the
+// stack.
+inline constexpr std::size_t smallest_min_stack = 256 * 1024;
+
+// The stack size from GOLDEN_MIN_STACK, or 2 MiB when it is unset, not text or not a number. The
+// variable names a minimum: a smaller value gives the smallest stack the suite runs on.
 std::size_t parse_min_stack(const std::optional<std::string>& value);
 // Read once per process, on first use.
 std::size_t min_stack_size();

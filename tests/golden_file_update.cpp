@@ -34,12 +34,13 @@ bool exit_golden_holds(const fs::path& path, int exit_code) {
 // The command line that runs one case again in update mode, with this run's tool override.
 std::string accept_command(std::string_view case_name) {
     std::string line;
-    if (const std::optional<std::string> override_path = platform::env_var("VELL_BINARY")) {
-        line += "VELL_BINARY=" + shell_word(*override_path) + " ";
+    if (const std::optional<std::string> override_bytes = platform::env_bytes(kToolOverrideVariable)) {
+        line +=
+            std::string(kToolOverrideVariable) + "=" + shell_word(platform::decode_utf8_lossy(*override_bytes)) + " ";
     }
     const platform::Result<fs::path> program = platform::current_executable_path();
     // The bare name still tells the user what to run should the system not say where this program is.
-    const std::string program_text = program ? path_text(program.value()) : "golden_vell";
+    const std::string program_text = program ? platform::decode_utf8_lossy(path_text(program.value())) : "golden_vell";
     return line + "GOLDEN_UPDATE=1 " + shell_word(program_text) + " --exact " + std::string(case_name) +
            " --show-output";
 }
@@ -47,11 +48,17 @@ std::string accept_command(std::string_view case_name) {
 }  // namespace
 
 void update_exit_golden(const ToolRun& result, std::string_view key) {
-    const GoldenUpdate update = golden_update_from(platform::process_environment());
+    const GoldenUpdate update = golden_update_from(platform::process_environment_bytes());
     if (!update.requested()) {
         return;
     }
     const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
+    // -1 would read as an exit code, and every later crash would pass.
+    if (result.signalled) {
+        print_to_standard_error("not updating " + display_text(path) +
+                                ": the tool was ended by a signal, not an exit code\n");
+        return;
+    }
     if (!exit_golden_holds(path, result.exit_code())) {
         update_golden_file(update, path, display_text(path), std::to_string(result.exit_code()) + "\n");
     }
@@ -69,7 +76,7 @@ void hint_exit_mismatch(const ToolRun& result, std::string_view key, int expecte
 }
 
 void prepare_stdout_check(const ToolRun& result, std::string_view key) {
-    const platform::EnvLookup environment = platform::process_environment();
+    const platform::EnvLookup environment = platform::process_environment_bytes();
     const GoldenUpdate update = golden_update_from(environment);
     const bool diff_requested = golden_diff_from(environment);
     if (!update.requested() && !diff_requested) {

@@ -15,13 +15,15 @@ std::filesystem::path project_root();
 std::filesystem::path default_tool_path();
 std::filesystem::path golden_dir();
 
-// The path as it crosses the process boundary: UTF-8 bytes.
+// The path as it crosses the process boundary: UTF-8 bytes on Windows, the path's own bytes on POSIX.
 std::string utf8_bytes(const std::filesystem::path& path);
 
 // The path as text, parts that are not valid UTF-8 shown as U+FFFD.
 std::string display_text(const std::filesystem::path& path);
 
-// The form in which the tool sees paths: display text with forward slashes only.
+// The form in which the tool sees paths (its program, its shell line, its environment): on POSIX
+// the path's bytes as they are; on Windows its text with forward slashes only. Implemented once
+// per platform, with default_tool_path.
 std::string path_text(const std::filesystem::path& path);
 
 }  // namespace golden

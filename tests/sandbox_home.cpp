@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/utf8.h"
 #include "reports/json_report.h"
 #include "tests/expected_success.h"
 #include "tests/project_paths.h"
@@ -43,7 +44,8 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
     std::error_code error;
     fs::create_directories(claude_dir, error);
     succeeded(directory_status(error), at);
-    const std::string tool_text = path_text(default_tool_path());
+    // JSON is text: a path that is not valid UTF-8 appears in its display form.
+    const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path()));
     succeeded(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)), at);
     return SandboxHome(std::move(dir));
 }

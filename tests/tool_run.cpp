@@ -29,7 +29,8 @@ struct ToolTimeLimit {
 // Read anew for every run, like VELL_BINARY; unset means no limit. A value that is not a limit
 // ends the case rather than the run, so that every case reports it where it runs the tool.
 std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
-    const std::optional<std::string> text = platform::env_var(kToolTimeoutVariable);
+    // Bytes that are not text are no limit either, and are refused like any other non-limit.
+    const std::optional<std::string> text = platform::env_bytes(kToolTimeoutVariable);
     if (!text) {
         return std::nullopt;
     }
@@ -37,7 +38,7 @@ std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
     if (!limit) {
         fail_case(std::string(kToolTimeoutVariable) + " must be a number of seconds greater than 0 and at most " +
                       std::to_string(kLongestToolTimeoutSeconds) + ", such as 30 or 0.5; got " +
-                      platform::debug_quoted(*text),
+                      platform::debug_quoted(platform::decode_utf8_lossy(*text)),
                   at);
     }
     return ToolTimeLimit{*text, *limit};
@@ -92,17 +93,25 @@ void hint_tool_not_started(const platform::ProcessCommand& command) {
 
 }  // namespace
 
-fs::path tool_path() {
-    if (const std::optional<std::string> override_path = platform::env_var("VELL_BINARY")) {
-        return platform::path_from_utf8(*override_path);
+fs::path tool_path(const SourcePosition& at) {
+    const std::optional<std::string> override_bytes = platform::env_bytes(kToolOverrideVariable);
+    if (!override_bytes) {
+        return default_tool_path();
     }
-    return default_tool_path();
+    std::optional<fs::path> override_path = platform::path_from_bytes(*override_bytes);
+    if (!override_path) {
+        fail_case(std::string(kToolOverrideVariable) + " is " +
+                      platform::debug_quoted(platform::decode_utf8_lossy(*override_bytes)) +
+                      ", which names no path on this system",
+                  at);
+    }
+    return std::move(*override_path);
 }
 
 std::string ToolRun::stderr_text() const { return platform::decode_utf8_lossy(standard_error); }
 
-ToolCommand tool_command(const SandboxHome& home) {
-    const fs::path tool = tool_path();
+ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
+    const fs::path tool = tool_path(at);
     return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
 }
 
@@ -127,7 +136,8 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
     if (finished.timed_out) {
         fail_case(std::string(message) + ": " + timed_out_text(command.process, *limit), at);
     }
-    return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+    return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
+                   finished.signalled};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {

@@ -15,9 +15,12 @@
 
 namespace golden {
 
-// The tool to run: VELL_BINARY when set to valid text (used as given), else the project's build.
-// Read anew for every command so that each run sees the current environment.
-std::filesystem::path tool_path();
+inline constexpr std::string_view kToolOverrideVariable = "VELL_BINARY";
+
+// The tool to run: VELL_BINARY when set (used as given, its bytes as they are on POSIX), else the
+// project's build. Read anew for every command so that each run sees the current environment. A
+// value that names no path on this system (Windows: no UTF-8 form) ends the case at the case's call.
+std::filesystem::path tool_path(const SourcePosition& at = SourcePosition::here());
 
 // One prepared invocation; the case appends the tool's arguments one by one.
 struct ToolCommand {
@@ -29,17 +32,19 @@ struct ToolCommand {
     }
 };
 
-// How one run ended: the exit code (-1 for a child ended by a signal) and both streams as bytes.
+// How one run ended: the exit code (-1 for a child ended by a signal, which `signalled` tells
+// apart from a tool that returned -1) and both streams as bytes.
 struct ToolRun {
     int status = 0;
     std::string standard_output;
     std::string standard_error;
+    bool signalled = false;
 
     int exit_code() const { return status; }
     std::string stderr_text() const;
 };
 
-ToolCommand tool_command(const SandboxHome& home);
+ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at = SourcePosition::here());
 
 // bash -c line, with VELL and LIVE naming the default tool, which the line runs as well.
 ToolCommand shell_command(const SandboxHome& home, std::string line);
