@@ -65,7 +65,8 @@ void update_exit_golden(const ToolRun& result, std::string_view key) {
 }
 
 void hint_exit_mismatch(const ToolRun& result, std::string_view key, int expected) {
-    if (!golden_diff_from(platform::process_environment())) {
+    // A tool ended by a signal has no exit code to accept; update mode refuses to record it too.
+    if (result.signalled || !golden_diff_from(platform::process_environment_bytes())) {
         return;
     }
     const fs::path path = golden_dir() / (std::string(key) + ".exitcode");

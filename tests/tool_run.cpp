@@ -73,7 +73,7 @@ std::string timed_out_text(const platform::ProcessCommand& command, const ToolTi
 // from, and how to point the suite elsewhere. Left out with GOLDEN_DIFF off, and for a command that
 // is not the tool itself (bash for the shell-form cases).
 void hint_tool_not_started(const platform::ProcessCommand& command) {
-    if (!golden_diff_from(platform::process_environment())) {
+    if (!golden_diff_from(platform::process_environment_bytes())) {
         return;
     }
     const std::string tried = platform::decode_utf8_lossy(command.program);
