@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/process_arguments.h"
 #include "platform/standard_streams.h"
+#include "platform/testing.h"
 
 using namespace golden::platform;
 
@@ -89,7 +90,9 @@ int beat(const std::filesystem::path& file) {
 
 // The copy runs on a thread of its own: this process does not wait for it, it only started it.
 int start_tree(const std::string& self, const std::filesystem::path& file, bool stay) {
-    std::thread([self, file] { static_cast<void>(run_process({self, {"beat", file.string()}, {}})); }).detach();
+    if (!golden::testing_support::start_detached(self, {"beat", file.string()})) {
+        return 1;
+    }
     for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

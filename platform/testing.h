@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/temp_dir.h"
 
@@ -32,6 +33,10 @@ private:
     platform::TempDir directory_;
     std::optional<std::string> previous_;
 };
+
+// Starts a program without waiting for it and without a job or process group of its own, as a tool
+// starts something to run on in the background; false when it could not be started.
+bool start_detached(const std::string& program, const std::vector<std::string>& arguments);
 
 // The exit status of a process that called std::abort: SIGABRT on POSIX, exit code 3 on Windows.
 // A predicate for death tests.

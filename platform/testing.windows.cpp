@@ -27,6 +27,26 @@ void set_env_var(std::string_view name, const std::optional<std::string>& value)
 // GetTempPath looks at TMP first.
 std::string_view temp_directory_variable() { return "TMP"; }
 
+// Each word in quotes: enough for the paths and words the tests pass, which hold no quotes and do
+// not end in a backslash.
+bool start_detached(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring line = L"\"" + platform::widen(program) + L"\"";
+    for (const std::string& argument : arguments) {
+        line += L" \"" + platform::widen(argument) + L"\"";
+    }
+    // No standard handles, so that the starter's output pipes end when the starter does.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return true;
+}
+
 // The C runtime's abort ends the process with exit code 3.
 bool ended_by_abort(int exit_status) { return exit_status == 3; }
 
