@@ -81,7 +81,12 @@ std::vector<ProcessInfo> all_processes() {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        const std::string stat = read_bytes(it->path() / "stat");
+        std::string stat;
+        try {
+            stat = read_bytes(it->path() / "stat");
+        } catch (const std::ios_base::failure&) {
+            continue;  // the process ended while its file was read
+        }
         const std::size_t name_end = stat.rfind(')');
         if (name_end == std::string::npos) {
             continue;  // gone meanwhile
