@@ -88,24 +88,60 @@ Utf8Sequence decode_utf8_sequence(std::string_view bytes, std::size_t at) {
 bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) == bytes.size(); }
 
 std::string decode_utf8_lossy(std::string_view bytes) {
-    std::size_t valid = valid_prefix_length(bytes);
-    if (valid == bytes.size()) {
-        return std::string(bytes);
-    }
-
-    std::string text(bytes.substr(0, valid));
-    text.reserve(bytes.size() + 16);
-    std::size_t at = valid;
-    while (at < bytes.size()) {
-        const Utf8Sequence sequence = decode_utf8_sequence(bytes, at);
-        if (sequence.valid) {
-            text.append(bytes.substr(at, sequence.length));
-        } else {
-            text.append(kReplacementCharacter);
-        }
-        at += sequence.length;
-    }
+    std::string text;
+    text.reserve(bytes.size());
+    (void)write_utf8_lossy(bytes, [&text](std::string_view piece) {
+        text += piece;
+        return Status{};
+    });
     return text;
+}
+
+Status write_utf8_lossy(std::string_view bytes, const std::function<Status(std::string_view)>& write) {
+    // Short pieces are gathered so that text full of invalid bytes is not one write per byte; long
+    // well-formed runs go out as they stand.
+    constexpr std::size_t kGatherLimit = 64 * 1024;
+    std::string gathered;
+    const auto flush = [&]() -> Status {
+        if (gathered.empty()) {
+            return {};
+        }
+        Status written = write(gathered);
+        gathered.clear();
+        return written;
+    };
+    const auto put = [&](std::string_view piece) -> Status {
+        if (gathered.size() + piece.size() <= kGatherLimit) {
+            gathered += piece;
+            return {};
+        }
+        if (Status flushed = flush(); !flushed) {
+            return flushed;
+        }
+        if (piece.size() <= kGatherLimit) {
+            gathered += piece;
+            return {};
+        }
+        return write(piece);
+    };
+
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t valid = valid_prefix_length(bytes.substr(at));
+        if (valid > 0) {
+            if (Status written = put(bytes.substr(at, valid)); !written) {
+                return written;
+            }
+            at += valid;
+        }
+        if (at < bytes.size()) {
+            if (Status written = put(kReplacementCharacter); !written) {
+                return written;
+            }
+            at += decode_utf8_sequence(bytes, at).length;
+        }
+    }
+    return flush();
 }
 
 void append_utf8(std::string& out, char32_t code) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace golden::platform {
 
@@ -30,5 +33,10 @@ void append_utf8(std::string& out, char32_t code);
 // The bytes as UTF-8 text with every maximal invalid subsequence replaced by U+FFFD
 // (the "substitution of maximal subparts" practice). Valid input comes back unchanged.
 std::string decode_utf8_lossy(std::string_view bytes);
+
+// decode_utf8_lossy's text handed to `write` piece by piece, in order, without building it: each
+// well-formed run as a slice of `bytes`, each invalid subsequence as U+FFFD. Stops at the first
+// failed write and returns its status. For outputs too large to hold twice.
+Status write_utf8_lossy(std::string_view bytes, const std::function<Status(std::string_view)>& write);
 
 }  // namespace golden::platform

@@ -57,19 +57,27 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<EntryO
         return status;
     }
 
+    // Each output goes to the sink as it stands: one can be hundreds of megabytes.
+    const auto write_text = [&sink](std::string_view text) { return sink.write_plain(text); };
     std::vector<std::string> names;
-    std::string block;
+    bool first_output = true;
     for (const auto& [entry, captured] : list) {
         names.push_back(entry.name);
         if (captured.empty()) {
             continue;
         }
-        block += "---- " + entry.name + " stdout ----\n";
-        block += platform::decode_utf8_lossy(captured);
-        block += "\n";
-    }
-    if (!block.empty()) {
-        if (auto status = sink.write_plain("\n" + block); !status) {
+        std::string block_header = "---- " + entry.name + " stdout ----\n";
+        if (first_output) {
+            block_header.insert(0, "\n");
+            first_output = false;
+        }
+        if (auto status = sink.write_plain(block_header); !status) {
+            return status;
+        }
+        if (auto status = platform::write_utf8_lossy(captured, write_text); !status) {
+            return status;
+        }
+        if (auto status = sink.write_plain("\n"); !status) {
             return status;
         }
     }

@@ -1,5 +1,6 @@
 #include "runner/capture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -17,9 +18,30 @@ void CaptureBuffer::append(std::string_view bytes) {
     bytes_.append(bytes);
 }
 
+void CaptureBuffer::append_in_place(std::size_t size, const std::function<void(std::string&)>& write) {
+    std::lock_guard lock(mutex_);
+    bytes_.reserve(bytes_.size() + size);
+    write(bytes_);
+}
+
 std::string CaptureBuffer::contents() const {
     std::lock_guard lock(mutex_);
     return bytes_;
+}
+
+std::string CaptureBuffer::contents(std::size_t offset, std::size_t size) const {
+    std::lock_guard lock(mutex_);
+    return bytes_.substr(std::min(offset, bytes_.size()), size);
+}
+
+std::size_t CaptureBuffer::size() const {
+    std::lock_guard lock(mutex_);
+    return bytes_.size();
+}
+
+std::string CaptureBuffer::take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(bytes_, std::string());
 }
 
 namespace {
@@ -79,7 +101,7 @@ std::string termination_message() {
     try {
         std::rethrow_exception(current);
     } catch (const CaseFailure& failure) {
-        return failure.message;
+        return failure.message();
     } catch (const std::exception& error) {
         return "the process was terminated by an uncaught exception: " + std::string(error.what());
     } catch (...) {
@@ -89,8 +111,10 @@ std::string termination_message() {
 
 [[noreturn]] void report_termination() {
     auto lock = lock_standard_streams();
+    // Read first: a failure's message may still be inside the capture buffer that is released next.
+    const std::string message = termination_message();
     release_captured_output();
-    write_failure_report(termination_message(), SourcePosition::here());
+    write_failure_report(message, SourcePosition::here());
     std::abort();
 }
 
@@ -102,7 +126,7 @@ void release_captured_output() {
     const CaptureTarget target = current_capture_target();
     set_capture_target(nullptr);
     if (target) {
-        (void)platform::write_standard_output(target->contents());
+        (void)platform::write_standard_output(target->take());
     }
 }
 

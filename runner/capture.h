@@ -3,6 +3,8 @@
 // goes into the test's CaptureBuffer instead of reaching the process's streams.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,7 +15,15 @@ namespace golden {
 class CaptureBuffer {
 public:
     void append(std::string_view bytes);
+    // Appends `size` bytes that `write` appends to the buffer's string itself, with room made for
+    // exactly that many first: a failure report of a whole large output is formatted once, in
+    // place, and the buffer never holds twice its size while it grows.
+    void append_in_place(std::size_t size, const std::function<void(std::string&)>& write);
     std::string contents() const;
+    std::string contents(std::size_t offset, std::size_t size) const;
+    std::size_t size() const;
+    // The bytes, moved out; the buffer is left empty.
+    std::string take();
 
 private:
     mutable std::mutex mutex_;

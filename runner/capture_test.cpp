@@ -10,6 +10,7 @@
 
 #include "platform/testing.h"
 #include "platform/thread.h"
+#include "runner/failure_report.h"
 #include "runner/failure_report_testing.h"
 
 namespace golden {
@@ -100,6 +101,35 @@ TEST_F(OutputCaptureTest, TerminationShowsTheCapturedBytesBeforeItsReport) {
             end_by_an_escaped_exception();
         },
         testing_support::ended_by_abort, OutputSatisfies(captured_then_report, "the captured bytes, then the report"));
+}
+
+void fail_the_case() { fail_case("exit code mismatch", {"tests/golden_vell.cpp", 40, 5}); }
+
+void (*volatile case_failer)() = &fail_the_case;
+
+void end_by_an_escaped_case_failure() noexcept { case_failer(); }
+
+// A failed check's message that stays inside the capture buffer is still named by the termination
+// report, after the captured bytes have gone out.
+TEST_F(OutputCaptureTest, TerminationByAnEscapedCaseFailureNamesItsMessage) {
+    EXPECT_EXIT(
+        {
+            testing_support::send_standard_output_to_standard_error();
+            platform::set_current_thread_name("golden_case");
+            set_capture_target(std::make_shared<CaptureBuffer>());
+            end_by_an_escaped_case_failure();
+        },
+        testing_support::ended_by_abort,
+        OutputSatisfies(
+            [](const std::string& output) {
+                const std::string captured =
+                    "\nthread 'golden_case' ({id}) panicked at tests/golden_vell.cpp:40:5:\nexit code mismatch\n" +
+                    std::string(kNote);
+                const std::string report = ":\nexit code mismatch\n";
+                return output.starts_with(captured + "\nthread 'golden_case' ({id}) panicked at runner/capture.cpp:") &&
+                       output.ends_with(report);
+            },
+            "the captured report, then the termination report with the same message"));
 }
 
 }  // namespace

@@ -18,11 +18,8 @@
 
 namespace golden {
 
-// Values as equality reports print them: integers in decimal, byte strings as "[79, 75, 10]"
-// ("[]" when empty).
-std::string format_bytes(std::string_view bytes);
-
-// "assertion `left == right` failed[: {message}]\n  left: {left}\n right: {right}"
+// "assertion `left == right` failed[: {message}]\n  left: {left}\n right: {right}", where equality
+// reports print integers in decimal and byte strings as "[79, 75, 10]" ("[]" when empty).
 std::string equality_failure_message(std::string_view left, std::string_view right,
                                      std::optional<std::string_view> message);
 

@@ -40,7 +40,10 @@ BodyEnd run_body(const TestEntry& entry) {
         }
         return {};
     } catch (const CaseFailure& failure) {
-        return {TextPayload{failure.message}, true};
+        // Only an expected failure text is matched against the message, and the message of a failed
+        // comparison of whole outputs can be hundreds of megabytes: it is read back only for that.
+        const bool text_matched = entry.expected_failure.kind == ExpectedFailure::Kind::yes_with_message;
+        return {TextPayload{text_matched ? failure.message() : std::string()}, true};
     } catch (const std::string& text) {
         return {TextPayload{text}, false};
     } catch (const char* text) {
@@ -94,7 +97,7 @@ TestCompletion run_worker_steps(std::size_t run_id, const TestEntry& entry, cons
         set_capture_target(nullptr);
     }
     TestOutcome outcome = classify_outcome(entry, end.payload, settings.time_limits, elapsed);
-    return {run_id, std::move(outcome), elapsed, measured, buffer->contents()};
+    return {run_id, std::move(outcome), elapsed, measured, buffer->take()};
 }
 
 struct DeadlineNotice {

@@ -55,8 +55,8 @@ std::string_view project_relative(std::string_view file) {
 
 // Frames of the report's own machinery that the short form leaves out.
 bool is_failure_machinery(std::string_view frame) {
-    for (std::string_view name : {"capture_backtrace", "write_failure_report", "fail_case", "fatal_stop",
-                                  "write_backtrace", "report_termination"}) {
+    for (std::string_view name :
+         {"capture_backtrace", "write_failure_report", "fail_case", "fatal_stop", "report_termination"}) {
         if (frame.find(name) != std::string_view::npos) {
             return true;
         }
@@ -64,24 +64,7 @@ bool is_failure_machinery(std::string_view frame) {
     return false;
 }
 
-class ReportWriter {
-public:
-    ReportWriter() : target_(current_capture_target()) {}
-
-    void write(std::string_view bytes) const {
-        if (target_) {
-            target_->append(bytes);
-        } else {
-            // A report that cannot be written still ends its case.
-            (void)platform::write_standard_error(bytes);
-        }
-    }
-
-private:
-    CaptureTarget target_;
-};
-
-void write_backtrace(const ReportWriter& writer, BacktraceMode mode) {
+std::string capture_backtrace_text(BacktraceMode mode) {
     std::vector<std::string> frames = platform::capture_backtrace();
     std::size_t first = 0;
     if (mode == BacktraceMode::short_form) {
@@ -101,49 +84,95 @@ void write_backtrace(const ReportWriter& writer, BacktraceMode mode) {
     if (mode == BacktraceMode::short_form) {
         text += "note: run with `GOLDEN_BACKTRACE=full` for a verbose backtrace\n";
     }
-    writer.write(text);
+    return text;
+}
+
+// What follows the message: a backtrace, the note for the process's first report, or nothing.
+std::string report_trailer() {
+    const BacktraceMode mode = backtrace_mode();
+    if (mode != BacktraceMode::off) {
+        return capture_backtrace_text(mode);
+    }
+    return note_written.exchange(true) ? std::string() : std::string(kBacktraceNote);
+}
+
+std::string report_header(const SourcePosition& position) {
+    std::string header = "\nthread '";
+    header += platform::current_thread_name();
+    header += "' (";
+    header += std::to_string(platform::current_thread_id());
+    header += ") panicked at ";
+    header += project_relative(position.file);
+    header += ':';
+    header += std::to_string(position.line);
+    header += ':';
+    header += std::to_string(position.column);
+    header += ":\n";
+    return header;
+}
+
+MessageWriter text_message(std::string_view text) {
+    return {text.size(), [text](std::string& bytes) { bytes += text; }};
+}
+
+// Where the report put its message: into a capture buffer at an offset, or out to standard error,
+// built here in full.
+struct WrittenMessage {
+    CaptureTarget buffer;
+    std::size_t offset = 0;
+    std::string text;
+};
+
+// Into the calling thread's capture buffer, in one piece, when one is installed; else to standard
+// error, header and message in one write when they fit so that no other output lands inside.
+WrittenMessage write_failure_report(const MessageWriter& message, const SourcePosition& position) {
+    auto lock = lock_standard_streams();
+    const std::string header = report_header(position);
+    const std::string trailer = report_trailer();
+
+    if (CaptureTarget target = current_capture_target()) {
+        std::size_t offset = 0;
+        target->append_in_place(header.size() + message.size + 1 + trailer.size(), [&](std::string& bytes) {
+            bytes += header;
+            offset = bytes.size();
+            message.append(bytes);
+            bytes += '\n';
+            bytes += trailer;
+        });
+        return {std::move(target), offset, {}};
+    }
+
+    std::string text;
+    text.reserve(message.size);
+    message.append(text);
+    // A report that cannot be written still ends its case.
+    if (header.size() + text.size() + 1 <= kSingleWriteLimit) {
+        (void)platform::write_standard_error(header + text + "\n");
+    } else {
+        (void)platform::write_standard_error(header);
+        (void)platform::write_standard_error(text);
+        (void)platform::write_standard_error("\n");
+    }
+    if (!trailer.empty()) {
+        (void)platform::write_standard_error(trailer);
+    }
+    return {nullptr, 0, std::move(text)};
 }
 
 }  // namespace
 
 void write_failure_report(std::string_view message, const SourcePosition& position) {
-    auto lock = lock_standard_streams();
-    const ReportWriter writer;
-
-    std::string report;
-    report.reserve(kSingleWriteLimit);
-    report += "\nthread '";
-    report += platform::current_thread_name();
-    report += "' (";
-    report += std::to_string(platform::current_thread_id());
-    report += ") panicked at ";
-    report += project_relative(position.file);
-    report += ':';
-    report += std::to_string(position.line);
-    report += ':';
-    report += std::to_string(position.column);
-    report += ":\n";
-    if (report.size() + message.size() + 1 <= kSingleWriteLimit) {
-        report += message;
-        report += '\n';
-        writer.write(report);
-    } else {
-        writer.write(report);
-        writer.write(message);
-        writer.write("\n");
-    }
-
-    const BacktraceMode mode = backtrace_mode();
-    if (mode != BacktraceMode::off) {
-        write_backtrace(writer, mode);
-    } else if (!note_written.exchange(true)) {
-        writer.write(kBacktraceNote);
-    }
+    write_failure_report(text_message(message), position);
 }
 
-void fail_case(std::string message, const SourcePosition& position) {
-    write_failure_report(message, position);
-    throw CaseFailure{std::move(message)};
+void fail_case(std::string_view message, const SourcePosition& position) { fail_case(text_message(message), position); }
+
+void fail_case(const MessageWriter& message, const SourcePosition& position) {
+    WrittenMessage written = write_failure_report(message, position);
+    if (written.buffer) {
+        throw CaseFailure(std::move(written.buffer), written.offset, message.size);
+    }
+    throw CaseFailure(std::move(written.text));
 }
 
 void fatal_stop(std::string_view message, const SourcePosition& position) {

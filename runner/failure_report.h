@@ -13,17 +13,42 @@
 // report): unset or "0" off, "full" every frame, anything else a short backtrace.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "runner/capture.h"
 #include "runner/source_position.h"
 
 namespace golden {
 
-// What a failed check throws. `message` holds the message lines alone (no header, no note); the
+// A message given as its size and a function that appends exactly that many bytes. The byte lists
+// of a failed comparison of whole outputs run to hundreds of megabytes: given this way they are
+// formatted once, straight into the capture buffer, and never copied.
+struct MessageWriter {
+    std::size_t size = 0;
+    std::function<void(std::string&)> append;
+};
+
+// What a failed check throws. Its message holds the message lines alone (no header, no note); the
 // runner matches it against an entry's expected failure text.
-struct CaseFailure {
-    std::string message;
+class CaseFailure {
+public:
+    explicit CaseFailure(std::string message) : message_(std::move(message)) {}
+    // A message whose report went into a capture buffer stays there alone: it is read back from the
+    // buffer's bytes [offset, offset + size) when asked for.
+    CaseFailure(CaptureTarget buffer, std::size_t offset, std::size_t size)
+        : buffer_(std::move(buffer)), offset_(offset), size_(size) {}
+
+    std::string message() const { return buffer_ ? buffer_->contents(offset_, size_) : message_; }
+
+private:
+    std::string message_;
+    CaptureTarget buffer_;
+    std::size_t offset_ = 0;
+    std::size_t size_ = 0;
 };
 
 // Writes the report for the calling thread and returns; used by fail_case and fatal_stop, and by
@@ -31,7 +56,8 @@ struct CaseFailure {
 void write_failure_report(std::string_view message, const SourcePosition& position);
 
 // Writes the report and ends the running case by throwing CaseFailure.
-[[noreturn]] void fail_case(std::string message, const SourcePosition& position);
+[[noreturn]] void fail_case(std::string_view message, const SourcePosition& position);
+[[noreturn]] void fail_case(const MessageWriter& message, const SourcePosition& position);
 
 // Writes the report (thread named as the calling thread, "main" for the runner) and ends the
 // process with exit status 101 at once, running no destructors. A calling thread that captures

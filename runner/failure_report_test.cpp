@@ -40,7 +40,7 @@ std::optional<std::string> failure_of(const std::function<void()>& check) {
     try {
         check();
     } catch (const CaseFailure& failure) {
-        message = failure.message;
+        message = failure.message();
     }
     set_capture_target(nullptr);
     return message;
@@ -72,6 +72,20 @@ TEST(Checks, FailedChecksEndTheCaseWithTheirMessage) {
     for (const Case& c : cases) {
         EXPECT_EQ(failure_of(c.check), c.message) << c.what;
     }
+}
+
+// Lists of whole outputs are formatted in blocks; every byte value, many times over, crosses them.
+TEST(Checks, LongByteListsHoldEveryByteInOrder) {
+    std::string bytes;
+    std::string listed;
+    for (int round = 0; round < 40; ++round) {
+        for (int value = 0; value < 256; ++value) {
+            bytes += static_cast<char>(value);
+            listed += (listed.empty() ? "" : ", ") + std::to_string(value);
+        }
+    }
+    EXPECT_EQ(failure_of([&] { check_equal(bytes, "A", "listing"); }),
+              "assertion `left == right` failed: listing\n  left: [" + listed + "]\n right: [65]");
 }
 
 TEST(Checks, PassingChecksReturnQuietly) {

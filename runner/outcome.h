@@ -30,9 +30,9 @@ struct TestOutcome {
     friend bool operator==(const TestOutcome&, const TestOutcome&) = default;
 };
 
-// What a body raised when it failed. Text is a CaseFailure's message, a thrown std::string or C
-// string, a std::exception's what(), or a message the body returned; anything else is known
-// only by its (demangled) type name.
+// What a body raised when it failed. Text is a CaseFailure's message (read only for an entry that
+// expects a failure text, empty otherwise), a thrown std::string or C string, a std::exception's
+// what(), or a message the body returned; anything else is known only by its (demangled) type name.
 struct TextPayload {
     std::string text;
 };

@@ -31,8 +31,21 @@ void append_escape(std::string& out, const char* format, unsigned value) {
     out += escape;
 }
 
+// Printable ASCII other than the backslash stands for itself.
+bool is_plain(char byte) { return byte >= 0x20 && byte < 0x7F && byte != '\\'; }
+
 void append_escaped(std::string& out, std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
+        // Runs of plain bytes go in at once: a diff of a large output is mostly such runs.
+        std::size_t plain_end = at;
+        while (plain_end < text.size() && is_plain(text[plain_end])) {
+            ++plain_end;
+        }
+        if (plain_end > at) {
+            out.append(text.substr(at, plain_end - at));
+            at = plain_end;
+            continue;
+        }
         const auto byte = static_cast<std::uint8_t>(text[at]);
         const platform::Utf8Sequence sequence = platform::decode_utf8_sequence(text, at);
         if (!sequence.valid) {

@@ -93,8 +93,9 @@ void prepare_stdout_check(const ToolRun& result, std::string_view key) {
     }
     if (golden && diff_requested) {
         const std::string accept = accept_command("golden_" + std::string(key));
-        print_to_standard_error(unified_diff(golden.value(), result.standard_output, display_text(path), "actual") +
-                                "To accept the actual output, run:\n    " + accept + "\n");
+        // Two writes: the diff of a large output is not copied to add the command.
+        print_to_standard_error(unified_diff(golden.value(), result.standard_output, display_text(path), "actual"));
+        print_to_standard_error("To accept the actual output, run:\n    " + accept + "\n");
     }
 }
 
