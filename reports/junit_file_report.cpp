@@ -35,30 +35,32 @@ std::string count_attributes(const RunSummary& summary) {
 }
 
 // One <testcase> element; an ignored case is a skipped one, with its reason when it has one.
-std::string test_case_element(const TestEntry& entry, const TestOutcome& outcome, Duration measured,
-                              std::string_view captured, bool show_output) {
+TestCaseElement test_case_element(const TestEntry& entry, const TestOutcome& outcome, Duration measured,
+                                  std::string_view captured, bool show_output) {
     const auto [classname, name] = junit_class_and_name(entry);
-    std::string element = "<testcase" + attribute("classname", classname) + attribute("name", name) +
+    std::string opening = "<testcase" + attribute("classname", classname) + attribute("name", name) +
                           attribute("time", format_seconds(measured));
     switch (outcome.kind) {
         case TestOutcome::Kind::Ok:
             if (!show_output || captured.empty()) {
-                return element + "/>\n";
+                return {opening + "/>\n", {}, {}};
             }
-            return element + "><system-out>" + to_cdata(captured) + "</system-out></testcase>\n";
+            return {opening + "><system-out>", to_cdata(captured), "</system-out></testcase>\n"};
         case TestOutcome::Kind::Ignored:
             if (entry.ignore_message) {
-                return element + "><skipped" + attribute("message", *entry.ignore_message) + "/></testcase>\n";
+                return {
+                    opening + "><skipped" + attribute("message", *entry.ignore_message) + "/></testcase>\n", {}, {}};
             }
-            return element + "><skipped/></testcase>\n";
+            return {opening + "><skipped/></testcase>\n", {}, {}};
         case TestOutcome::Kind::Failed:
         case TestOutcome::Kind::FailedWithMessage:
         case TestOutcome::Kind::TimeLimitExceeded:
             break;
     }
     const std::string_view type = outcome.kind == TestOutcome::Kind::TimeLimitExceeded ? "timeout" : "assert";
-    return element + "><failure" + attribute("message", failure_message(outcome, captured)) + attribute("type", type) +
-           ">" + to_cdata(captured) + "</failure></testcase>\n";
+    return {opening + "><failure" + attribute("message", failure_message(outcome, captured)) + attribute("type", type) +
+                ">",
+            to_cdata(captured), "</failure></testcase>\n"};
 }
 
 }  // namespace
@@ -126,8 +128,10 @@ platform::Status JunitResultsFileReport::run_started(const RunStarted&) {
     return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 }
 
+// The element is made at once, so that the report keeps no copy of the test's output as well.
 platform::Status JunitResultsFileReport::test_finished(const TestFinished& event) {
-    recorded_results_.push_back({event.entry, event.outcome, event.measured, std::string(event.captured)});
+    elements_.push_back(test_case_element(event.entry, event.outcome, event.measured, event.captured,
+                                          event.summary_before.show_output));
     return {};
 }
 
@@ -137,12 +141,20 @@ platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& e
                            ">\n<testsuite" + attribute("name", "golden_vell") + attribute("package", "golden_vell") +
                            attribute("id", "0") + count_attributes(summary) +
                            attribute("timestamp", iso8601_utc(started_)) + attribute("hostname", host_name_) + ">\n";
-    for (const RecordedResult& result : recorded_results_) {
-        document +=
-            test_case_element(result.entry, result.outcome, result.measured, result.captured, summary.show_output);
-    }
-    document += "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
     if (const auto written = sink_.write_plain(document); !written) {
+        return written.error();
+    }
+    // Element by element, each output as it stands: one can be hundreds of megabytes.
+    for (const TestCaseElement& element : elements_) {
+        for (const std::string_view part :
+             {std::string_view(element.opening), std::string_view(element.output), std::string_view(element.closing)}) {
+            if (const auto written = sink_.write_plain(part); !written) {
+                return written.error();
+            }
+        }
+    }
+    if (const auto written = sink_.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
+        !written) {
         return written.error();
     }
     return summary.verdict();

@@ -35,6 +35,14 @@ std::string iso8601_utc(std::chrono::system_clock::time_point time);
 // The message a failure carries: the first line of what the case's failure report said.
 std::string failure_message(const TestOutcome& outcome, std::string_view captured);
 
+// One <testcase> element in three parts, so that the output's CDATA, by far the largest, is
+// neither copied into the element nor into the document.
+struct TestCaseElement {
+    std::string opening;
+    std::string output;
+    std::string closing;
+};
+
 class JunitResultsFileReport final : public RunReport {
 public:
     JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name);
@@ -44,17 +52,10 @@ public:
     platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
-    struct RecordedResult {
-        TestEntry entry;
-        TestOutcome outcome;
-        Duration measured;
-        std::string captured;
-    };
-
     ReportSink sink_;
     std::string host_name_;
     std::chrono::system_clock::time_point started_;
-    std::vector<RecordedResult> recorded_results_;
+    std::vector<TestCaseElement> elements_;
 };
 
 }  // namespace golden
