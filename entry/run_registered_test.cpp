@@ -32,20 +32,6 @@ std::string read_text(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Sets a variable of the process's environment for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(std::string name, std::string value) : name_(std::move(name)) {
-        testing_support::set_env_var(name_, value);
-    }
-    ~ScopedVariable() { testing_support::set_env_var(name_, std::nullopt); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    std::string name_;
-};
-
 struct Ended {
     int status = 0;
     std::string output;
@@ -95,7 +81,7 @@ protected:
 };
 
 TEST_F(RunRegistered, ListsThroughTheReportTheFormatChose) {
-    const ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
+    const testing_support::ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
     struct Case {
         std::vector<std::string> arguments;
         std::string expected;
@@ -113,8 +99,8 @@ TEST_F(RunRegistered, ListsThroughTheReportTheFormatChose) {
 }
 
 TEST_F(RunRegistered, AListingNeverShufflesNorReadsTheThreadCount) {
-    const ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
-    const ScopedVariable threads("GOLDEN_TEST_THREADS", "not a number");
+    const testing_support::ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
+    const testing_support::ScopedVariable threads("GOLDEN_TEST_THREADS", "not a number");
     EXPECT_EQ(run({"--list", "-Z", "unstable-options", "--shuffle", "--shuffle-seed", "1"}),
               (Ended{0, kPrettyListing}));
 }

@@ -16,6 +16,20 @@ namespace golden::testing_support {
 // removes it.
 void set_env_var(std::string_view name, const std::optional<std::string>& value);
 
+// Sets a variable of this process's environment for the life of the object, then gives it back
+// the value it had before.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
 // The variable that moves the system's temporary directory: TMPDIR on POSIX, TMP on Windows.
 std::string_view temp_directory_variable();
 
@@ -23,7 +37,6 @@ std::string_view temp_directory_variable();
 class ScopedTemporaryDirectory {
 public:
     ScopedTemporaryDirectory();
-    ~ScopedTemporaryDirectory();
     ScopedTemporaryDirectory(const ScopedTemporaryDirectory&) = delete;
     ScopedTemporaryDirectory& operator=(const ScopedTemporaryDirectory&) = delete;
 
@@ -31,7 +44,7 @@ public:
 
 private:
     platform::TempDir directory_;
-    std::optional<std::string> previous_;
+    ScopedVariable variable_;
 };
 
 // Starts a program without waiting for it and without a job or process group of its own, as a tool

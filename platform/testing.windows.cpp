@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/testing_process.windows.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::testing_support {
@@ -27,13 +28,8 @@ void set_env_var(std::string_view name, const std::optional<std::string>& value)
 // GetTempPath looks at TMP first.
 std::string_view temp_directory_variable() { return "TMP"; }
 
-// Each word in quotes: enough for the paths and words the tests pass, which hold no quotes and do
-// not end in a backslash.
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments) {
-    std::wstring line = L"\"" + platform::widen(program) + L"\"";
-    for (const std::string& argument : arguments) {
-        line += L" \"" + platform::widen(argument) + L"\"";
-    }
+    std::wstring line = quoted_command_line(program, arguments);
     // No standard handles, so that the starter's output pipes end when the starter does.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
