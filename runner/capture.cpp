@@ -34,11 +34,6 @@ std::string CaptureBuffer::contents(std::size_t offset, std::size_t size) const 
     return bytes_.substr(std::min(offset, bytes_.size()), size);
 }
 
-std::size_t CaptureBuffer::size() const {
-    std::lock_guard lock(mutex_);
-    return bytes_.size();
-}
-
 std::string CaptureBuffer::take() {
     std::lock_guard lock(mutex_);
     return std::exchange(bytes_, std::string());

@@ -20,8 +20,8 @@ public:
     // place, and the buffer never holds twice its size while it grows.
     void append_in_place(std::size_t size, const std::function<void(std::string&)>& write);
     std::string contents() const;
+    // The bytes [offset, offset + size), cut short at the end of the buffer.
     std::string contents(std::size_t offset, std::size_t size) const;
-    std::size_t size() const;
     // The bytes, moved out; the buffer is left empty.
     std::string take();
 
