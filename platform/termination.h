@@ -13,9 +13,16 @@ namespace golden::platform {
 // handling ends the process; tools end with their job objects however the process ends.
 Status handle_termination_requests();
 
+// True once a request to end the process has been made: on POSIX as soon as one of the three
+// signals is pending, before the thread that handles it has woken; on Windows once the console
+// handler has been called. A run that sees it reports nothing more.
+bool termination_requested();
+// Holds the calling thread until the termination under way ends the process.
+[[noreturn]] void await_termination();
+
 // Cleans up the live resources (after a clean-up already under way has finished), then ends the
-// process: by the termination signal being handled, if one arrived, so that the process ends as
-// the request said; else with `status`, through std::exit.
+// process: by the termination request, if one was made, so that the process ends as the request
+// said; else with `status`, through std::exit.
 [[noreturn]] void end_process(int status);
 // The same for a process whose other threads may still be running and writing: std::_Exit, with
 // C streams flushed but without exit handlers or static destructors.

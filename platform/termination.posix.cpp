@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/live_resources.h"
 #include "platform/thread.h"
@@ -18,6 +20,8 @@ constexpr std::size_t signal_thread_stack_size = 256 << 10;
 
 // The termination signal being handled, 0 before one arrives.
 std::atomic<int> received_signal{0};
+// Set once the signal thread waits: only then does a pending signal mean that one is on its way.
+std::atomic<bool> signals_handled{false};
 
 sigset_t termination_signals() {
     sigset_t signals;
@@ -57,6 +61,17 @@ void wait_for_termination(sigset_t signals) {
     end_by(signal);
 }
 
+// A signal that has arrived ends the process by that signal, never by a status; one still pending
+// is left to the signal thread, which ends the process once it has taken it.
+void end_by_termination_under_way() {
+    if (const int signal = received_signal.load(); signal != 0) {
+        end_by(signal);
+    }
+    if (termination_requested()) {
+        await_termination();
+    }
+}
+
 }  // namespace
 
 Status handle_termination_requests() {
@@ -70,22 +85,42 @@ Status handle_termination_requests() {
         return waiter.error();
     }
     waiter.value().detach();
+    signals_handled.store(true);
     return {};
+}
+
+bool termination_requested() {
+    if (received_signal.load() != 0) {
+        return true;
+    }
+    if (!signals_handled.load()) {
+        return false;
+    }
+    // The three signals are blocked on every thread, so one that was sent stays pending until the
+    // signal thread takes it.
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) {
+        return false;
+    }
+    return ::sigismember(&pending, SIGINT) == 1 || ::sigismember(&pending, SIGTERM) == 1 ||
+           ::sigismember(&pending, SIGHUP) == 1;
+}
+
+void await_termination() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
 }
 
 void end_process(int status) {
     live_resources().clean_up(live_resource_clean_up_bound);
-    if (const int signal = received_signal.load(); signal != 0) {
-        end_by(signal);
-    }
+    end_by_termination_under_way();
     std::exit(status);
 }
 
 void end_process_at_once(int status) {
     live_resources().clean_up(live_resource_clean_up_bound);
-    if (const int signal = received_signal.load(); signal != 0) {
-        end_by(signal);
-    }
+    end_by_termination_under_way();
     std::fflush(nullptr);
     std::_Exit(status);
 }

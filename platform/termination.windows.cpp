@@ -1,5 +1,6 @@
 #include "platform/termination.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,10 +11,13 @@ namespace golden::platform {
 
 namespace {
 
+std::atomic<bool> console_event_received{false};
+
 // Called on a thread the system starts for the event. Returning FALSE hands the event on to the
 // default handling, which ends the process; the tools' job objects close with it.
 BOOL WINAPI clean_up_on_console_event(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        console_event_received.store(true);
         live_resources().clean_up(live_resource_clean_up_bound);
     }
     return FALSE;
@@ -28,13 +32,28 @@ Status handle_termination_requests() {
     return {};
 }
 
+bool termination_requested() { return console_event_received.load(); }
+
+void await_termination() {
+    for (;;) {
+        ::Sleep(INFINITE);
+    }
+}
+
 void end_process(int status) {
     live_resources().clean_up(live_resource_clean_up_bound);
+    // The console event's default handling ends the process once the handler returns.
+    if (termination_requested()) {
+        await_termination();
+    }
     std::exit(status);
 }
 
 void end_process_at_once(int status) {
     live_resources().clean_up(live_resource_clean_up_bound);
+    if (termination_requested()) {
+        await_termination();
+    }
     std::fflush(nullptr);
     std::_Exit(status);
 }

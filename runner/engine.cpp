@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/backtrace.h"
+#include "platform/termination.h"
 #include "platform/thread.h"
 #include "runner/capture.h"
 #include "runner/completion_queue.h"
@@ -67,6 +68,15 @@ void report_uncaught_failure(const TestEntry& entry, const FailurePayload& paylo
     const SourcePosition position{entry.source_file, static_cast<unsigned>(entry.start_line),
                                   static_cast<unsigned>(entry.start_col)};
     write_failure_report(message, position);
+}
+
+// A request to end the process (a signal sent to it) may come while a case ends; the case's tool
+// may even end because of it. The run then reports nothing more and the process ends by the
+// request, not by a verdict.
+void hold_if_terminating() {
+    if (platform::termination_requested()) {
+        platform::await_termination();
+    }
 }
 
 // What a worker needs of the run; copied into each worker so that it owns everything it touches.
@@ -155,6 +165,7 @@ private:
     // Logs, reports and counts the result of a test whose worker has ended. Sets `stop` when
     // fail-fast applies.
     platform::Status take_completion(TestCompletion completion, bool worker_ended_abnormally, bool& stop) {
+        hold_if_terminating();
         if (worker_ended_abnormally && completion.outcome.kind == TestOutcome::Kind::Ok) {
             completion.outcome = TestOutcome::failed_with_message("panicked after reporting success");
         }
@@ -317,6 +328,7 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
         return executed.error();
     }
     summary.run_time = std::chrono::duration_cast<Duration>(Clock::now() - run_start);
+    hold_if_terminating();
     return report.run_finished({summary});
 }
 
