@@ -1,5 +1,8 @@
 #include "platform/utf8.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace golden::platform {
@@ -109,6 +112,61 @@ TEST(Utf8Test, EachMaximalInvalidSubpartBecomesOneReplacement) {
         EXPECT_FALSE(is_valid_utf8(c.input)) << testing::PrintToString(std::string(c.input));
         EXPECT_EQ(decode_utf8_lossy(c.input), c.expected) << testing::PrintToString(std::string(c.input));
     }
+}
+
+// Output too large to copy goes out in pieces: long well-formed runs as they stand, short pieces
+// gathered, and the pieces together are the lossy text.
+TEST(Utf8Test, LossyTextIsWrittenInPiecesThatMakeItUp) {
+    const std::string long_run(200 * 1024, 'a');
+    std::string mixed;
+    for (int index = 0; index < 30000; ++index) {
+        mixed += "x\xFF";
+    }
+    const struct {
+        const char* what;
+        std::string input;
+        std::string expected;
+        std::size_t pieces;
+    } cases[] = {
+        {"empty", "", "", 0},
+        {"short valid text", "ok\n", "ok\n", 1},
+        {"a long run alone", long_run, long_run, 1},
+        {"a long run after an invalid byte", "\xFF" + long_run, r(1) + long_run, 2},
+        {"invalid bytes gathered", mixed,
+         [] {
+             std::string text;
+             for (int index = 0; index < 30000; ++index) {
+                 text += "x" + r(1);
+             }
+             return text;
+         }(),
+         2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pieces;
+        const Status written = write_utf8_lossy(c.input, [&pieces](std::string_view piece) {
+            pieces.emplace_back(piece);
+            return Status{};
+        });
+        EXPECT_TRUE(written.ok()) << c.what;
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            joined += piece;
+        }
+        EXPECT_EQ(joined, c.expected) << c.what;
+        EXPECT_EQ(pieces.size(), c.pieces) << c.what;
+    }
+}
+
+TEST(Utf8Test, LossyWritingStopsAtTheFirstFailedWrite) {
+    int calls = 0;
+    const Status written = write_utf8_lossy(std::string(200 * 1024, 'a') + "\xFF" + std::string(200 * 1024, 'b'),
+                                            [&calls](std::string_view) -> Status {
+                                                ++calls;
+                                                return IoError::with_text(ErrorKind::Other, "disk full");
+                                            });
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
