@@ -50,13 +50,25 @@ private:
     }
 
     // A UTF-8 sequence split between two writes is held back until its end arrives, so that it
-    // is not shown as two replacement characters.
+    // is not shown as two replacement characters. A large write goes through in slices, so that
+    // it is neither copied whole nor held as UTF-16 at twice its size.
     Status write_console(HANDLE handle, std::string_view bytes) {
-        pending_.append(bytes);
-        const std::size_t complete = complete_prefix_length(pending_);
-        const std::wstring text = widen(std::string_view(pending_).substr(0, complete));
-        pending_.erase(0, complete);
-        std::wstring_view rest = text;
+        constexpr std::size_t kSliceSize = 64 * 1024;
+        while (!bytes.empty()) {
+            const std::size_t slice = std::min(bytes.size(), kSliceSize);
+            pending_.append(bytes.substr(0, slice));
+            bytes.remove_prefix(slice);
+            const std::size_t complete = complete_prefix_length(pending_);
+            const std::wstring text = widen(std::string_view(pending_).substr(0, complete));
+            pending_.erase(0, complete);
+            if (Status written = write_wide(handle, text); !written) {
+                return written;
+            }
+        }
+        return {};
+    }
+
+    static Status write_wide(HANDLE handle, std::wstring_view rest) {
         while (!rest.empty()) {
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
             DWORD written = 0;
