@@ -91,7 +91,29 @@ void append_json_escaped(std::string& out, std::string_view text) {
     }
 }
 
-// "{ " + members joined by ", " + " }\n", built in one buffer so the line goes out in one write.
+// A test's output above this size goes out apart from its line, escaped into the sink slice by
+// slice, so that an output of hundreds of megabytes is never copied whole; a line that long can
+// reach no reader in one piece anyway.
+constexpr std::size_t kStreamedOutputSize = 1 << 20;
+
+// The JSON string form of `text`, without its quotes, written in slices.
+platform::Status write_json_escaped(ReportSink& sink, std::string_view text) {
+    constexpr std::size_t kSliceSize = 64 * 1024;
+    std::string escaped;
+    return platform::write_utf8_lossy(text, [&](std::string_view piece) -> platform::Status {
+        for (std::size_t at = 0; at < piece.size(); at += kSliceSize) {
+            escaped.clear();
+            append_escaped_utf8(escaped, piece.substr(at, kSliceSize));
+            if (auto written = sink.write_plain(escaped); !written) {
+                return written;
+            }
+        }
+        return {};
+    });
+}
+
+// "{ " + members joined by ", " + " }\n", built in one buffer so the line goes out in one write,
+// unless a text member's value goes out apart (open_text).
 class JsonLine {
 public:
     JsonLine& text(std::string_view key, std::string_view value) {
@@ -117,6 +139,13 @@ public:
     JsonLine& boolean(std::string_view key, bool value) { return bare(key, value ? "true" : "false"); }
     JsonLine& seconds(std::string_view key, Duration value) { return bare(key, format_seconds(value)); }
 
+    // The line so far, ending with the opening quote of a text member whose value the caller
+    // writes apart; the line goes on with the value's closing quote.
+    std::string open_text(std::string_view key) {
+        begin_member(key);
+        line_ += '"';
+        return std::exchange(line_, std::string(1, '"'));
+    }
     std::string finish() {
         line_ += " }\n";
         return std::move(line_);
@@ -251,7 +280,16 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
         line.seconds("exec_time", *event.elapsed);
     }
     if (!event.captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || event.summary_before.show_output)) {
-        line.text("stdout", event.captured);
+        if (event.captured.size() <= kStreamedOutputSize) {
+            line.text("stdout", event.captured);
+        } else {
+            if (auto written = sink_.write_plain(line.open_text("stdout")); !written) {
+                return written;
+            }
+            if (auto written = write_json_escaped(sink_, event.captured); !written) {
+                return written;
+            }
+        }
     }
     add_outcome_detail(line, event.entry, outcome);
     return sink_.write_plain(line.finish());

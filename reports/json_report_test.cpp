@@ -208,6 +208,30 @@ TEST_F(JsonReportTest, StdoutMemberRules) {
               "\"stdout\": \"bad \xEF\xBF\xBD\xEF\xBF\xBD byte \xEF\xBF\xBD\" }\n");
 }
 
+// An output of more than a megabyte goes out apart from its line, in slices; together the writes
+// are the same line, escapes and replacements included.
+TEST_F(JsonReportTest, LargeOutputIsWrittenInSlicesThatMakeUpTheLine) {
+    constexpr int kRepeats = 300'000;
+    std::string captured;
+    std::string escaped;
+    for (int index = 0; index < kRepeats; ++index) {
+        captured += "a\"\n\xFF";
+        escaped += "a\\\"\\n\xEF\xBF\xBD";
+    }
+    RunSummary summary;
+    ASSERT_TRUE(report_.test_finished({.entry = entry_named("t"),
+                                       .outcome = TestOutcome::failed_with_message("why"),
+                                       .captured = captured,
+                                       .summary_before = summary}));
+    std::string line;
+    for (const std::string& write : writes_) {
+        line += write;
+    }
+    EXPECT_GT(writes_.size(), 2u);
+    EXPECT_EQ(line, "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\", \"stdout\": \"" + escaped +
+                        "\", \"message\": \"why\" }\n");
+}
+
 TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
     RunSummary summary;
     summary.passed = 9;
