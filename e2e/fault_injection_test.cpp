@@ -174,6 +174,8 @@ struct Launch {
     // As root, starts the suite without any capability, so that permissions bind it as they bind
     // an ordinary user.
     bool without_privileges = false;
+    // Starts the suite through nohup, with hang-ups ignored.
+    bool under_nohup = false;
 };
 
 constexpr int kStrayDescriptorNumber = 9;
@@ -187,6 +189,9 @@ public:
         std::vector<std::string> argument_texts;
         if (launch.without_privileges && ::geteuid() == 0) {
             argument_texts = {"setpriv", "--inh-caps=-all", "--bounding-set=-all", "--"};
+        }
+        if (launch.under_nohup) {
+            argument_texts.push_back("nohup");
         }
         argument_texts.push_back(launch.program);
         argument_texts.insert(argument_texts.end(), launch.arguments.begin(), launch.arguments.end());
@@ -477,6 +482,28 @@ TEST_F(FakeToolFault, FailFastEndsTheRunWithoutWaitingForAHangingTool) {
     EXPECT_NE(output.find(" 1 failed; "), std::string::npos) << output;
     EXPECT_EQ(output.find(result_line_start(kHangingCase)), std::string::npos) << output;
     expect_group_gone(*suite);
+}
+
+// Started under nohup, the suite leaves a hang-up ignored: the run goes on to its usual end.
+TEST_F(FakeToolFault, HangUpIsIgnoredUnderNohup) {
+    const fs::path pids = scratch_.path() / "pids";
+    const fs::path go_ahead = scratch_.path() / "go-ahead";
+    fs::create_directory(pids);
+    auto suite =
+        start({.arguments = selecting({"golden_stop_all"}),
+               .environment = {{"FAKE_VELL_PID_DIR", pids.string()}, {"FAKE_VELL_WAIT_FOR", go_ahead.string()}},
+               .under_nohup = true});
+    for (const auto deadline = Clock::now() + kPatience; entry_count(pids) == 0 && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(entry_count(pids), 1u) << suite->standard_output();
+
+    suite->signal(SIGHUP);
+    EXPECT_FALSE(suite->wait_for_exit(300ms)) << "the suite ended on the hang-up";
+    write_bytes(go_ahead, "");
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0)) << suite->standard_output();
+    EXPECT_NE(suite->standard_output().find("test result: ok. 1 passed"), std::string::npos)
+        << suite->standard_output();
 }
 
 // ---- Nothing left behind when the run ends before its cases ------------------------------------

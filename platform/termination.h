@@ -6,8 +6,9 @@
 
 namespace golden::platform {
 
-// Call from main before any other thread starts. On POSIX the three signals are blocked (threads
-// started later inherit that) and a thread of its own waits for them: it passes the signal on to
+// Call from main before any other thread starts. On POSIX the three signals, less any that the
+// process was started with ignored (a hang-up under nohup), are blocked (threads started later
+// inherit that) and a thread of its own waits for them: it passes the signal on to
 // the tools' own process groups, cleans up the live resources, and ends the process by the same
 // signal. On Windows a console control handler cleans up the live resources before the default
 // handling ends the process; tools end with their job objects however the process ends.

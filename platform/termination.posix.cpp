@@ -20,16 +20,35 @@ constexpr std::size_t signal_thread_stack_size = 256 << 10;
 
 // The termination signal being handled, 0 before one arrives.
 std::atomic<int> received_signal{0};
-// Set once the signal thread waits: only then does a pending signal mean that one is on its way.
+// The signals the signal thread waits for, published by `signals_handled`: only once it waits does
+// a pending signal mean that one is on its way.
+sigset_t handled_signals;
 std::atomic<bool> signals_handled{false};
 
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The three signals, less any that the process was started with ignored: started under nohup, a
+// hang-up must stay ignored, not end the run.
 sigset_t termination_signals() {
     sigset_t signals;
     ::sigemptyset(&signals);
-    ::sigaddset(&signals, SIGINT);
-    ::sigaddset(&signals, SIGTERM);
-    ::sigaddset(&signals, SIGHUP);
+    for (const int signal : kTerminationSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaddset(&signals, signal);
+    }
     return signals;
+}
+
+bool is_empty(const sigset_t& signals) {
+    for (const int signal : kTerminationSignals) {
+        if (::sigismember(&signals, signal) == 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // With the default action back and the signal unblocked on this thread, raising it ends the
@@ -76,6 +95,9 @@ void end_by_termination_under_way() {
 
 Status handle_termination_requests() {
     const sigset_t signals = termination_signals();
+    if (is_empty(signals)) {
+        return {};
+    }
     if (int failed = ::pthread_sigmask(SIG_BLOCK, &signals, nullptr); failed != 0) {
         return IoError::from_os(failed);
     }
@@ -85,6 +107,7 @@ Status handle_termination_requests() {
         return waiter.error();
     }
     waiter.value().detach();
+    handled_signals = signals;
     signals_handled.store(true);
     return {};
 }
@@ -96,14 +119,18 @@ bool termination_requested() {
     if (!signals_handled.load()) {
         return false;
     }
-    // The three signals are blocked on every thread, so one that was sent stays pending until the
+    // The handled signals are blocked on every thread, so one that was sent stays pending until the
     // signal thread takes it.
     sigset_t pending;
     if (::sigpending(&pending) != 0) {
         return false;
     }
-    return ::sigismember(&pending, SIGINT) == 1 || ::sigismember(&pending, SIGTERM) == 1 ||
-           ::sigismember(&pending, SIGHUP) == 1;
+    for (const int signal : kTerminationSignals) {
+        if (::sigismember(&handled_signals, signal) == 1 && ::sigismember(&pending, signal) == 1) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void await_termination() {
