@@ -23,43 +23,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "platform/temp_dir.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace platform = golden::platform;
 using Clock = std::chrono::steady_clock;
 
 struct SuiteRun {
     int exit_status = -1;
     long peak_rss_kib = 0;
-};
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "large-output-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
 };
 
 // Runs the suite with standard output into `report` and standard error discarded.
@@ -126,9 +106,13 @@ double seconds_to_write(const fs::path& path, std::size_t size) {
 
 void large_failing_output(benchmark::State& state) {
     const auto output_bytes = static_cast<std::size_t>(state.range(0));
-    const ScratchFolder scratch;
-    const fs::path report = scratch.path() / "report.txt";
-    const fs::path homes = scratch.path() / "homes";
+    const platform::Result<platform::TempDir> scratch = platform::TempDir::create();
+    if (!scratch) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const fs::path report = scratch->path() / "report.txt";
+    const fs::path homes = scratch->path() / "homes";
     fs::create_directory(homes);
     long peak_kib = 0;
     std::uintmax_t report_size = 0;
@@ -146,7 +130,7 @@ void large_failing_output(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024;
     state.counters["peak_per_output"] = static_cast<double>(peak_kib) / 1024 / output_mib;
     state.counters["report_MiB"] = static_cast<double>(report_size) / (1 << 20);
-    state.counters["write_s"] = seconds_to_write(scratch.path() / "plain.txt", report_size);
+    state.counters["write_s"] = seconds_to_write(scratch->path() / "plain.txt", report_size);
 }
 BENCHMARK(large_failing_output)
     ->Arg(10'000'000)

@@ -42,10 +42,7 @@ std::string narrow_keeping_lone_surrogates(std::wstring_view utf16) {
     for (std::size_t at = 0; at < utf16.size();) {
         const std::size_t units = starts_pair(utf16, at) ? 2 : 1;
         if (units == 1 && is_surrogate(utf16[at])) {
-            const auto unit = static_cast<unsigned>(utf16[at]);
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
+            append_utf8(out, utf16[at]);
         } else {
             out += narrow(utf16.substr(at, units));
         }

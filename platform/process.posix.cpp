@@ -420,8 +420,6 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
         return IoError::from_os(result);
     }
 
-    // glibc reports a failed exec (missing program, no permission, bad format) as the result of
-    // the spawn call itself, so a program that cannot start never looks like an exit code.
     // Started under the register's lock: once the run is ending, no case that keeps going starts
     // a tool the clean-up would miss. glibc reports a failed exec (missing program, no permission,
     // bad format) as the result of the spawn call itself, so a program that cannot start never

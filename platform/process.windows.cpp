@@ -16,6 +16,7 @@
 #include "platform/live_resources.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
+#include "platform/windows_command_line.windows.h"
 
 namespace golden::platform {
 
@@ -251,21 +252,6 @@ Status check_batch_arguments(const std::wstring& program, const std::vector<std:
     return {};
 }
 
-// The parser reads the program name up to the closing quote without any escapes, so a quote
-// inside it cannot be passed.
-Result<std::wstring> command_line(const ProcessCommand& command) {
-    const std::wstring program = widen(command.program);
-    if (program.find(L'"') != std::wstring::npos) {
-        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
-    }
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::string& argument : command.arguments) {
-        line += L' ';
-        append_argument(line, widen(argument));
-    }
-    return line;
-}
-
 // The attribute list that restricts inheritance to the given handles.
 class InheritedHandles {
 public:
@@ -482,7 +468,7 @@ Result<PreparedChild> prepare_child(const ProcessCommand& command) {
     if (Status batch = check_batch_arguments(program.value(), command.arguments); !batch) {
         return batch.error();
     }
-    Result<std::wstring> line = command_line(command);
+    Result<std::wstring> line = windows_command_line(command);
     if (!line) {
         return line.error();
     }
@@ -623,6 +609,21 @@ Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chro
 }
 
 }  // namespace
+
+// The parser reads the program name up to the closing quote without any escapes, so a quote
+// inside it cannot be passed.
+Result<std::wstring> windows_command_line(const ProcessCommand& command) {
+    const std::wstring program = widen(command.program);
+    if (program.find(L'"') != std::wstring::npos) {
+        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
+    }
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::string& argument : command.arguments) {
+        line += L' ';
+        append_argument(line, widen(argument));
+    }
+    return line;
+}
 
 Result<ProcessOutput> run_process(const ProcessCommand& command) {
     Result<PreparedChild> prepared = prepare_child(command);

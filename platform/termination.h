@@ -16,10 +16,9 @@ Status handle_termination_requests();
 
 // True once a request to end the process has been made: on POSIX as soon as one of the three
 // signals is pending, before the thread that handles it has woken; on Windows once the console
-// handler has been called. A run that sees it reports nothing more.
+// handler has been called. A run that sees it reports nothing more: it holds its thread
+// (LiveResourceRegister::hold_until_process_ends) until the termination ends the process.
 bool termination_requested();
-// Holds the calling thread until the termination under way ends the process.
-[[noreturn]] void await_termination();
 
 // Cleans up the live resources (after a clean-up already under way has finished), then ends the
 // process: by the termination request, if one was made, so that the process ends as the request

@@ -6,8 +6,6 @@
 #include <cstdlib>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "platform/live_resources.h"
 #include "platform/thread.h"
@@ -61,7 +59,7 @@ bool is_empty(const sigset_t& signals) {
     ::sigaddset(&just_this, signal);
     ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
     ::raise(signal);
-    // Delivered to this thread by now; unreachable unless the signal was ignored at start-up.
+    // Delivered to this thread by now: unreachable.
     std::_Exit(128 + signal);
 }
 
@@ -87,7 +85,7 @@ void end_by_termination_under_way() {
         end_by(signal);
     }
     if (termination_requested()) {
-        await_termination();
+        LiveResourceRegister::hold_until_process_ends();
     }
 }
 
@@ -131,12 +129,6 @@ bool termination_requested() {
         }
     }
     return false;
-}
-
-void await_termination() {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::hours(1));
-    }
 }
 
 void end_process(int status) {

@@ -34,17 +34,11 @@ Status handle_termination_requests() {
 
 bool termination_requested() { return console_event_received.load(); }
 
-void await_termination() {
-    for (;;) {
-        ::Sleep(INFINITE);
-    }
-}
-
 void end_process(int status) {
     live_resources().clean_up(live_resource_clean_up_bound);
     // The console event's default handling ends the process once the handler returns.
     if (termination_requested()) {
-        await_termination();
+        LiveResourceRegister::hold_until_process_ends();
     }
     std::exit(status);
 }
@@ -52,7 +46,7 @@ void end_process(int status) {
 void end_process_at_once(int status) {
     live_resources().clean_up(live_resource_clean_up_bound);
     if (termination_requested()) {
-        await_termination();
+        LiveResourceRegister::hold_until_process_ends();
     }
     std::fflush(nullptr);
     std::_Exit(status);

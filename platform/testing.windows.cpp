@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "platform/testing_process.windows.h"
 #include "platform/windows_api.windows.h"
+#include "platform/windows_command_line.windows.h"
 
 namespace golden::testing_support {
 
@@ -29,13 +29,17 @@ void set_env_var(std::string_view name, const std::optional<std::string>& value)
 std::string_view temp_directory_variable() { return "TMP"; }
 
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments) {
-    std::wstring line = quoted_command_line(program, arguments);
+    platform::Result<std::wstring> line =
+        platform::windows_command_line({.program = program, .arguments = arguments, .environment = {}});
+    if (!line) {
+        return false;
+    }
     // No standard handles, so that the starter's output pipes end when the starter does.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!::CreateProcessW(nullptr, line->data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
         return false;
     }
     ::CloseHandle(started.hThread);

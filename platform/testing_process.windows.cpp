@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/windows_api.windows.h"
+#include "platform/windows_command_line.windows.h"
 
 namespace golden::testing_support {
 
@@ -69,8 +70,12 @@ platform::Result<HeldProcess> HeldProcess::start(const std::string& program, con
     if (!file) {
         return file.error();
     }
-    platform::Result<PROCESS_INFORMATION> started =
-        create_process(quoted_command_line(program, arguments), file.value().get());
+    platform::Result<std::wstring> line =
+        platform::windows_command_line({.program = program, .arguments = arguments, .environment = {}});
+    if (!line) {
+        return line.error();
+    }
+    platform::Result<PROCESS_INFORMATION> started = create_process(std::move(line).value(), file.value().get());
     if (!started) {
         return started.error();
     }
@@ -113,14 +118,6 @@ std::optional<int> HeldProcess::exit_code_within(std::chrono::milliseconds patie
     }
     // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
     return static_cast<int>(static_cast<std::int32_t>(code));
-}
-
-std::wstring quoted_command_line(const std::string& program, const std::vector<std::string>& arguments) {
-    std::wstring line = L"\"" + platform::widen(program) + L"\"";
-    for (const std::string& argument : arguments) {
-        line += L" \"" + platform::widen(argument) + L"\"";
-    }
-    return line;
 }
 
 }  // namespace golden::testing_support

@@ -41,8 +41,4 @@ private:
     void* handle_;  // the process handle; null once moved from
 };
 
-// The command line that starts `program` with `arguments`, each word in quotes: enough for the
-// paths and words the tests pass, which hold no quotes and do not end in a backslash.
-std::wstring quoted_command_line(const std::string& program, const std::vector<std::string>& arguments);
-
 }  // namespace golden::testing_support

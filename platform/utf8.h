@@ -27,7 +27,8 @@ Utf8Sequence decode_utf8_sequence(std::string_view bytes, std::size_t at);
 
 bool is_valid_utf8(std::string_view bytes);
 
-// Appends the UTF-8 encoding of one Unicode scalar value.
+// Appends the UTF-8 encoding of one code point; a lone surrogate gets the three bytes of its value,
+// which are not valid UTF-8.
 void append_utf8(std::string& out, char32_t code);
 
 // The bytes as UTF-8 text with every maximal invalid subsequence replaced by U+FFFD

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/backtrace.h"
+#include "platform/live_resources.h"
 #include "platform/termination.h"
 #include "platform/thread.h"
 #include "runner/capture.h"
@@ -75,7 +76,7 @@ void report_uncaught_failure(const TestEntry& entry, const FailurePayload& paylo
 // request, not by a verdict.
 void hold_if_terminating() {
     if (platform::termination_requested()) {
-        platform::await_termination();
+        platform::LiveResourceRegister::hold_until_process_ends();
     }
 }
 

@@ -77,7 +77,7 @@ void hint_tool_not_started(const platform::ProcessCommand& command) {
         return;
     }
     const std::string tried = platform::decode_utf8_lossy(command.program);
-    if (platform::env_var("VELL_BINARY") && command.program == utf8_bytes(tool_path())) {
+    if (platform::env_var(kToolOverrideVariable) && command.program == utf8_bytes(tool_path())) {
         print_to_standard_error("could not run the tool at " + tried +
                                 ", the path VELL_BINARY names.\nTo run another tool, set VELL_BINARY=/path/to/vell.\n");
         return;
