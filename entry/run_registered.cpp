@@ -10,7 +10,7 @@
 
 #include "platform/env.h"
 #include "platform/standard_streams.h"
-#include "reports/report_factory.h"
+#include "reports/report_registry.h"
 #include "runner/command_line.h"
 #include "runner/engine.h"
 #include "runner/listing.h"
@@ -28,25 +28,29 @@ void write_error_line(std::string_view message) {
 }
 
 // A run's output errors carry the same words as a listing's.
-void write_io_error_line(const platform::IoError& error) {
-    write_error_line("io error when listing tests: " + error.diagnostic());
-}
+void write_io_error_line(const platform::IoError& error) { write_error_line(report_write_error_text(error)); }
 
-int list(const RunOptions& options, const std::vector<TestEntry>& entries) {
-    std::unique_ptr<RunReport> report = make_listing_report(options);
-    if (auto listed = list_cases(options, entries, *report); !listed) {
+int list(const ReportRegistry& reports, const RunOptions& options, const std::vector<TestEntry>& entries) {
+    // The runner protocol's variables are this program's own: any value they hold counts.
+    auto report = reports.make_listing_report(options, platform::process_environment_bytes());
+    if (!report) {
+        write_error_line(report.error().message());
+        return kFailureStatus;
+    }
+    if (auto listed = list_cases(options, entries, *report.value()); !listed) {
         write_io_error_line(listed.error());
         return kFailureStatus;
     }
     return 0;
 }
 
-int run(const RunOptions& options, const std::vector<TestEntry>& entries, const platform::EnvLookup& env) {
+int run(const ReportRegistry& reports, const RunOptions& options, const std::vector<TestEntry>& entries,
+        const platform::EnvLookup& env) {
     const std::size_t workers = worker_count(options, env);
     const EngineSettings settings{.shard = read_test_shard(platform::process_environment_bytes())};
-    // Nothing is written yet when the report cannot be set up (its results file cannot be
+    // Nothing is written yet when the reports cannot be set up (a file they write cannot be
     // created): the run ends as a bad command line would.
-    auto report = make_run_report(options, workers > 1);
+    auto report = reports.make_run_report(options, workers > 1, platform::process_environment_bytes());
     if (!report) {
         write_error_line(report.error().message());
         return kFailureStatus;
@@ -62,7 +66,8 @@ int run(const RunOptions& options, const std::vector<TestEntry>& entries, const 
 }  // namespace
 
 int run_registered(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries) {
-    ParseOutcome parsed = parse_command_line(arguments);
+    const ReportRegistry reports = built_in_reports();
+    ParseOutcome parsed = parse_command_line(arguments, reports.catalog());
     if (std::holds_alternative<HelpPrinted>(parsed)) {
         return 0;
     }
@@ -78,7 +83,8 @@ int run_registered(const std::vector<std::string>& arguments, const std::vector<
         return kFailureStatus;
     }
     apply_test_bridge_filter(options, runner_variables);
-    return options.list ? list(options, entries) : run(options, entries, platform::process_environment());
+    return options.list ? list(reports, options, entries)
+                        : run(reports, options, entries, platform::process_environment());
 }
 
 }  // namespace golden

@@ -174,7 +174,7 @@ void check_parsed(const RunOptions& options, const std::vector<std::string>& arg
     const bool may_be_permitted =
         environment.variables.contains(kUnstableVariable) && mentions(arguments, "unstable-options");
     if (!may_be_permitted) {
-        FUZZ_CHECK(options.format == ReportFormat::Pretty || options.format == ReportFormat::Terse);
+        FUZZ_CHECK(options.format == "pretty" || options.format == "terse");
         FUZZ_CHECK(!options.shuffle && !options.shuffle_seed && !options.time_limits);
         FUZZ_CHECK(!options.fail_fast && !options.exclude_expected_failures);
     }
@@ -215,7 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto found = variables.find(name);
         return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
     };
-    const ParseOutcome outcome = parse_command_line(arguments, env);
+    // The formats as the reports register them.
+    const FormatCatalog formats{{"pretty", false, false}, {"terse", false, false}, {"json", true, true},
+                                {"junit", true, true}};
+    const ParseOutcome outcome = parse_command_line(arguments, formats, env);
 
     if (const auto* invalid = std::get_if<Invalid>(&outcome)) {
         FUZZ_CHECK(!invalid->message.empty());

@@ -51,7 +51,29 @@ std::string test_line_prefix(const TestEntry& entry) {
     return "test " + entry.name + " - " + std::string(mode) + " ... ";
 }
 
-platform::Status write_result_section(ReportSink& sink, const std::vector<EntryOutput>& list, std::string_view title) {
+void ResultSections::add(const TestFinished& event) {
+    const TestOutcome& outcome = event.outcome;
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok:
+            if (show_output_) {
+                successes_.push_back({event.entry.name, event.captured, {}});
+            }
+            return;
+        case TestOutcome::Kind::Failed:
+            failures_.push_back({event.entry.name, event.captured, {}});
+            return;
+        case TestOutcome::Kind::FailedWithMessage:
+            failures_.push_back({event.entry.name, event.captured, "note: " + outcome.message});
+            return;
+        case TestOutcome::Kind::TimeLimitExceeded:
+            time_limit_failures_.push_back({event.entry.name, event.captured, {}});
+            return;
+        case TestOutcome::Kind::Ignored:
+            return;
+    }
+}
+
+platform::Status write_result_section(ReportSink& sink, const std::vector<SectionEntry>& list, std::string_view title) {
     std::string header = "\n" + std::string(title) + ":\n";
     if (auto status = sink.write_plain(header); !status) {
         return status;
@@ -59,11 +81,11 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<EntryO
 
     // Each output goes to the sink as it stands: one can be hundreds of megabytes.
     const auto write_text = [&sink](std::string_view text) { return sink.write_plain(text); };
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     bool first_output = true;
-    for (const auto& [entry, captured] : list) {
+    for (const SectionEntry& entry : list) {
         names.push_back(entry.name);
-        if (captured.empty()) {
+        if (entry.output->empty() && entry.note.empty()) {
             continue;
         }
         std::string block_header = "---- " + entry.name + " stdout ----\n";
@@ -74,8 +96,10 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<EntryO
         if (auto status = sink.write_plain(block_header); !status) {
             return status;
         }
-        if (auto status = platform::write_utf8_lossy(captured, write_text); !status) {
-            return status;
+        for (const std::string_view text : {std::string_view(*entry.output), std::string_view(entry.note)}) {
+            if (auto status = platform::write_utf8_lossy(text, write_text); !status) {
+                return status;
+            }
         }
         if (auto status = sink.write_plain("\n"); !status) {
             return status;
@@ -88,7 +112,9 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<EntryO
     std::sort(names.begin(), names.end());
     std::string listing;
     for (const auto& name : names) {
-        listing += "    " + name + "\n";
+        listing += "    ";
+        listing += name;
+        listing += "\n";
     }
     if (listing.empty()) {
         return {};

@@ -218,7 +218,8 @@ std::string format_seconds(Duration duration) {
     return std::string(text.data(), end);
 }
 
-JsonReport::JsonReport(std::unique_ptr<OutputStream> out) : sink_(std::move(out)) {}
+JsonReport::JsonReport(std::unique_ptr<OutputStream> out, bool show_output)
+    : sink_(std::move(out)), show_output_(show_output) {}
 
 platform::Status JsonReport::listing_started(const ListingStarted&) {
     return sink_.write_plain(JsonLine().word("type", "suite").word("event", "discovery").finish());
@@ -279,14 +280,15 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
     if (event.elapsed) {
         line.seconds("exec_time", *event.elapsed);
     }
-    if (!event.captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || event.summary_before.show_output)) {
-        if (event.captured.size() <= kStreamedOutputSize) {
-            line.text("stdout", event.captured);
+    const std::string_view captured = event.output();
+    if (!captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || show_output_)) {
+        if (captured.size() <= kStreamedOutputSize) {
+            line.text("stdout", captured);
         } else {
             if (auto written = sink_.write_plain(line.open_text("stdout")); !written) {
                 return written;
             }
-            if (auto written = write_json_escaped(sink_, event.captured); !written) {
+            if (auto written = write_json_escaped(sink_, captured); !written) {
                 return written;
             }
         }

@@ -22,7 +22,8 @@ std::string format_seconds(Duration duration);
 
 class JsonReport final : public RunReport {
 public:
-    explicit JsonReport(std::unique_ptr<OutputStream> out);
+    // `show_output`: a passed test's line carries its captured output too.
+    JsonReport(std::unique_ptr<OutputStream> out, bool show_output);
 
     platform::Status listing_started(const ListingStarted& event) override;
     platform::Status test_listed(const TestListed& event) override;
@@ -35,6 +36,7 @@ public:
 
 private:
     ReportSink sink_;
+    bool show_output_;
 };
 
 }  // namespace golden

@@ -41,15 +41,18 @@ TestEntry entry_named(std::string name) {
 
 class JsonReportTest : public ::testing::Test {
 protected:
-    JsonReportTest() : report_(std::make_unique<RecordingStream>(writes_)) {}
+    JsonReportTest()
+        : report_(std::make_unique<RecordingStream>(writes_), false),
+          report_showing_output_(std::make_unique<RecordingStream>(writes_), true) {}
 
     // The one line that `test_finished` wrote.
     std::string finished(const TestEntry& entry, const TestOutcome& outcome, std::optional<Duration> elapsed = {},
                          std::string_view captured = {}, bool show_output = false) {
-        RunSummary summary;
-        summary.show_output = show_output;
-        EXPECT_TRUE(report_.test_finished(
-            {.entry = entry, .outcome = outcome, .elapsed = elapsed, .captured = captured, .summary_before = summary}));
+        JsonReport& report = show_output ? report_showing_output_ : report_;
+        EXPECT_TRUE(report.test_finished({.entry = entry,
+                                          .outcome = outcome,
+                                          .elapsed = elapsed,
+                                          .captured = make_captured_output(std::string(captured))}));
         return last_write();
     }
     std::string last_write() {
@@ -59,6 +62,7 @@ protected:
 
     std::vector<std::string> writes_;
     JsonReport report_;
+    JsonReport report_showing_output_;
 };
 
 TEST(JsonEscape, EscapesQuoteBackslashAndEveryControlByte) {
@@ -218,11 +222,9 @@ TEST_F(JsonReportTest, LargeOutputIsWrittenInSlicesThatMakeUpTheLine) {
         captured += "a\"\n\xFF";
         escaped += "a\\\"\\n\xEF\xBF\xBD";
     }
-    RunSummary summary;
     ASSERT_TRUE(report_.test_finished({.entry = entry_named("t"),
                                        .outcome = TestOutcome::failed_with_message("why"),
-                                       .captured = captured,
-                                       .summary_before = summary}));
+                                       .captured = make_captured_output(captured)}));
     std::string line;
     for (const std::string& write : writes_) {
         line += write;
@@ -520,9 +522,7 @@ std::string random_bytes(std::mt19937& random) {
 TEST(JsonReportProperty, EveryLineIsValidJsonThatReadsBackAsTheLossyText) {
     std::mt19937 random(20261215);
     std::vector<std::string> writes;
-    JsonReport report(std::make_unique<RecordingStream>(writes));
-    RunSummary summary;
-    summary.show_output = true;
+    JsonReport report(std::make_unique<RecordingStream>(writes), true);
     for (int iteration = 0; iteration < 2000; ++iteration) {
         TestEntry entry = entry_named(random_bytes(random));
         entry.ignore_message = random_bytes(random);
@@ -535,10 +535,8 @@ TEST(JsonReportProperty, EveryLineIsValidJsonThatReadsBackAsTheLossyText) {
         ASSERT_TRUE(report.test_finished({.entry = entry,
                                           .outcome = TestOutcome::failed_with_message(message),
                                           .elapsed = 1ms,
-                                          .captured = captured,
-                                          .summary_before = summary}));
-        ASSERT_TRUE(
-            report.test_finished({.entry = entry, .outcome = TestOutcome::ignored(), .summary_before = summary}));
+                                          .captured = make_captured_output(captured)}));
+        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::ignored()}));
         ASSERT_EQ(writes.size(), 4u);
         for (const auto& line : writes) {
             const auto members = JsonLineReader::read(line);

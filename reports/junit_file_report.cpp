@@ -10,14 +10,13 @@
 #include "reports/file_output_stream.h"
 #include "reports/json_report.h"
 #include "reports/junit_report.h"
-#include "reports/tee_report.h"
 
 namespace golden {
 
 namespace {
 
 // What a results file says for a host whose name the system would not give.
-constexpr std::string_view unknown_host = "unknown";
+constexpr std::string_view kUnknownHost = "unknown";
 
 std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
 
@@ -34,42 +33,12 @@ std::string count_attributes(const RunSummary& summary) {
            attribute("time", format_seconds(summary.run_time));
 }
 
-// One <testcase> element; an ignored case is a skipped one, with its reason when it has one.
-TestCaseElement test_case_element(const TestEntry& entry, const TestOutcome& outcome, Duration measured,
-                                  std::string_view captured, bool show_output) {
-    const auto [classname, name] = junit_class_and_name(entry);
-    std::string opening = "<testcase" + attribute("classname", classname) + attribute("name", name) +
-                          attribute("time", format_seconds(measured));
-    switch (outcome.kind) {
-        case TestOutcome::Kind::Ok:
-            if (!show_output || captured.empty()) {
-                return {opening + "/>\n", {}, {}};
-            }
-            return {opening + "><system-out>", to_cdata(captured), "</system-out></testcase>\n"};
-        case TestOutcome::Kind::Ignored:
-            if (entry.ignore_message) {
-                return {
-                    opening + "><skipped" + attribute("message", *entry.ignore_message) + "/></testcase>\n", {}, {}};
-            }
-            return {opening + "><skipped/></testcase>\n", {}, {}};
-        case TestOutcome::Kind::Failed:
-        case TestOutcome::Kind::FailedWithMessage:
-        case TestOutcome::Kind::TimeLimitExceeded:
-            break;
-    }
-    const std::string_view type = outcome.kind == TestOutcome::Kind::TimeLimitExceeded ? "timeout" : "assert";
-    return {opening + "><failure" + attribute("message", failure_message(outcome, captured)) + attribute("type", type) +
-                ">",
-            to_cdata(captured), "</failure></testcase>\n"};
-}
-
 }  // namespace
 
-platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<RunReport> console,
-                                                             const platform::EnvLookup& env) {
+platform::Result<std::unique_ptr<RunReport>> junit_results_file(const platform::EnvLookup& env, bool show_output) {
     const std::optional<std::string> path = env(kJunitFileVariable);
     if (!path || path->empty()) {
-        return console;
+        return std::unique_ptr<RunReport>();
     }
     std::string description = std::string(kJunitFileVariable) + " `" + platform::decode_utf8_lossy(*path) + "`";
     const std::optional<std::filesystem::path> file_path = platform::path_from_bytes(*path);
@@ -82,9 +51,8 @@ platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<Run
         return file.error();
     }
     const platform::Result<std::string> host = platform::host_name();
-    return std::unique_ptr<RunReport>(std::make_unique<TeeReport>(
-        std::move(console), std::make_unique<JunitResultsFileReport>(std::move(file).value(),
-                                                                     host ? host.value() : std::string(unknown_host))));
+    return std::unique_ptr<RunReport>(std::make_unique<JunitResultsFileReport>(
+        std::move(file).value(), host ? host.value() : std::string(kUnknownHost), show_output));
 }
 
 std::string iso8601_utc(std::chrono::system_clock::time_point time) {
@@ -99,7 +67,7 @@ std::string iso8601_utc(std::chrono::system_clock::time_point time) {
            two_digits(static_cast<unsigned>(clock.seconds().count()));
 }
 
-std::string failure_message(const TestOutcome& outcome, std::string_view captured) {
+std::string failure_message(const TestOutcome& outcome, const std::optional<TestFailure>& failure) {
     switch (outcome.kind) {
         case TestOutcome::Kind::FailedWithMessage:
             return std::string(first_line(outcome.message));
@@ -108,18 +76,12 @@ std::string failure_message(const TestOutcome& outcome, std::string_view capture
         default:
             break;
     }
-    // A failure report is "thread '{name}' ({id}) panicked at {position}:" and the message on the
-    // lines after it; hints and other output may come before it.
-    const auto report = captured.find(") panicked at ");
-    const auto message_start = report == std::string_view::npos ? report : captured.find('\n', report);
-    if (message_start == std::string_view::npos) {
-        return "test failed";
-    }
-    return std::string(first_line(captured.substr(message_start + 1)));
+    return failure ? std::string(first_line(failure->message)) : "test failed";
 }
 
-JunitResultsFileReport::JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name)
-    : sink_(std::move(out)), host_name_(std::move(host_name)) {}
+JunitResultsFileReport::JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name,
+                                               bool show_output)
+    : sink_(std::move(out)), host_name_(std::move(host_name)), show_output_(show_output) {}
 
 // The declaration goes out at once, so that a file that cannot be written ends the run before
 // any test has run.
@@ -128,10 +90,36 @@ platform::Status JunitResultsFileReport::run_started(const RunStarted&) {
     return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 }
 
-// The element is made at once, so that the report keeps no copy of the test's output as well.
+// An ignored case is a skipped one, with its reason when it has one. An element that shows the
+// test's output keeps the output itself, shared with the other reports, never a copy of it.
 platform::Status JunitResultsFileReport::test_finished(const TestFinished& event) {
-    elements_.push_back(test_case_element(event.entry, event.outcome, event.measured, event.captured,
-                                          event.summary_before.show_output));
+    const TestEntry& entry = event.entry;
+    const TestOutcome& outcome = event.outcome;
+    const auto [classname, name] = junit_class_and_name(entry);
+    const std::string opening = "<testcase" + attribute("classname", classname) + attribute("name", name) +
+                                attribute("time", format_seconds(event.measured));
+    switch (outcome.kind) {
+        case TestOutcome::Kind::Ok:
+            if (!show_output_ || event.output().empty()) {
+                elements_.push_back({opening + "/>\n", nullptr, {}});
+            } else {
+                elements_.push_back({opening + "><system-out>", event.captured, "</system-out></testcase>\n"});
+            }
+            return {};
+        case TestOutcome::Kind::Ignored: {
+            const std::string reason = entry.ignore_message ? attribute("message", *entry.ignore_message) : "";
+            elements_.push_back({opening + "><skipped" + reason + "/></testcase>\n", nullptr, {}});
+            return {};
+        }
+        case TestOutcome::Kind::Failed:
+        case TestOutcome::Kind::FailedWithMessage:
+        case TestOutcome::Kind::TimeLimitExceeded:
+            break;
+    }
+    const std::string_view type = outcome.kind == TestOutcome::Kind::TimeLimitExceeded ? "timeout" : "assert";
+    elements_.push_back({opening + "><failure" + attribute("message", failure_message(outcome, event.failure)) +
+                             attribute("type", type) + ">",
+                         event.captured, "</failure></testcase>\n"});
     return {};
 }
 
@@ -144,13 +132,20 @@ platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& e
     if (const auto written = sink_.write_plain(document); !written) {
         return written.error();
     }
-    // Element by element, each output as it stands: one can be hundreds of megabytes.
+    // Element by element, each output's character data made as it is written: one output can be
+    // hundreds of megabytes.
     for (const TestCaseElement& element : elements_) {
-        for (const std::string_view part :
-             {std::string_view(element.opening), std::string_view(element.output), std::string_view(element.closing)}) {
-            if (const auto written = sink_.write_plain(part); !written) {
-                return written.error();
-            }
+        if (const auto written = sink_.write_plain(element.opening); !written) {
+            return written.error();
+        }
+        if (!element.output) {
+            continue;
+        }
+        if (const auto written = write_as_cdata(sink_, *element.output); !written) {
+            return written.error();
+        }
+        if (const auto written = sink_.write_plain(element.closing); !written) {
+            return written.error();
         }
     }
     if (const auto written = sink_.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,40 +21,39 @@ namespace golden {
 
 inline constexpr std::string_view kJunitFileVariable = "XML_OUTPUT_FILE";
 
-// `console` itself when the variable is unset or empty. Otherwise creates the file (truncating
-// one that exists; its directory must exist) and returns a report that gives every event to
-// `console` first, then to a JunitResultsFileReport writing to the file; the verdict is the
-// console's. Errors, when creating the file and when writing it later, name the variable and the
-// path.
-platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<RunReport> console,
-                                                             const platform::EnvLookup& env);
+// Nothing when the variable is unset or empty. Otherwise creates the file (truncating one that
+// exists; its directory must exist) and returns the report that writes it. Errors, when creating
+// the file and when writing it later, name the variable and the path.
+platform::Result<std::unique_ptr<RunReport>> junit_results_file(const platform::EnvLookup& env, bool show_output);
 
 // The time in UTC as the results file records a run's start: "2026-12-16T05:03:07" (ISO 8601,
 // whole seconds, no zone, the form JUnit readers accept).
 std::string iso8601_utc(std::chrono::system_clock::time_point time);
 
 // The message a failure carries: the first line of what the case's failure report said.
-std::string failure_message(const TestOutcome& outcome, std::string_view captured);
-
-// One <testcase> element in three parts, so that the output's CDATA, by far the largest, is
-// neither copied into the element nor into the document.
-struct TestCaseElement {
-    std::string opening;
-    std::string output;
-    std::string closing;
-};
+std::string failure_message(const TestOutcome& outcome, const std::optional<TestFailure>& failure);
 
 class JunitResultsFileReport final : public RunReport {
 public:
-    JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name);
+    // `show_output`: a passed test's element carries its captured output too.
+    JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name, bool show_output);
 
     platform::Status run_started(const RunStarted& event) override;
     platform::Status test_finished(const TestFinished& event) override;
     platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
+    // One <testcase> element: its opening, made when its test ends, then the test's output as
+    // character data when the element shows it, and its closing.
+    struct TestCaseElement {
+        std::string opening;
+        CapturedOutput output;
+        std::string closing;
+    };
+
     ReportSink sink_;
     std::string host_name_;
+    bool show_output_;
     std::chrono::system_clock::time_point started_;
     std::vector<TestCaseElement> elements_;
 };

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/temp_dir.h"
 #include "reports/json_report.h"
+#include "reports/multi_report.h"
 #include "reports/report_test_support.h"
 
 namespace golden {
@@ -38,13 +39,20 @@ class JunitFileReport : public ::testing::Test {
 protected:
     // A JSON report stands in for the console: its lines show which events it got.
     std::unique_ptr<RunReport> console() {
-        return std::make_unique<JsonReport>(std::make_unique<SharedStringStream>(console_text_));
+        return std::make_unique<JsonReport>(std::make_unique<SharedStringStream>(console_text_), false);
     }
 
+    // The console's report, then the results file's, as a run has them.
     std::unique_ptr<RunReport> with_file(const fs::path& path) {
-        auto report = with_junit_file(console(), environment({{"XML_OUTPUT_FILE", path.string()}}));
-        EXPECT_TRUE(report) << (report ? "" : report.error().diagnostic());
-        return report ? std::move(report).value() : nullptr;
+        auto file = junit_results_file(environment({{"XML_OUTPUT_FILE", path.string()}}), false);
+        EXPECT_TRUE(file) << (file ? "" : file.error().diagnostic());
+        if (!file) {
+            return nullptr;
+        }
+        std::vector<std::unique_ptr<RunReport>> reports;
+        reports.push_back(console());
+        reports.push_back(std::move(file).value());
+        return std::make_unique<MultiReport>(std::move(reports));
     }
 
     // One passing and one failing test.
@@ -54,14 +62,11 @@ protected:
         if (auto started = report.run_started({2, std::nullopt}); !started) {
             return started.error();
         }
-        if (auto ok = report.test_finished(
-                {.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok(), .summary_before = summary});
-            !ok) {
+        if (auto ok = report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok()}); !ok) {
             return ok.error();
         }
         summary.passed = 1;
-        if (auto failed = report.test_finished(
-                {.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed(), .summary_before = summary});
+        if (auto failed = report.test_finished({.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed()});
             !failed) {
             return failed.error();
         }
@@ -91,13 +96,11 @@ std::string masked(const std::string& document) {
     return std::regex_replace(text, std::regex(R"(hostname="[^"]+")"), "hostname=\"HOST\"");
 }
 
-TEST_F(JunitFileReport, UnsetOrEmptyVariableLeavesTheConsoleReportAlone) {
+TEST_F(JunitFileReport, UnsetOrEmptyVariableAsksForNoFile) {
     for (const auto& variables : {std::map<std::string, std::string>{}, {{"XML_OUTPUT_FILE", ""}}}) {
-        std::unique_ptr<RunReport> original = console();
-        RunReport* const address = original.get();
-        auto report = with_junit_file(std::move(original), environment(variables));
+        auto report = junit_results_file(environment(variables), false);
         ASSERT_TRUE(report);
-        EXPECT_EQ(report.value().get(), address);
+        EXPECT_EQ(report.value(), nullptr);
     }
 }
 
@@ -128,7 +131,7 @@ TEST_F(JunitFileReport, ExistingFileIsReplaced) {
 
 TEST_F(JunitFileReport, FileInAMissingDirectoryIsAnErrorNamingVariableAndPath) {
     const fs::path path = dir_.path() / "missing" / "results.xml";
-    auto report = with_junit_file(console(), environment({{"XML_OUTPUT_FILE", path.string()}}));
+    auto report = junit_results_file(environment({{"XML_OUTPUT_FILE", path.string()}}), false);
 
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error().kind(), platform::ErrorKind::NotFound);
@@ -167,24 +170,26 @@ TEST(JunitResultsFile, StartIsUtcInWholeSeconds) {
 TEST(JunitResultsFile, FailureMessageIsTheFirstLineOfTheReportsMessage) {
     struct MessageCase {
         TestOutcome outcome;
-        std::string captured;
+        std::optional<std::string_view> reported;
         std::string message;
     };
     const std::vector<MessageCase> cases = {
-        {TestOutcome::failed(),
-         "hint before\n\nthread 'golden_setup' (7) panicked at tests/golden_vell.cpp:3:5:\n"
-         "assertion `left == right` failed: exit code mismatch for setup\n  left: 0\n right: 7\n",
+        {TestOutcome::failed(), "assertion `left == right` failed: exit code mismatch for setup\n  left: 0\n right: 7",
          "assertion `left == right` failed: exit code mismatch for setup"},
-        {TestOutcome::failed(), "thread 'x' (7) panicked at a.cpp:1:1:\nlast line without line feed",
-         "last line without line feed"},
-        {TestOutcome::failed(), "", "test failed"},
-        {TestOutcome::failed(), "printed, but no report\n", "test failed"},
-        {TestOutcome::failed_with_message("panicked after reporting success"), "", "panicked after reporting success"},
-        {TestOutcome::failed_with_message("first\nsecond"), "", "first"},
-        {TestOutcome::time_limit_exceeded(), "", "time limit exceeded"},
+        {TestOutcome::failed(), "one line", "one line"},
+        {TestOutcome::failed(), "", ""},
+        {TestOutcome::failed(), std::nullopt, "test failed"},
+        {TestOutcome::failed_with_message("panicked after reporting success"), std::nullopt,
+         "panicked after reporting success"},
+        {TestOutcome::failed_with_message("first\nsecond"), "the body's own", "first"},
+        {TestOutcome::time_limit_exceeded(), std::nullopt, "time limit exceeded"},
     };
     for (const MessageCase& test : cases) {
-        EXPECT_EQ(failure_message(test.outcome, test.captured), test.message) << test.captured;
+        std::optional<TestFailure> failure;
+        if (test.reported) {
+            failure = TestFailure{*test.reported, SourcePosition{"tests/golden_vell.cpp", 3, 5}};
+        }
+        EXPECT_EQ(failure_message(test.outcome, failure), test.message) << test.message;
     }
 }
 
@@ -192,7 +197,7 @@ TEST(JunitResultsFile, FailureMessageIsTheFirstLineOfTheReportsMessage) {
 // XML that must be escaped in attributes and in the text.
 TEST(JunitResultsFile, DocumentCarriesTimesMessagesOutputAndSkippedCases) {
     std::string text;
-    JunitResultsFileReport report(std::make_unique<SharedStringStream>(text), "build-host & co");
+    JunitResultsFileReport report(std::make_unique<SharedStringStream>(text), "build-host & co", false);
     RunSummary summary;
     summary.total = 3;
     summary.run_time = std::chrono::milliseconds(1500);
@@ -200,18 +205,17 @@ TEST(JunitResultsFile, DocumentCarriesTimesMessagesOutputAndSkippedCases) {
     ASSERT_TRUE(report.test_finished({.entry = entry_named("golden_setup"),
                                       .outcome = TestOutcome::ok(),
                                       .measured = std::chrono::milliseconds(250),
-                                      .captured = "not shown",
-                                      .summary_before = summary}));
+                                      .captured = make_captured_output("not shown")}));
     TestEntry ignored = entry_named("golden_later");
     ignored.ignore = true;
     ignored.ignore_message = "needs \"x\"";
-    ASSERT_TRUE(report.test_finished({.entry = ignored, .outcome = TestOutcome::ignored(), .summary_before = summary}));
+    ASSERT_TRUE(report.test_finished({.entry = ignored, .outcome = TestOutcome::ignored()}));
     ASSERT_TRUE(report.test_finished(
         {.entry = entry_named("golden_deliver"),
          .outcome = TestOutcome::failed(),
          .measured = std::chrono::microseconds(1250),
-         .captured = "<hint>\nthread 'golden_deliver' (1) panicked at a.cpp:1:2:\nleft < right ]]> \x01\n",
-         .summary_before = summary}));
+         .captured = make_captured_output("<hint>\nthread 'golden_deliver' (1) panicked at a.cpp:1:2:\nleft < right ]]> \x01\n"),
+         .failure = TestFailure{"left < right ]]> \x01", SourcePosition{"a.cpp", 1, 2}}}));
     summary.passed = 1;
     summary.ignored = 1;
     summary.failed = 1;

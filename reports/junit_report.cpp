@@ -108,10 +108,46 @@ private:
     std::size_t used_ = 0;
 };
 
-// Writes the CDATA form of valid UTF-8 `text`. A section is opened only when text arrives for
-// it, so a line feed never leaves an empty section behind; the first and the last section are
-// always written.
-void write_cdata(std::string_view text, CdataBuffer& put) {
+// Gathers the pieces of a document into writes of about 64 KiB to a sink. A write that fails ends
+// the writing: its error is kept, and later pieces are dropped.
+class ChunkedSinkWriter {
+public:
+    explicit ChunkedSinkWriter(ReportSink& sink) : sink_(sink) {}
+
+    void operator()(std::string_view piece) {
+        if (!status_) {
+            return;
+        }
+        pending_ += piece;
+        if (pending_.size() >= kChunkSize) {
+            flush();
+        }
+    }
+    platform::Status finish() {
+        flush();
+        return status_;
+    }
+
+private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    void flush() {
+        if (status_ && !pending_.empty()) {
+            status_ = sink_.write_plain(pending_);
+        }
+        pending_.clear();
+    }
+
+    ReportSink& sink_;
+    std::string pending_;
+    platform::Status status_;
+};
+
+// Writes the CDATA form of valid UTF-8 `text` through `put`. A section is opened only when text
+// arrives for it, so a line feed never leaves an empty section behind; the first and the last
+// section are always written.
+template <typename Put>
+void write_cdata(std::string_view text, Put& put) {
     bool open = true;
     put(kCdataOpen);
     const auto put_text = [&](std::string_view piece) {
@@ -206,49 +242,41 @@ std::pair<std::string_view, std::size_t> attribute_replacement(std::string_view 
     return {length == 0 ? std::string_view() : kReplacementCharacter, length};
 }
 
-void append_output(std::string& document, std::string_view captured) {
-    document += "<system-out>";
-    document += to_cdata(captured);
-    document += "</system-out>";
-}
+// The opening of one <testcase> element and, when it shows the test's output, its end after it.
+struct TestCaseParts {
+    std::string opening;
+    bool shows_output = false;
+    std::string closing;
+};
 
-// One <testcase> element; ignored tests have none (they only raise the skipped count).
-void append_test_case(std::string& document, const TestEntry& entry, const TestOutcome& outcome, Duration elapsed,
-                      std::string_view captured, bool show_output) {
-    if (outcome.kind == TestOutcome::Kind::Ignored) {
-        return;
-    }
+TestCaseParts test_case_parts(const TestEntry& entry, const TestOutcome& outcome, Duration elapsed,
+                              std::string_view captured, bool show_output) {
     const auto [classname, name] = junit_class_and_name(entry);
-    document += "<testcase classname=\"" + xml_attribute_escape(classname) + "\" name=\"" + xml_attribute_escape(name) +
-                "\" time=\"" + format_seconds(elapsed) + "\"";
+    std::string opening = "<testcase classname=\"" + xml_attribute_escape(classname) + "\" name=\"" +
+                          xml_attribute_escape(name) + "\" time=\"" + format_seconds(elapsed) + "\"";
+    constexpr std::string_view kOutputOpening = "<system-out>";
+    constexpr std::string_view kClosing = "</system-out></testcase>";
     switch (outcome.kind) {
         case TestOutcome::Kind::Ok:
             if (!show_output || captured.empty()) {
-                document += "/>";
-                return;
+                return {opening + "/>", false, {}};
             }
-            document += ">";
-            append_output(document, captured);
-            break;
+            return {opening + ">" + std::string(kOutputOpening), true, std::string(kClosing)};
         case TestOutcome::Kind::Failed:
-            document += "><failure type=\"assert\"/>";
-            if (!captured.empty()) {
-                append_output(document, captured);
-            }
+            opening += "><failure type=\"assert\"/>";
             break;
         case TestOutcome::Kind::FailedWithMessage:
-            document += "><failure message=\"" + xml_attribute_escape(outcome.message) + "\" type=\"assert\"/>";
-            if (!captured.empty()) {
-                append_output(document, captured);
-            }
+            opening += "><failure message=\"" + xml_attribute_escape(outcome.message) + "\" type=\"assert\"/>";
             break;
         case TestOutcome::Kind::TimeLimitExceeded:
-            document += "><failure type=\"timeout\"/>";
-            break;
+            return {opening + "><failure type=\"timeout\"/></testcase>", false, {}};
         case TestOutcome::Kind::Ignored:
             break;
     }
-    document += "</testcase>";
+    if (captured.empty()) {
+        return {opening + "</testcase>", false, {}};
+    }
+    return {opening + std::string(kOutputOpening), true, std::string(kClosing)};
 }
 
 }  // namespace
@@ -278,6 +306,18 @@ std::string to_cdata(std::string_view output) {
     return cdata.finish();
 }
 
+platform::Status write_as_cdata(ReportSink& sink, std::string_view output) {
+    ChunkedSinkWriter writer(sink);
+    if (platform::is_valid_utf8(output)) {
+        write_cdata(output, writer);
+        return writer.finish();
+    }
+    // The sections depend on the text around each byte, so bytes that are not UTF-8 are decoded
+    // first, whole.
+    write_cdata(platform::decode_utf8_lossy(output), writer);
+    return writer.finish();
+}
+
 std::string xml_attribute_escape(std::string_view text_bytes) {
     std::string storage;
     const std::string_view text = as_utf8(text_bytes, storage);
@@ -301,7 +341,8 @@ std::string xml_attribute_escape(std::string_view text_bytes) {
     return out;
 }
 
-JunitReport::JunitReport(std::unique_ptr<OutputStream> out) : sink_(std::move(out)) {}
+JunitReport::JunitReport(std::unique_ptr<OutputStream> out, bool show_output)
+    : sink_(std::move(out)), show_output_(show_output) {}
 
 platform::Status JunitReport::run_started(const RunStarted&) {
     return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -309,22 +350,40 @@ platform::Status JunitReport::run_started(const RunStarted&) {
 
 platform::Status JunitReport::test_finished(const TestFinished& event) {
     recorded_results_.push_back(
-        {event.entry, event.outcome, event.elapsed.value_or(Duration::zero()), std::string(event.captured)});
+        {event.entry, event.outcome, event.elapsed.value_or(Duration::zero()), event.captured});
     return {};
 }
 
 platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
-    std::string document = "<testsuites>";
-    document += "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
-                std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
-                std::to_string(summary.ignored) + "\" >";
-    for (const auto& result : recorded_results_) {
-        append_test_case(document, result.entry, result.outcome, result.elapsed, result.captured, summary.show_output);
+    // The document is one line, written in pieces: each output's character data goes out as it is
+    // made, never gathered into the document whole.
+    const std::string opening = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+                                std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) +
+                                "\" skipped=\"" + std::to_string(summary.ignored) + "\" >";
+    if (auto written = sink_.write_plain(opening); !written) {
+        return written.error();
     }
-    document += "<system-out/><system-err/></testsuite></testsuites>\n";
-    const auto written = sink_.write_plain(document);
-    if (!written) {
+    for (const RecordedResult& result : recorded_results_) {
+        // Ignored tests have no element: they only raise the skipped count.
+        if (result.outcome.kind == TestOutcome::Kind::Ignored) {
+            continue;
+        }
+        const TestCaseParts parts =
+            test_case_parts(result.entry, result.outcome, result.elapsed, *result.captured, show_output_);
+        if (auto written = sink_.write_plain(parts.opening); !written) {
+            return written.error();
+        }
+        if (parts.shows_output) {
+            if (auto written = write_as_cdata(sink_, *result.captured); !written) {
+                return written.error();
+            }
+        }
+        if (auto written = sink_.write_plain(parts.closing); !written) {
+            return written.error();
+        }
+    }
+    if (auto written = sink_.write_plain("<system-out/><system-err/></testsuite></testsuites>\n"); !written) {
         return written.error();
     }
     return summary.verdict();

@@ -29,13 +29,18 @@ JunitClassAndName junit_class_and_name(const TestEntry& entry);
 // U+FFFE, U+FFFF) become U+FFFD.
 std::string to_cdata(std::string_view output);
 
+// The CDATA sections of `output` as to_cdata makes them, written to `sink` in pieces as they are
+// made: an output of hundreds of megabytes is never copied whole (unless it is not UTF-8).
+platform::Status write_as_cdata(ReportSink& sink, std::string_view output);
+
 // Text for a double-quoted attribute: "&" "&amp;", "<" "&lt;", '"' "&quot;", line feed "&#xA;";
 // invalid UTF-8 and characters that XML cannot carry become U+FFFD; everything else unchanged.
 std::string xml_attribute_escape(std::string_view text);
 
 class JunitReport final : public RunReport {
 public:
-    explicit JunitReport(std::unique_ptr<OutputStream> out);
+    // `show_output`: a passed test's element carries its captured output too.
+    JunitReport(std::unique_ptr<OutputStream> out, bool show_output);
 
     // Nothing of a listing: the pretty report prints that.
     platform::Status run_started(const RunStarted& event) override;
@@ -47,10 +52,11 @@ private:
         TestEntry entry;
         TestOutcome outcome;
         Duration elapsed;  // zero when no time was measured
-        std::string captured;
+        CapturedOutput captured;
     };
 
     ReportSink sink_;
+    bool show_output_;
     std::vector<RecordedResult> recorded_results_;
 };
 

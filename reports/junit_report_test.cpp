@@ -43,27 +43,29 @@ std::string suite_start(std::size_t failed, std::size_t total, std::size_t skipp
 
 class JunitReportTest : public ::testing::Test {
 protected:
-    JunitReportTest() : report_(std::make_unique<SharedStringStream>(written_)) {}
+    JunitReportTest() { report_.emplace(std::make_unique<SharedStringStream>(written_), false); }
+
+    // From here on the report shows the output of passed tests.
+    void show_output() { report_.emplace(std::make_unique<SharedStringStream>(written_), true); }
 
     void finish(const TestEntry& entry, const TestOutcome& outcome, std::optional<Duration> elapsed = {},
                 std::string_view captured = {}) {
-        ASSERT_TRUE(report_.test_finished({.entry = entry,
-                                           .outcome = outcome,
-                                           .elapsed = elapsed,
-                                           .captured = captured,
-                                           .summary_before = summary_}));
-        summary_.count_result(entry, outcome, std::string(captured));
+        ASSERT_TRUE(report_->test_finished({.entry = entry,
+                                            .outcome = outcome,
+                                            .elapsed = elapsed,
+                                            .captured = make_captured_output(std::string(captured))}));
+        summary_.count_result(outcome);
     }
     // The verdict; the document is in written_.
     bool end_run() {
-        const auto verdict = report_.run_finished({summary_});
+        const auto verdict = report_->run_finished({summary_});
         EXPECT_TRUE(verdict);
         return verdict && verdict.value();
     }
 
     std::string written_;
     RunSummary summary_;
-    JunitReport report_;
+    std::optional<JunitReport> report_;
 };
 
 TEST_F(JunitReportTest, NinePassesOnOneLine) {
@@ -77,10 +79,10 @@ TEST_F(JunitReportTest, NinePassesOnOneLine) {
                                             "golden_session_resume_empty",
                                             "golden_cleanup_session_empty"};
     summary_.total = 9;
-    ASSERT_TRUE(report_.run_started({9, std::nullopt}));
+    ASSERT_TRUE(report_->run_started({9, std::nullopt}));
     std::string expected = suite_start(0, 9, 0);
     for (const auto& name : names) {
-        ASSERT_TRUE(report_.test_started({golden_case(name)}));
+        ASSERT_TRUE(report_->test_started({golden_case(name)}));
         finish(golden_case(name), TestOutcome::ok());
         expected += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
     }
@@ -91,8 +93,8 @@ TEST_F(JunitReportTest, NinePassesOnOneLine) {
 
 TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
     summary_.total = 2;
-    summary_.show_output = true;
-    ASSERT_TRUE(report_.run_started({2, 7}));
+    show_output();
+    ASSERT_TRUE(report_->run_started({2, 7}));
     finish(golden_case("golden_setup"), TestOutcome::ok(), 1500ms, "X\n");
     finish(golden_case("golden_stop_all"), TestOutcome::ok(), {}, "");
     EXPECT_TRUE(end_run());
@@ -102,13 +104,10 @@ TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
                             "<testcase classname=\"integration\" name=\"golden_stop_all\" time=\"0\"/>" +
                             std::string(kSuiteEnd));
 
-    JunitReport hidden(std::make_unique<SharedStringStream>(written_));
+    JunitReport hidden(std::make_unique<SharedStringStream>(written_), false);
     written_.clear();
-    summary_.show_output = false;
-    ASSERT_TRUE(hidden.test_finished({.entry = golden_case("golden_setup"),
-                                      .outcome = TestOutcome::ok(),
-                                      .captured = "X\n",
-                                      .summary_before = summary_}));
+    ASSERT_TRUE(hidden.test_finished(
+        {.entry = golden_case("golden_setup"), .outcome = TestOutcome::ok(), .captured = make_captured_output("X\n")}));
     ASSERT_TRUE(hidden.run_finished({summary_}));
     EXPECT_NE(written_.find("<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>"),
               std::string::npos)
@@ -117,7 +116,7 @@ TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
 
 TEST_F(JunitReportTest, FailuresIgnoresAndTimeLimits) {
     summary_.total = 5;
-    ASSERT_TRUE(report_.run_started({5, std::nullopt}));
+    ASSERT_TRUE(report_->run_started({5, std::nullopt}));
     finish(golden_case("bare"), TestOutcome::failed());
     finish(golden_case("noisy"), TestOutcome::failed(), 12500us, "a]]>b\n");
     finish(golden_case("told"), TestOutcome::failed_with_message("expected \"x\"\nfound \"y\" & <z>"), {}, "out");
@@ -545,9 +544,8 @@ TEST(JunitReportProperty, DocumentIsWellFormedAndReadsBackForAnyText) {
     std::mt19937 random(20261215);
     for (int iteration = 0; iteration < 1000; ++iteration) {
         std::string document;
-        JunitReport report(std::make_unique<SharedStringStream>(document));
+        JunitReport report(std::make_unique<SharedStringStream>(document), true);
         RunSummary summary;
-        summary.show_output = true;
         const std::string name = random_bytes(random);
         const std::string message = random_bytes(random);
         const std::string captured = random_bytes(random);
@@ -555,14 +553,12 @@ TEST(JunitReportProperty, DocumentIsWellFormedAndReadsBackForAnyText) {
         for (const TestType type : {TestType::unit_test, TestType::doc_test, TestType::unknown_test}) {
             ASSERT_TRUE(report.test_finished({.entry = entry_of(type, random_bytes(random)),
                                               .outcome = TestOutcome::ok(),
-                                              .captured = random_bytes(random),
-                                              .summary_before = summary}));
+                                              .captured = make_captured_output(random_bytes(random))}));
         }
         ASSERT_TRUE(report.test_finished({.entry = golden_case(name),
                                           .outcome = TestOutcome::failed_with_message(message),
                                           .elapsed = 1ms,
-                                          .captured = captured,
-                                          .summary_before = summary}));
+                                          .captured = make_captured_output(captured)}));
         ASSERT_TRUE(report.run_finished({summary}));
 
         ASSERT_EQ(document.find('\n'), document.size() - 1) << document;

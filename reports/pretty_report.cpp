@@ -18,8 +18,8 @@ std::string count_text(std::size_t count, std::string_view noun) {
 
 }  // namespace
 
-PrettyReport::PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits)
-    : sink_(std::move(sink)), concurrent_(concurrent), time_limits_(std::move(time_limits)) {}
+PrettyReport::PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits, bool show_output)
+    : sink_(std::move(sink)), concurrent_(concurrent), time_limits_(std::move(time_limits)), sections_(show_output) {}
 
 platform::Status PrettyReport::test_listed(const TestListed& event) {
     return write_listed_line(sink_, event.entry, event.kind);
@@ -52,6 +52,7 @@ platform::Status PrettyReport::test_long_running(const TestLongRunning& event) {
 }
 
 platform::Status PrettyReport::test_finished(const TestFinished& event) {
+    sections_.add(event);
     if (concurrent_) {
         if (auto status = sink_.write_plain(test_line_prefix(event.entry)); !status) {
             return status;
@@ -70,19 +71,20 @@ platform::Status PrettyReport::test_finished(const TestFinished& event) {
 
 platform::Result<bool> PrettyReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
-    if (summary.show_output) {
-        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) {
+    if (sections_.show_output()) {
+        if (auto status = write_result_section(sink_, sections_.successes(), "successes"); !status) {
             return status.error();
         }
     }
     if (summary.failed != 0) {
-        if (!summary.failures.empty()) {
-            if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) {
+        if (!sections_.failures().empty()) {
+            if (auto status = write_result_section(sink_, sections_.failures(), "failures"); !status) {
                 return status.error();
             }
         }
-        if (!summary.time_limit_failures.empty()) {
-            auto status = write_result_section(sink_, summary.time_limit_failures, "failures (time limit exceeded)");
+        if (!sections_.time_limit_failures().empty()) {
+            auto status =
+                write_result_section(sink_, sections_.time_limit_failures(), "failures (time limit exceeded)");
             if (!status) {
                 return status.error();
             }

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "reports/console_sections.h"
 #include "reports/report_sink.h"
 #include "runner/outcome.h"
 #include "runner/run_report.h"
@@ -12,8 +13,9 @@ namespace golden {
 class PrettyReport final : public RunReport {
 public:
     // `concurrent`: tests finish in any order, so each test line is written whole when its test
-    // ends. `time_limits`: present when execution times are shown.
-    PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits);
+    // ends. `time_limits`: present when execution times are shown. `show_output`: the captured
+    // output of passed tests is shown at the end.
+    PrettyReport(ReportSink sink, bool concurrent, std::optional<TimeLimits> time_limits, bool show_output);
 
     platform::Status test_listed(const TestListed& event) override;
     platform::Status listing_finished(const ListingFinished& event) override;
@@ -30,6 +32,7 @@ private:
     ReportSink sink_;
     bool concurrent_;
     std::optional<TimeLimits> time_limits_;
+    ResultSections sections_;
 };
 
 }  // namespace golden

@@ -15,13 +15,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::colour_sink;
 using testing_support::entry_named;
+using testing_support::finish_tests;
 using testing_support::plain_sink;
-
-const RunSummary kNoSummary{};
 
 TEST(PrettyListing, NamesEachEntryThenCounts) {
     std::string out;
-    PrettyReport report(plain_sink(out), false, std::nullopt);
+    PrettyReport report(plain_sink(out), false, std::nullopt, false);
     ASSERT_TRUE(report.listing_started({}).ok());
     ASSERT_TRUE(report.test_listed({entry_named("golden_deliver"), "test"}).ok());
     ASSERT_TRUE(report.test_listed({entry_named("golden_deliver_no_target"), "test"}).ok());
@@ -41,7 +40,7 @@ TEST(PrettyListing, CountLineWordsAndEmptyListing) {
     };
     for (const auto& c : cases) {
         std::string out;
-        PrettyReport report(plain_sink(out), false, std::nullopt);
+        PrettyReport report(plain_sink(out), false, std::nullopt, false);
         ASSERT_TRUE(report.listing_finished({c.counts}).ok());
         EXPECT_EQ(out, c.expected);
     }
@@ -61,7 +60,7 @@ TEST(PrettyRun, RunLineNamesCountAndSeed) {
     };
     for (const auto& c : cases) {
         std::string out;
-        PrettyReport report(plain_sink(out), true, std::nullopt);
+        PrettyReport report(plain_sink(out), true, std::nullopt, false);
         ASSERT_TRUE(report.run_started({c.count, c.seed}).ok());
         EXPECT_EQ(out, c.expected);
     }
@@ -69,17 +68,17 @@ TEST(PrettyRun, RunLineNamesCountAndSeed) {
 
 TEST(PrettyRun, SequentialLineOpensAtStartAndClosesAtFinish) {
     std::string out;
-    PrettyReport report(plain_sink(out), false, std::nullopt);
+    PrettyReport report(plain_sink(out), false, std::nullopt, false);
     auto first = entry_named("golden_setup");
     auto second = entry_named("golden_stop_all");
     ASSERT_TRUE(report.test_started({first}).ok());
     EXPECT_EQ(out, "test golden_setup ... ");
     ASSERT_TRUE(
-        report.test_finished({.entry = first, .outcome = TestOutcome::ok(), .summary_before = kNoSummary}).ok());
+        report.test_finished({.entry = first, .outcome = TestOutcome::ok()}).ok());
     ASSERT_TRUE(report.test_started({second}).ok());
     ASSERT_TRUE(report.test_long_running({second}).ok());
     ASSERT_TRUE(
-        report.test_finished({.entry = second, .outcome = TestOutcome::failed(), .summary_before = kNoSummary}).ok());
+        report.test_finished({.entry = second, .outcome = TestOutcome::failed()}).ok());
     EXPECT_EQ(out,
               "test golden_setup ... ok\n"
               "test golden_stop_all ... test golden_stop_all has been running for over 60 seconds\n"
@@ -88,7 +87,7 @@ TEST(PrettyRun, SequentialLineOpensAtStartAndClosesAtFinish) {
 
 TEST(PrettyRun, ConcurrentLineIsWrittenWholeAtFinish) {
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, false);
     auto first = entry_named("golden_setup");
     auto second = entry_named("golden_list_empty");
     ASSERT_TRUE(report.test_started({first}).ok());
@@ -96,9 +95,9 @@ TEST(PrettyRun, ConcurrentLineIsWrittenWholeAtFinish) {
     EXPECT_EQ(out, "");
     ASSERT_TRUE(report.test_long_running({first}).ok());
     ASSERT_TRUE(
-        report.test_finished({.entry = second, .outcome = TestOutcome::ok(), .summary_before = kNoSummary}).ok());
+        report.test_finished({.entry = second, .outcome = TestOutcome::ok()}).ok());
     ASSERT_TRUE(
-        report.test_finished({.entry = first, .outcome = TestOutcome::ok(), .summary_before = kNoSummary}).ok());
+        report.test_finished({.entry = first, .outcome = TestOutcome::ok()}).ok());
     EXPECT_EQ(out,
               "test golden_setup has been running for over 60 seconds\n"
               "test golden_list_empty ... ok\n"
@@ -142,13 +141,12 @@ TEST(PrettyRun, ModesAndResultWords) {
     };
     for (const auto& c : cases) {
         std::string out;
-        PrettyReport report(colour_sink(out), true, std::nullopt);
+        PrettyReport report(colour_sink(out), true, std::nullopt, false);
         ASSERT_TRUE(report
                         .test_finished({.entry = c.entry,
                                         .outcome = c.outcome,
                                         .elapsed = 1s,
-                                        .captured = "captured",
-                                        .summary_before = kNoSummary})
+                                        .captured = make_captured_output("captured")})
                         .ok());
         EXPECT_EQ(out, c.expected);
     }
@@ -157,22 +155,22 @@ TEST(PrettyRun, ModesAndResultWords) {
 TEST(PrettyRun, TimeSuffixOnlyWithTimeLimits) {
     auto entry = entry_named("golden_setup");
     std::string with_limits;
-    PrettyReport timed(plain_sink(with_limits), true, TimeLimits{});
+    PrettyReport timed(plain_sink(with_limits), true, TimeLimits{}, false);
     ASSERT_TRUE(
         timed
             .test_finished(
-                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us, .summary_before = kNoSummary})
+                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us})
             .ok());
     ASSERT_TRUE(
-        timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored(), .summary_before = kNoSummary}).ok());
+        timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored()}).ok());
     EXPECT_EQ(with_limits, "test golden_setup ... ok <0.013s>\ntest golden_setup ... ignored\n");
 
     std::string without_limits;
-    PrettyReport untimed(plain_sink(without_limits), true, std::nullopt);
+    PrettyReport untimed(plain_sink(without_limits), true, std::nullopt, false);
     ASSERT_TRUE(
         untimed
             .test_finished(
-                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us, .summary_before = kNoSummary})
+                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us})
             .ok());
     EXPECT_EQ(without_limits, "test golden_setup ... ok\n");
 }
@@ -198,11 +196,11 @@ TEST(PrettyRun, TimeSuffixColourFollowsTheEntrysThresholds) {
         auto entry = entry_named("t");
         entry.test_type = c.type;
         std::string out;
-        PrettyReport report(colour_sink(out), true, limits);
+        PrettyReport report(colour_sink(out), true, limits, false);
         ASSERT_TRUE(
             report
                 .test_finished(
-                    {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed, .summary_before = kNoSummary})
+                    {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed})
                 .ok());
         EXPECT_EQ(out, "test t ... <fg 2>ok<reset>" + c.suffix + "\n");
     }
@@ -218,9 +216,9 @@ RunSummary summary_with(std::size_t passed, Duration run_time) {
 TEST(PrettyRunEnd, WorkedFailureExample) {
     auto summary = summary_with(8, 1234ms);
     summary.failed = 1;
-    summary.failures.push_back({entry_named("golden_setup"), "X\n"});
     std::string out;
-    PrettyReport report(colour_sink(out), true, std::nullopt);
+    PrettyReport report(colour_sink(out), true, std::nullopt, false);
+    finish_tests(report, out, {{"golden_setup", TestOutcome::failed(), "X\n"}});
     auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_FALSE(verdict.value());
@@ -239,7 +237,7 @@ TEST(PrettyRunEnd, WorkedFailureExample) {
 TEST(PrettyRunEnd, AllPassedClosingLine) {
     auto summary = summary_with(9, 12345678us);
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, false);
     auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_TRUE(verdict.value());
@@ -251,7 +249,7 @@ TEST(PrettyRunEnd, EmptyRunReportsFilteredOut) {
     auto summary = summary_with(0, 0ns);
     summary.filtered_out = 9;
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, false);
     ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out; finished in 0.00s\n\n");
@@ -259,10 +257,10 @@ TEST(PrettyRunEnd, EmptyRunReportsFilteredOut) {
 
 TEST(PrettyRunEnd, SuccessesSectionWithoutPasses) {
     auto summary = summary_with(0, 0ns);
-    summary.show_output = true;
     summary.ignored = 1;
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, true);
+    finish_tests(report, out, {{"golden_later", TestOutcome::ignored(), ""}});
     ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nsuccesses:\n\nsuccesses:\n"
@@ -271,11 +269,10 @@ TEST(PrettyRunEnd, SuccessesSectionWithoutPasses) {
 
 TEST(PrettyRunEnd, SuccessesShowCapturedOutput) {
     auto summary = summary_with(2, 0ns);
-    summary.show_output = true;
-    summary.successes.push_back({entry_named("golden_stop_all"), "stopped"});
-    summary.successes.push_back({entry_named("golden_list_empty"), ""});
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, true);
+    finish_tests(report, out,
+                 {{"golden_stop_all", TestOutcome::ok(), "stopped"}, {"golden_list_empty", TestOutcome::ok(), ""}});
     ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(out,
               "\nsuccesses:\n\n---- golden_stop_all stdout ----\nstopped\n\nsuccesses:\n"
@@ -286,9 +283,9 @@ TEST(PrettyRunEnd, SuccessesShowCapturedOutput) {
 TEST(PrettyRunEnd, OnlyTimeLimitFailures) {
     auto summary = summary_with(8, 0ns);
     summary.failed = 1;
-    summary.time_limit_failures.push_back({entry_named("golden_setup"), ""});
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, false);
+    finish_tests(report, out, {{"golden_setup", TestOutcome::time_limit_exceeded(), ""}});
     ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(
         out,
@@ -299,11 +296,12 @@ TEST(PrettyRunEnd, OnlyTimeLimitFailures) {
 TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
     auto summary = summary_with(6, 0ns);
     summary.failed = 3;
-    summary.failures.push_back({entry_named("golden_deliver_no_target"), "bad \xff byte"});
-    summary.failures.push_back({entry_named("golden_deliver"), ""});
-    summary.time_limit_failures.push_back({entry_named("golden_setup"), "slow\n"});
     std::string out;
-    PrettyReport report(plain_sink(out), true, std::nullopt);
+    PrettyReport report(plain_sink(out), true, std::nullopt, false);
+    finish_tests(report, out,
+                 {{"golden_deliver_no_target", TestOutcome::failed(), "bad \xff byte"},
+                  {"golden_deliver", TestOutcome::failed(), ""},
+                  {"golden_setup", TestOutcome::time_limit_exceeded(), "slow\n"}});
     ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(
         out,
@@ -317,7 +315,7 @@ TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
 }
 
 TEST(PrettyRunEnd, WriteErrorsEndTheOperation) {
-    PrettyReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false, std::nullopt);
+    PrettyReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false, std::nullopt, false);
     EXPECT_FALSE(report.run_started({1, std::nullopt}).ok());
     EXPECT_FALSE(report.test_started({entry_named("t")}).ok());
     auto verdict = report.run_finished({summary_with(1, 0ns)});

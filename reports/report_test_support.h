@@ -2,12 +2,16 @@
 // inline as markers), a stream that always fails, and entries built from a name.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/color_terminal.h"
 #include "reports/report_sink.h"
+#include "runner/run_report.h"
 #include "runner/test_entry.h"
 
 namespace golden::testing_support {
@@ -64,6 +68,25 @@ inline TestEntry entry_named(std::string name) {
     entry.name = std::move(name);
     entry.test_type = TestType::integration_test;
     return entry;
+}
+
+// A finished test as the closing sections see it.
+struct Finished {
+    std::string name;
+    TestOutcome outcome;
+    std::string captured;
+};
+
+// Gives the report the finished tests, then leaves in `out` only what the run's end writes.
+inline void finish_tests(RunReport& report, std::string& out, const std::vector<Finished>& tests) {
+    for (const Finished& test : tests) {
+        EXPECT_TRUE(report
+                        .test_finished({.entry = entry_named(test.name),
+                                        .outcome = test.outcome,
+                                        .captured = make_captured_output(test.captured)})
+                        .ok());
+    }
+    out.clear();
 }
 
 inline std::string repeated(std::string_view piece, std::size_t count) {

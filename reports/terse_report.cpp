@@ -13,7 +13,7 @@ constexpr std::size_t kLineWidth = 88;
 
 }  // namespace
 
-TerseReport::TerseReport(ReportSink sink) : sink_(std::move(sink)) {}
+TerseReport::TerseReport(ReportSink sink, bool show_output) : sink_(std::move(sink)), sections_(show_output) {}
 
 platform::Status TerseReport::test_listed(const TestListed& event) {
     return write_listed_line(sink_, event.entry, event.kind);
@@ -29,10 +29,16 @@ platform::Status TerseReport::test_long_running(const TestLongRunning& event) {
 }
 
 platform::Status TerseReport::test_finished(const TestFinished& event) {
+    sections_.add(event);
     switch (event.outcome.kind) {
         case TestOutcome::Kind::Ok:
             return write_mark(".", TerminalColor::Green);
         case TestOutcome::Kind::Ignored:
+            ++ignored_count_;
+            last_ignored_reason_.reset();
+            if (event.entry.ignore_message) {
+                last_ignored_reason_.emplace(event.entry.name, *event.entry.ignore_message);
+            }
             return write_mark("i", TerminalColor::Yellow);
         case TestOutcome::Kind::Failed:
         case TestOutcome::Kind::FailedWithMessage:
@@ -44,22 +50,22 @@ platform::Status TerseReport::test_finished(const TestFinished& event) {
 
 platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
-    if (summary.show_output) {
-        if (auto status = write_result_section(sink_, summary.successes, "successes"); !status) {
+    if (sections_.show_output()) {
+        if (auto status = write_result_section(sink_, sections_.successes(), "successes"); !status) {
             return status.error();
         }
     }
     if (summary.failed != 0) {
-        if (auto status = write_result_section(sink_, summary.failures, "failures"); !status) {
+        if (auto status = write_result_section(sink_, sections_.failures(), "failures"); !status) {
             return status.error();
         }
     }
     if (auto status = write_closing_line(sink_, summary); !status) {
         return status.error();
     }
-    if (total_count_ == 1 && summary.ignores.size() == 1 && summary.ignores.front().first.ignore_message) {
-        const auto& entry = summary.ignores.front().first;
-        auto line = "test: " + entry.name + ", ignore_message: " + *entry.ignore_message + "\n\n";
+    if (total_count_ == 1 && ignored_count_ == 1 && last_ignored_reason_) {
+        const auto& [name, reason] = *last_ignored_reason_;
+        auto line = "test: " + name + ", ignore_message: " + reason + "\n\n";
         if (auto status = sink_.write_plain(line); !status) {
             return status.error();
         }

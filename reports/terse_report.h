@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <optional>
+#include <utility>
 
+#include "reports/console_sections.h"
 #include "reports/report_sink.h"
 #include "runner/run_report.h"
 
@@ -11,7 +15,8 @@ namespace golden {
 
 class TerseReport final : public RunReport {
 public:
-    explicit TerseReport(ReportSink sink);
+    // `show_output`: the captured output of passed tests is shown at the end.
+    TerseReport(ReportSink sink, bool show_output);
 
     platform::Status test_listed(const TestListed& event) override;
     platform::Status run_started(const RunStarted& event) override;
@@ -28,6 +33,10 @@ private:
     std::size_t done_count_ = 0;
     std::size_t column_ = 0;
     std::size_t total_count_ = 0;
+    ResultSections sections_;
+    std::size_t ignored_count_ = 0;
+    // The name and reason of the last ignored test, when it has a reason.
+    std::optional<std::pair<std::string, std::string>> last_ignored_reason_;
 };
 
 }  // namespace golden

@@ -11,16 +11,15 @@ namespace {
 
 using testing_support::colour_sink;
 using testing_support::entry_named;
+using testing_support::finish_tests;
 using testing_support::plain_sink;
 using testing_support::repeated;
-
-const RunSummary kNoSummary{};
 
 void pass(TerseReport& report, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         ASSERT_TRUE(
             report
-                .test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok(), .summary_before = kNoSummary})
+                .test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok()})
                 .ok());
     }
 }
@@ -28,7 +27,7 @@ void pass(TerseReport& report, std::size_t count) {
 void fail(TerseReport& report, const std::string& name) {
     ASSERT_TRUE(
         report
-            .test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed(), .summary_before = kNoSummary})
+            .test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed()})
             .ok());
 }
 
@@ -45,7 +44,7 @@ std::string ok_line(std::size_t passed) {
 
 TEST(TerseListing, NamesOnly) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.listing_started({}).ok());
     ASSERT_TRUE(report.test_listed({entry_named("golden_setup"), "test"}).ok());
     ASSERT_TRUE(report.test_listed({entry_named("golden_stop_all"), "test"}).ok());
@@ -55,7 +54,7 @@ TEST(TerseListing, NamesOnly) {
 
 TEST(TerseRun, NinePassesAreOneLineOfMarks) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.run_started({9, std::nullopt}).ok());
     ASSERT_TRUE(report.test_started({entry_named("p")}).ok());
     pass(report, 9);
@@ -67,7 +66,7 @@ TEST(TerseRun, NinePassesAreOneLineOfMarks) {
 
 TEST(TerseRun, EightySevenMarksFillALine) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.run_started({87, std::nullopt}).ok());
     pass(report, 87);
     ASSERT_TRUE(report.run_finished({passed_summary(87)}).ok());
@@ -76,7 +75,7 @@ TEST(TerseRun, EightySevenMarksFillALine) {
 
 TEST(TerseRun, TwoHundredMarksWrapWithProgress) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.run_started({200, std::nullopt}).ok());
     pass(report, 200);
     ASSERT_TRUE(report.run_finished({passed_summary(200)}).ok());
@@ -86,7 +85,7 @@ TEST(TerseRun, TwoHundredMarksWrapWithProgress) {
 
 TEST(TerseRun, FailureClosesTheMarkLineWithProgress) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.run_started({9, std::nullopt}).ok());
     pass(report, 3);
     fail(report, "golden_setup");
@@ -96,7 +95,7 @@ TEST(TerseRun, FailureClosesTheMarkLineWithProgress) {
 
 TEST(TerseRun, LaterProgressCountsIncludeTheFailure) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.run_started({100, std::nullopt}).ok());
     pass(report, 3);
     fail(report, "golden_setup");
@@ -106,19 +105,19 @@ TEST(TerseRun, LaterProgressCountsIncludeTheFailure) {
 
 TEST(TerseRun, FirstResultFailureHasNoProgressBeforeIt) {
     std::string out;
-    TerseReport report(colour_sink(out));
+    TerseReport report(colour_sink(out), false);
     ASSERT_TRUE(report.run_started({2, std::nullopt}).ok());
     fail(report, "golden_setup");
     ASSERT_TRUE(
         report
-            .test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored(), .summary_before = kNoSummary})
+            .test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored()})
             .ok());
     EXPECT_EQ(out, "\nrunning 2 tests\ngolden_setup --- <fg 1>FAILED<reset>\n<fg 3>i<reset>");
 }
 
 TEST(TerseRun, LongRunningNoticeStaysOnTheCurrentLine) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
     ASSERT_TRUE(report.run_started({88, std::nullopt}).ok());
     pass(report, 2);
     ASSERT_TRUE(report.test_long_running({entry_named("golden_deliver")}).ok());
@@ -129,10 +128,10 @@ TEST(TerseRun, LongRunningNoticeStaysOnTheCurrentLine) {
 
 TEST(TerseRunEnd, FailuresSectionEvenForOnlyTimeLimitFailures) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), false);
+    finish_tests(report, out, {{"golden_setup", TestOutcome::time_limit_exceeded(), "slow"}});
     RunSummary summary = passed_summary(8);
     summary.failed = 1;
-    summary.time_limit_failures.push_back({entry_named("golden_setup"), "slow"});
     auto verdict = report.run_finished({summary});
     ASSERT_TRUE(verdict.ok());
     EXPECT_FALSE(verdict.value());
@@ -143,12 +142,12 @@ TEST(TerseRunEnd, FailuresSectionEvenForOnlyTimeLimitFailures) {
 
 TEST(TerseRunEnd, FailuresAndSuccessesSectionsAsInThePrettyReport) {
     std::string out;
-    TerseReport report(plain_sink(out));
+    TerseReport report(plain_sink(out), true);
+    finish_tests(report, out,
+                 {{"golden_list_empty", TestOutcome::ok(), "listed"},
+                  {"golden_setup", TestOutcome::failed_with_message("boom"), "X\n"}});
     RunSummary summary = passed_summary(1);
-    summary.show_output = true;
     summary.failed = 1;
-    summary.successes.push_back({entry_named("golden_list_empty"), "listed"});
-    summary.failures.push_back({entry_named("golden_setup"), "X\nnote: boom"});
     ASSERT_TRUE(report.run_finished({summary}).ok());
     EXPECT_EQ(
         out,
@@ -177,14 +176,13 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
     };
     for (const auto& c : cases) {
         std::string out;
-        TerseReport report(plain_sink(out));
+        TerseReport report(plain_sink(out), false);
         ASSERT_TRUE(report.run_started({c.total, std::nullopt}).ok());
         ASSERT_TRUE(
-            report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored(), .summary_before = kNoSummary})
+            report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored()})
                 .ok());
         RunSummary summary;
         summary.ignored = 1;
-        summary.ignores.push_back({c.entry, ""});
         ASSERT_TRUE(report.run_finished({summary}).ok());
         EXPECT_EQ(out, "\nrunning " + std::to_string(c.total) + (c.total == 1 ? " test" : " tests") + "\ni" + closing +
                            c.tail);
@@ -192,9 +190,9 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
 }
 
 TEST(TerseRunEnd, WriteErrorsEndTheOperation) {
-    TerseReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()));
+    TerseReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false);
     EXPECT_FALSE(
-        report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok(), .summary_before = kNoSummary})
+        report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok()})
             .ok());
     EXPECT_FALSE(report.run_finished({passed_summary(1)}).ok());
 }

@@ -178,6 +178,27 @@ std::string number_error(std::string_view option, std::string_view requirement, 
            " (error: " + std::string(decimal_error_reason(error)) + ")";
 }
 
+const FormatDescription* find_format(const FormatCatalog& formats, std::string_view name) {
+    for (const FormatDescription& format : formats) {
+        if (format.name == name) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+// "pretty, terse, json or junit"
+std::string format_names(const FormatCatalog& formats) {
+    std::string names;
+    for (std::size_t index = 0; index < formats.size(); ++index) {
+        if (index != 0) {
+            names += index + 1 == formats.size() ? " or " : ", ";
+        }
+        names += formats[index].name;
+    }
+    return names;
+}
+
 // A switch variable is on when it is set to anything but "0".
 bool switch_variable_on(const platform::EnvLookup& env, std::string_view name) {
     const auto value = env(name);
@@ -188,7 +209,8 @@ bool switch_variable_on(const platform::EnvLookup& env, std::string_view name) {
 // reported whatever the order on the command line.
 class OptionValidator {
 public:
-    OptionValidator(const ReadArguments& read, const platform::EnvLookup& env) : read_(read), env_(env) {}
+    OptionValidator(const ReadArguments& read, const FormatCatalog& formats, const platform::EnvLookup& env)
+        : read_(read), formats_(formats), env_(env) {}
 
     ParseOutcome validate() {
         for (auto step :
@@ -339,23 +361,22 @@ private:
     StepResult apply_format() {
         const std::string* value = read_.value(OptionId::Format);
         if (value == nullptr) {
-            options_.format = read_.given(OptionId::Quiet) ? ReportFormat::Terse : ReportFormat::Pretty;
-        } else if (*value == "pretty") {
-            options_.format = ReportFormat::Pretty;
-        } else if (*value == "terse") {
-            options_.format = ReportFormat::Terse;
-        } else if (*value == "json" || *value == "junit") {
-            if (!permitted_) {
-                return only_on_development_builds("The \"" + *value + "\" format is");
-            }
-            options_.format = *value == "json" ? ReportFormat::Json : ReportFormat::Junit;
-        } else {
-            return "argument for --format must be pretty, terse, json or junit (was " + *value + ")";
+            options_.format = read_.given(OptionId::Quiet) ? kQuietFormat : kDefaultFormat;
+            return std::nullopt;
         }
+        const FormatDescription* format = find_format(formats_, *value);
+        if (format == nullptr) {
+            return "argument for --format must be " + format_names(formats_) + " (was " + *value + ")";
+        }
+        if (format->unstable && !permitted_) {
+            return only_on_development_builds("The \"" + *value + "\" format is");
+        }
+        options_.format = *value;
         return std::nullopt;
     }
 
     const ReadArguments& read_;
+    const FormatCatalog& formats_;
     const platform::EnvLookup& env_;
     bool permitted_ = false;
     RunOptions options_;
@@ -363,20 +384,21 @@ private:
 
 // A JSON or XML reader rejects a standard output that starts with the warning, so those formats
 // get it on standard error, on a line of its own.
-void warn_logfile_deprecated(ReportFormat format) {
-    constexpr std::string_view warning = "warning: `--logfile` is deprecated";
-    if (format == ReportFormat::Json || format == ReportFormat::Junit) {
-        static_cast<void>(platform::write_standard_error(std::string(warning) + "\n"));
+void warn_logfile_deprecated(const FormatDescription& format) {
+    constexpr std::string_view kWarning = "warning: `--logfile` is deprecated";
+    if (format.machine_readable) {
+        static_cast<void>(platform::write_standard_error(std::string(kWarning) + "\n"));
         return;
     }
     // No newline: the listing or the run continues on the same line. A failed write shows up
     // again, and is reported, at the first write of the listing or the run.
-    static_cast<void>(platform::write_standard_output(warning));
+    static_cast<void>(platform::write_standard_output(kWarning));
 }
 
 }  // namespace
 
-ParseOutcome parse_command_line(const std::vector<std::string>& arguments, const platform::EnvLookup& env) {
+ParseOutcome parse_command_line(const std::vector<std::string>& arguments, const FormatCatalog& formats,
+                                const platform::EnvLookup& env) {
     auto read = ArgumentReader(arguments).read();
     if (auto* invalid = std::get_if<Invalid>(&read)) {
         return std::move(*invalid);
@@ -390,9 +412,11 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments, const
         return HelpPrinted{};
     }
 
-    ParseOutcome outcome = OptionValidator(options_read, env).validate();
+    ParseOutcome outcome = OptionValidator(options_read, formats, env).validate();
     if (const auto* parsed = std::get_if<Parsed>(&outcome); parsed != nullptr && parsed->options.logfile) {
-        warn_logfile_deprecated(parsed->options.format);
+        if (const FormatDescription* format = find_format(formats, parsed->options.format)) {
+            warn_logfile_deprecated(*format);
+        }
     }
     return outcome;
 }

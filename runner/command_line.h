@@ -7,6 +7,7 @@
 
 #include "platform/env.h"
 #include "runner/options.h"
+#include "runner/report_formats.h"
 
 namespace golden {
 
@@ -24,7 +25,8 @@ using ParseOutcome = std::variant<HelpPrinted, Invalid, Parsed>;
 // `arguments` holds the invocation name first. Writes the help to standard output, and the
 // --logfile deprecation warning to standard output (pretty, terse) or, with a line feed, to standard
 // error (json, junit); a bad shuffle-seed or threshold variable is a fatal stop.
-ParseOutcome parse_command_line(const std::vector<std::string>& arguments,
+// `formats`: the formats that --format accepts.
+ParseOutcome parse_command_line(const std::vector<std::string>& arguments, const FormatCatalog& formats,
                                 const platform::EnvLookup& env = platform::process_environment());
 
 }  // namespace golden

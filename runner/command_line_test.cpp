@@ -39,6 +39,10 @@ Arguments with_program(Arguments arguments) {
     return arguments;
 }
 
+// The formats as the reports register them.
+const FormatCatalog kFormats{{"pretty", false, false}, {"terse", false, false}, {"json", true, true},
+                             {"junit", true, true}};
+
 // Parses with standard output captured, so that nothing the parser writes reaches the test log.
 struct CapturedParse {
     ParseOutcome outcome;
@@ -47,7 +51,7 @@ struct CapturedParse {
 
 CapturedParse parse_capturing(const Arguments& arguments, FakeEnvironment& environment) {
     testing::internal::CaptureStdout();
-    ParseOutcome outcome = parse_command_line(arguments, environment.lookup());
+    ParseOutcome outcome = parse_command_line(arguments, kFormats, environment.lookup());
     std::string output = testing::internal::GetCapturedStdout();
     return {std::move(outcome), std::move(output)};
 }
@@ -119,17 +123,17 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
              o.exact = true;
          }},
         {{"-"}, {}, [](RunOptions& o) { o.filters = {"-"}; }},
-        {{"-q"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
-        {{"--q"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
-        {{"--quiet"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
+        {{"-q"}, {}, [](RunOptions& o) { o.format = "terse"; }},
+        {{"--q"}, {}, [](RunOptions& o) { o.format = "terse"; }},
+        {{"--quiet"}, {}, [](RunOptions& o) { o.format = "terse"; }},
         {{"-q", "--format", "pretty"}, {}, [](RunOptions&) {}},
-        {{"--format=terse"}, {}, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
+        {{"--format=terse"}, {}, [](RunOptions& o) { o.format = "terse"; }},
         {{"-Z", "unstable-options", "--format", "json"},
          kPermission,
-         [](RunOptions& o) { o.format = ReportFormat::Json; }},
+         [](RunOptions& o) { o.format = "json"; }},
         {{"-q", "-Zunstable-options", "--format=junit"},
          kPermission,
-         [](RunOptions& o) { o.format = ReportFormat::Junit; }},
+         [](RunOptions& o) { o.format = "junit"; }},
         {{"--Z=unstable-options", "--shuffle"}, kPermission, [](RunOptions& o) { o.shuffle = true; }},
         {{"-Z", "unstable-options"},
          {{"GOLDEN_UNSTABLE", "0"}, {"GOLDEN_SHUFFLE", "1"}},
@@ -446,7 +450,7 @@ TEST(ParseCommandLine, EnsureTimeReadsTheThresholdVariables) {
 
 void parse_with_seed_variable(const char* value) {
     FakeEnvironment environment{{{"GOLDEN_UNSTABLE", ""}, {"GOLDEN_SHUFFLE_SEED", value}}, {}};
-    parse_command_line(with_program({"-Z", "unstable-options"}), environment.lookup());
+    parse_command_line(with_program({"-Z", "unstable-options"}), kFormats, environment.lookup());
 }
 
 TEST(ParseCommandLineDeathTest, BadShuffleSeedVariableIsAFatalStop) {

@@ -1,6 +1,7 @@
 // Where workers hand back the tests they ran, and the engine's thread picks them up.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -8,11 +9,31 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "runner/outcome.h"
+#include "runner/run_report.h"
+#include "runner/source_position.h"
 
 namespace golden {
+
+// The failure report that ended a body. Its message is text of its own, or a span of the test's
+// captured output: the report of a failed comparison of whole outputs stays there alone.
+struct BodyFailure {
+    std::string text;
+    std::optional<std::pair<std::size_t, std::size_t>> span_in_output;
+    // None for a failure the runner reported at the case's own position.
+    std::optional<SourcePosition> position;
+
+    std::string_view message(std::string_view output) const {
+        if (!span_in_output) {
+            return text;
+        }
+        const std::size_t offset = std::min(span_in_output->first, output.size());
+        return output.substr(offset, span_in_output->second);
+    }
+};
 
 // What a worker hands back when its test has ended. The entry itself stays with the engine,
 // found again by run id.
@@ -21,7 +42,8 @@ struct TestCompletion {
     TestOutcome outcome;
     std::optional<Duration> elapsed;
     Duration measured{0};
-    std::string captured;
+    CapturedOutput captured = make_captured_output({});
+    std::optional<BodyFailure> failure;
 };
 
 // Many workers put, the engine's thread alone takes. Shared with the workers through a

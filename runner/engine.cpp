@@ -30,45 +30,56 @@ using Clock = CompletionQueue::Clock;
 
 struct BodyEnd {
     std::optional<FailurePayload> payload;
-    // True when the failure report was already written (fail_case does that itself).
-    bool reported = false;
+    // Present when the failure report was already written (fail_case does that itself).
+    std::optional<BodyFailure> reported;
 };
 
 // Runs the body and catches whatever it throws, so a failing test never ends its worker abnormally.
-BodyEnd run_body(const TestEntry& entry) {
+// `captured` is the buffer the body's output goes to, where a failure report may have left its
+// message.
+BodyEnd run_body(const TestEntry& entry, const CaptureBuffer& captured) {
     try {
         if (std::optional<std::string> message = entry.body()) {
-            return {TextPayload{std::move(*message)}, false};
+            return {TextPayload{std::move(*message)}, std::nullopt};
         }
         return {};
     } catch (const CaseFailure& failure) {
         // Only an expected failure text is matched against the message, and the message of a failed
-        // comparison of whole outputs can be hundreds of megabytes: it is read back only for that.
+        // comparison of whole outputs can be hundreds of megabytes: it is read back only for that,
+        // and otherwise kept as its place in the captured output.
         const bool text_matched = entry.expected_failure.kind == ExpectedFailure::Kind::yes_with_message;
-        return {TextPayload{text_matched ? failure.message() : std::string()}, true};
+        BodyFailure reported{.text = {}, .span_in_output = failure.span_in(captured), .position = failure.position()};
+        if (!reported.span_in_output) {
+            reported.text = failure.message();
+        }
+        return {TextPayload{text_matched ? failure.message() : std::string()}, std::move(reported)};
     } catch (const std::string& text) {
-        return {TextPayload{text}, false};
+        return {TextPayload{text}, std::nullopt};
     } catch (const char* text) {
-        return {TextPayload{text != nullptr ? text : ""}, false};
+        return {TextPayload{text != nullptr ? text : ""}, std::nullopt};
     } catch (const std::exception& error) {
-        return {TextPayload{error.what()}, false};
+        return {TextPayload{error.what()}, std::nullopt};
     } catch (...) {
-        return {NonTextPayload{platform::current_exception_type_name()}, false};
+        return {NonTextPayload{platform::current_exception_type_name()}, std::nullopt};
     }
+}
+
+// Where the runner puts a failure that no check reported: the case's own declaration.
+SourcePosition entry_position(const TestEntry& entry) {
+    return {entry.source_file, static_cast<unsigned>(entry.start_line), static_cast<unsigned>(entry.start_col)};
 }
 
 // A failure that did not come through fail_case has printed nothing yet; its report, placed at the
 // entry's own position, makes the test's output explain the failure.
-void report_uncaught_failure(const TestEntry& entry, const FailurePayload& payload) {
+BodyFailure report_uncaught_failure(const TestEntry& entry, const FailurePayload& payload) {
     std::string message;
     if (const auto* text = std::get_if<TextPayload>(&payload)) {
         message = text->text;
     } else {
         message = "a value of type " + std::get<NonTextPayload>(payload).type_name + " was thrown";
     }
-    const SourcePosition position{entry.source_file, static_cast<unsigned>(entry.start_line),
-                                  static_cast<unsigned>(entry.start_col)};
-    write_failure_report(message, position);
+    write_failure_report(message, entry_position(entry));
+    return {.text = std::move(message), .span_in_output = std::nullopt, .position = std::nullopt};
 }
 
 // A request to end the process (a signal sent to it) may come while a case ends; the case's tool
@@ -93,9 +104,10 @@ TestCompletion run_worker_steps(std::size_t run_id, const TestEntry& entry, cons
     }
     const Clock::time_point started = Clock::now();
 
-    BodyEnd end = run_body(entry);
-    if (end.payload && !end.reported) {
-        report_uncaught_failure(entry, *end.payload);
+    BodyEnd end = run_body(entry, *buffer);
+    std::optional<BodyFailure> failure = std::move(end.reported);
+    if (end.payload && !failure) {
+        failure = report_uncaught_failure(entry, *end.payload);
     }
 
     const auto measured = std::chrono::duration_cast<Duration>(Clock::now() - started);
@@ -108,7 +120,7 @@ TestCompletion run_worker_steps(std::size_t run_id, const TestEntry& entry, cons
         set_capture_target(nullptr);
     }
     TestOutcome outcome = classify_outcome(entry, end.payload, settings.time_limits, elapsed);
-    return {run_id, std::move(outcome), elapsed, measured, buffer->take()};
+    return {run_id, std::move(outcome), elapsed, measured, make_captured_output(buffer->take()), std::move(failure)};
 }
 
 struct DeadlineNotice {
@@ -144,7 +156,7 @@ private:
     std::optional<platform::Thread> start_test(std::size_t run_id) {
         const TestEntry& entry = selected_[run_id];
         if ((options_.bench && !options_.run_tests) || entry.ignore) {
-            queue_->put({run_id, TestOutcome::ignored(), std::nullopt, Duration::zero(), {}});
+            queue_->put({run_id, TestOutcome::ignored(), std::nullopt, Duration::zero(), make_captured_output({}), {}});
             return std::nullopt;
         }
         auto thread = start_thread(entry.name, [run_id, entry, settings = worker_settings_, queue = queue_] {
@@ -163,8 +175,8 @@ private:
     // Waits for the test's worker thread, if it had one; true when the thread ended abnormally.
     static bool ended_abnormally(std::optional<platform::Thread>& worker) { return worker && !worker->join(); }
 
-    // Logs, reports and counts the result of a test whose worker has ended. Sets `stop` when
-    // fail-fast applies.
+    // Reports and counts the result of a test whose worker has ended. Sets `stop` when fail-fast
+    // applies.
     platform::Status take_completion(TestCompletion completion, bool worker_ended_abnormally, bool& stop) {
         hold_if_terminating();
         if (worker_ended_abnormally && completion.outcome.kind == TestOutcome::Kind::Ok) {
@@ -172,19 +184,21 @@ private:
         }
         stop = options_.fail_fast && completion.outcome.is_failure();
         const TestEntry& entry = selected_[completion.run_id];
-        if (auto logged = summary_.log_result(entry, completion.outcome, completion.elapsed); !logged) {
-            return logged;
+        std::optional<TestFailure> failure;
+        if (completion.failure) {
+            failure = TestFailure{completion.failure->message(*completion.captured),
+                                  completion.failure->position.value_or(entry_position(entry))};
         }
         const TestFinished finished{.entry = entry,
                                     .outcome = completion.outcome,
                                     .elapsed = completion.elapsed,
                                     .measured = completion.measured,
-                                    .captured = completion.captured,
-                                    .summary_before = summary_};
+                                    .captured = std::move(completion.captured),
+                                    .failure = failure};
         if (auto reported = report_.test_finished(finished); !reported) {
             return reported;
         }
-        summary_.count_result(entry, completion.outcome, std::move(completion.captured));
+        summary_.count_result(completion.outcome);
         return {};
     }
 
@@ -305,11 +319,7 @@ std::vector<std::size_t> start_order(const std::vector<TestEntry>& selected, std
 
 platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
                                                RunReport& report, std::size_t workers, const EngineSettings& settings) {
-    auto created = RunSummary::create(options.logfile, options.show_output);
-    if (!created.ok()) {
-        return created.error();
-    }
-    RunSummary summary = std::move(created).value();
+    RunSummary summary;
     const Clock::time_point run_start = Clock::now();
 
     std::vector<TestEntry> selected = select_cases(options, entries);

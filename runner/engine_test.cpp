@@ -128,6 +128,8 @@ class RecordingReport final : public RunReport {
 public:
     std::vector<std::string> events;
     std::map<std::string, std::string> captured;
+    // "{message} at {file}:{line}:{column}", for a test whose body failed.
+    std::map<std::string, std::string> failures;
     std::map<std::string, std::optional<Duration>> elapsed;
     std::map<std::string, Duration> measured;
     std::optional<Counts> final_counts;
@@ -146,7 +148,12 @@ public:
         return record("long " + event.entry.name);
     }
     platform::Status test_finished(const TestFinished& event) override {
-        captured[event.entry.name] = std::string(event.captured);
+        captured[event.entry.name] = std::string(event.output());
+        if (event.failure) {
+            const SourcePosition& at = event.failure->position;
+            failures[event.entry.name] = std::string(event.failure->message) + " at " + std::string(at.file) + ":" +
+                                         std::to_string(at.line) + ":" + std::to_string(at.column);
+        }
         elapsed[event.entry.name] = event.elapsed;
         measured[event.entry.name] = event.measured;
         return record("finished " + event.entry.name + " " + outcome_word(event.outcome));
@@ -377,6 +384,39 @@ TEST(EngineOutcomes, BodiesEndingEveryWayAreClassified) {
                             "run_finished"));
 }
 
+// The event carries the failure as the report said it, whichever way the body failed: the message
+// and the failing check's position, or the entry's own for a failure that no check reported.
+TEST(EngineOutcomes, FinishedEventsCarryTheStructuredFailure) {
+    const std::string large_message(100'000, 'x');
+    auto expecting_any = [](TestEntry entry) {
+        entry.expected_failure = ExpectedFailure::any();
+        return entry;
+    };
+    const std::vector<TestEntry> entries{
+        make_entry("check_failed", fail_with("left and right differ\nsecond line")),
+        make_entry("large_message",
+                   [large_message]() -> std::optional<std::string> {
+                       std::cout << "before the report\n";
+                       fail_case(MessageWriter{large_message.size(),
+                                               [&large_message](std::string& bytes) { bytes += large_message; }},
+                                 SourcePosition{kSourceFile, 30, 9});
+                   }),
+        make_entry("returns_message", returns_message("went wrong")),
+        make_entry("throws_int", []() -> std::optional<std::string> { throw 7; }),
+        expecting_any(make_entry("expected_failure", fail_with("as expected"))),
+        make_entry("passes"),
+    };
+    RecordingReport report;
+    ASSERT_TRUE(run(report, entries, 2).ok());
+
+    EXPECT_EQ(report.failures["check_failed"], "left and right differ\nsecond line at runner/engine_cases.cpp:20:5");
+    EXPECT_EQ(report.failures["large_message"], large_message + " at runner/engine_cases.cpp:30:9");
+    EXPECT_EQ(report.failures["returns_message"], "went wrong at runner/engine_cases.cpp:10:4");
+    EXPECT_EQ(report.failures["throws_int"], "a value of type int was thrown at runner/engine_cases.cpp:10:4");
+    EXPECT_EQ(report.failures["expected_failure"], "as expected at runner/engine_cases.cpp:20:5");
+    EXPECT_FALSE(report.failures.contains("passes"));
+}
+
 // Failures that did not come through fail_case get their report written by the runner, so the
 // captured output explains them.
 TEST(EngineOutcomes, FailuresOutsideFailCaseLeaveAReportAtTheEntryPosition) {
@@ -592,44 +632,6 @@ TEST(EngineOutputError, TestsInFlightAreAbandoned) {
 }
 
 // ---- log file ----------------------------------------------------------------------------
-
-class EngineLogFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto made = platform::TempDir::create();
-        ASSERT_TRUE(made.ok()) << made.error().diagnostic();
-        temp_.emplace(std::move(made).value());
-        directory_ = temp_->path();
-    }
-
-    std::optional<platform::TempDir> temp_;
-    std::filesystem::path directory_;
-};
-
-TEST_F(EngineLogFile, EveryReportedResultIsLoggedInReportOrder) {
-    RunOptions options;
-    options.logfile = (directory_ / "run.log").string();
-    TestEntry ignored = make_entry("c");
-    ignored.ignore = true;
-    RecordingReport report;
-    ASSERT_TRUE(run(report, {make_entry("a"), make_entry("b", returns_message("no")), ignored}, 1, options).ok());
-
-    std::ifstream log(directory_ / "run.log", std::ios::binary);
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(text.str(), "ok a\nfailed b\nignored c\n");
-}
-
-TEST_F(EngineLogFile, ALogFileThatCannotBeCreatedFailsTheRunBeforeAnyEvent) {
-    RunOptions options;
-    options.logfile = (directory_ / "missing" / "run.log").string();
-    RecordingReport report;
-    auto verdict = run(report, {make_entry("a")}, 2, options);
-
-    ASSERT_FALSE(verdict.ok());
-    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::NotFound);
-    EXPECT_TRUE(report.events.empty());
-}
 
 }  // namespace
 }  // namespace golden

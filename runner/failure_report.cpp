@@ -169,10 +169,11 @@ void fail_case(std::string_view message, const SourcePosition& position) { fail_
 
 void fail_case(const MessageWriter& message, const SourcePosition& position) {
     WrittenMessage written = write_failure_report(message, position);
+    const SourcePosition reported{project_relative(position.file), position.line, position.column};
     if (written.buffer) {
-        throw CaseFailure(std::move(written.buffer), written.offset, message.size);
+        throw CaseFailure(std::move(written.buffer), written.offset, message.size, reported);
     }
-    throw CaseFailure(std::move(written.text));
+    throw CaseFailure(std::move(written.text), reported);
 }
 
 void fatal_stop(std::string_view message, const SourcePosition& position) {

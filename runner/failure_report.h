@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,19 +37,31 @@ struct MessageWriter {
 // runner matches it against an entry's expected failure text.
 class CaseFailure {
 public:
-    explicit CaseFailure(std::string message) : message_(std::move(message)) {}
+    // A failure thrown by hand has no position: the runner puts it at its case's own.
+    explicit CaseFailure(std::string message, std::optional<SourcePosition> position = std::nullopt)
+        : message_(std::move(message)), position_(position) {}
     // A message whose report went into a capture buffer stays there alone: it is read back from the
     // buffer's bytes [offset, offset + size) when asked for.
-    CaseFailure(CaptureTarget buffer, std::size_t offset, std::size_t size)
-        : buffer_(std::move(buffer)), offset_(offset), size_(size) {}
+    CaseFailure(CaptureTarget buffer, std::size_t offset, std::size_t size, SourcePosition position)
+        : buffer_(std::move(buffer)), offset_(offset), size_(size), position_(position) {}
 
     std::string message() const { return buffer_ ? buffer_->contents(offset_, size_) : message_; }
+    // Where the failing check stands, relative to the project root as its report printed it.
+    const std::optional<SourcePosition>& position() const { return position_; }
+    // Where the message stands in `buffer`'s bytes, when the report went there.
+    std::optional<std::pair<std::size_t, std::size_t>> span_in(const CaptureBuffer& buffer) const {
+        if (buffer_.get() != &buffer) {
+            return std::nullopt;
+        }
+        return std::pair{offset_, size_};
+    }
 
 private:
     std::string message_;
     CaptureTarget buffer_;
     std::size_t offset_ = 0;
     std::size_t size_ = 0;
+    std::optional<SourcePosition> position_;
 };
 
 // Writes the report for the calling thread and returns; used by fail_case and fatal_stop, and by

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "runner/selection.h"
-#include "runner/summary.h"
 
 namespace golden {
 
@@ -15,13 +14,6 @@ constexpr std::string_view kTestKind = "test";
 }  // namespace
 
 platform::Status list_cases(const RunOptions& options, const std::vector<TestEntry>& entries, RunReport& report) {
-    // The summary only carries the log file here; no counter of a run applies to a listing.
-    auto created = RunSummary::create(options.logfile, options.show_output);
-    if (!created.ok()) {
-        return created.error();
-    }
-    RunSummary& log = created.value();
-
     if (auto started = report.listing_started({}); !started) {
         return started;
     }
@@ -33,9 +25,6 @@ platform::Status list_cases(const RunOptions& options, const std::vector<TestEnt
         }
         if (auto listed = report.test_listed({entry, kTestKind}); !listed) {
             return listed;
-        }
-        if (auto logged = log.log_listed(entry, kTestKind); !logged) {
-            return logged;
         }
     }
     return report.listing_finished({counts});

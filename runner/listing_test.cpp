@@ -3,25 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir.h"
-
 namespace golden {
 namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);  // byte for byte: no line-end translation
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Records the listing's events as text.
 class RecordingReport final : public RunReport {
@@ -49,10 +37,6 @@ private:
 class Listing : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto made = platform::TempDir::create();
-        ASSERT_TRUE(made.ok()) << made.error().diagnostic();
-        temp_.emplace(std::move(made).value());
-        directory_ = temp_->path();
         for (const char* name : {"alpha", "beta", "gamma"}) {
             TestEntry entry;
             entry.name = name;
@@ -66,19 +50,13 @@ protected:
     }
 
     // Lists through a recording report; returns the events it got.
-    std::vector<std::string> list(const RunOptions& options, platform::Status* status = nullptr) {
+    std::vector<std::string> list(const RunOptions& options) {
         RecordingReport report;
         platform::Status listed = list_cases(options, entries_, report);
-        if (status != nullptr) {
-            *status = listed;
-        } else {
-            EXPECT_TRUE(listed.ok()) << listed.error().diagnostic();
-        }
+        EXPECT_TRUE(listed.ok()) << listed.error().diagnostic();
         return report.events;
     }
 
-    std::optional<platform::TempDir> temp_;
-    std::filesystem::path directory_;
     std::vector<TestEntry> entries_;
     std::shared_ptr<std::atomic<bool>> ran_ = std::make_shared<std::atomic<bool>>(false);
 };
@@ -108,23 +86,6 @@ TEST_F(Listing, NeverShuffles) {
     options.shuffle = true;
     EXPECT_EQ(list(options), (std::vector<std::string>{"listing_started", "alpha: test", "beta: test", "gamma: test",
                                                        "listing_finished 3 tests, 0 benchmarks, 1 ignored"}));
-}
-
-TEST_F(Listing, LogFileGetsOneLinePerListedEntry) {
-    RunOptions options;
-    options.logfile = (directory_ / "list.log").string();
-    std::ofstream(directory_ / "list.log") << "old contents\n";
-    EXPECT_EQ(list(options).size(), 5u);
-    EXPECT_EQ(read_text(directory_ / "list.log"), "test alpha\ntest beta\ntest gamma\n");
-}
-
-TEST_F(Listing, ALogFileThatCannotBeCreatedFailsBeforeAnyEvent) {
-    RunOptions options;
-    options.logfile = (directory_ / "missing" / "list.log").string();
-    platform::Status status;
-    EXPECT_EQ(list(options, &status), std::vector<std::string>{});
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().kind(), platform::ErrorKind::NotFound);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "runner/outcome.h"
+#include "runner/report_formats.h"
 
 namespace golden {
 
 enum class IgnoredMode { Normal, Include, Only };
 enum class ColorMode { Auto, Always, Never };
-enum class ReportFormat { Pretty, Terse, Json, Junit };
 
 struct RunOptions {
     bool list = false;
@@ -27,7 +27,7 @@ struct RunOptions {
     std::optional<std::string> logfile;
     bool no_capture = false;
     ColorMode color = ColorMode::Auto;
-    ReportFormat format = ReportFormat::Pretty;
+    std::string format{kDefaultFormat};
     bool show_output = false;
     bool shuffle = false;
     std::optional<std::uint64_t> shuffle_seed;

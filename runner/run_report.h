@@ -9,11 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/result.h"
 #include "runner/outcome.h"
+#include "runner/source_position.h"
 #include "runner/summary.h"
 #include "runner/test_entry.h"
 
@@ -50,6 +54,21 @@ struct TestLongRunning {
     const TestEntry& entry;
 };
 
+// What a test wrote while it ran. One copy serves every report: a report that keeps it past the
+// event keeps the pointer, and the bytes go when the last holder lets them go. Never null.
+using CapturedOutput = std::shared_ptr<const std::string>;
+
+inline CapturedOutput make_captured_output(std::string bytes) {
+    return std::make_shared<const std::string>(std::move(bytes));
+}
+
+// The failure report that ended a test's body: its message lines and where the failing check
+// stands (the file relative to the project root, as the report printed it).
+struct TestFailure {
+    std::string_view message;
+    SourcePosition position;
+};
+
 struct TestFinished {
     const TestEntry& entry;
     const TestOutcome& outcome;
@@ -57,14 +76,22 @@ struct TestFinished {
     std::optional<Duration> elapsed = std::nullopt;
     // Measured for every test that ran (zero for an ignored one), for the results file.
     Duration measured{0};
-    std::string_view captured = {};
-    // The run's state before this outcome is counted.
-    const RunSummary& summary_before;
+    CapturedOutput captured = make_captured_output({});
+    // Present when the body failed, whatever the outcome made of it (an expected failure passes).
+    std::optional<TestFailure> failure = std::nullopt;
+
+    std::string_view output() const { return *captured; }
 };
 
 struct RunFinished {
     const RunSummary& summary;
 };
+
+// How the entry words an error that a report met writing its output, for a run as for a listing:
+// "io error when listing tests: {diagnostic}".
+inline std::string report_write_error_text(const platform::IoError& error) {
+    return "io error when listing tests: " + error.diagnostic();
+}
 
 // Each report overrides the events it writes something for; the others succeed doing nothing.
 class RunReport {

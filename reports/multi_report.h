@@ -1,20 +1,20 @@
-// One run seen by two reports: every event goes to the primary report, then to the secondary one.
-// The primary report gives the verdict; the secondary one only records (a copy of the results in
-// a file, say).
+// One run seen by several reports: the console's and those written beside it (the log file, the
+// results file). Each event goes to the reports in their order; the first that fails on it ends
+// the event there, and its error is the event's, so that nothing is written after a failed write.
+// The verdict is every report's: true only when all of them say so.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "runner/run_report.h"
 
 namespace golden {
 
-class TeeReport final : public RunReport {
+class MultiReport final : public RunReport {
 public:
-    TeeReport(std::unique_ptr<RunReport> primary, std::unique_ptr<RunReport> secondary);
+    explicit MultiReport(std::vector<std::unique_ptr<RunReport>> reports);
 
-    // Both reports get every event even when the primary one fails on it, so that neither misses
-    // the end of the run because of the other; the primary report's error wins.
     platform::Status listing_started(const ListingStarted& event) override;
     platform::Status test_listed(const TestListed& event) override;
     platform::Status listing_finished(const ListingFinished& event) override;
@@ -26,10 +26,9 @@ public:
 
 private:
     template <typename Event>
-    platform::Status to_both(platform::Status (RunReport::*operation)(const Event&), const Event& event);
+    platform::Status to_each(platform::Status (RunReport::*operation)(const Event&), const Event& event);
 
-    std::unique_ptr<RunReport> primary_;
-    std::unique_ptr<RunReport> secondary_;
+    std::vector<std::unique_ptr<RunReport>> reports_;
 };
 
 }  // namespace golden

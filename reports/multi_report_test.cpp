@@ -1,4 +1,4 @@
-#include "reports/tee_report.h"
+#include "reports/multi_report.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ public:
     platform::Status test_finished(const TestFinished& event) override {
         return note("test_finished " + event.entry.name + " " + (event.outcome.is_failure() ? "failed" : "ok") + " " +
                     std::to_string(event.elapsed.value_or(Duration::zero()).count()) + " " +
-                    std::string(event.captured) + " " + std::to_string(event.summary_before.passed));
+                    std::string(event.output()));
     }
     platform::Result<bool> run_finished(const RunFinished& event) override {
         if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) {
@@ -65,20 +65,25 @@ private:
     bool verdict_;
 };
 
-TeeReport tee(std::vector<std::string>& log, std::string primary_failing = {}, std::string secondary_failing = {},
-              bool primary_verdict = true, bool secondary_verdict = true) {
-    return TeeReport(
-        std::make_unique<LoggingReport>("primary", log, std::move(primary_failing), primary_verdict),
-        std::make_unique<LoggingReport>("secondary", log, std::move(secondary_failing), secondary_verdict));
+// Three reports that note into one log: "first", "second", "third"; `failing` names the one that
+// fails the event it names (a prefix of the noted text).
+MultiReport three(std::vector<std::string>& log, const std::string& failing = {}, const std::string& event = {},
+                  std::vector<bool> verdicts = {true, true, true}) {
+    std::vector<std::unique_ptr<RunReport>> reports;
+    std::size_t index = 0;
+    for (const char* label : {"first", "second", "third"}) {
+        reports.push_back(
+            std::make_unique<LoggingReport>(label, log, failing == label ? event : std::string(), verdicts[index++]));
+    }
+    return MultiReport(std::move(reports));
 }
 
-TEST(TeeReport, EveryEventReachesBothReportsPrimaryFirst) {
+TEST(MultiReport, EveryEventReachesEveryReportInOrder) {
     std::vector<std::string> log;
-    TeeReport report = tee(log);
+    MultiReport report = three(log);
     const TestEntry entry = entry_named("golden_setup");
     RunSummary summary;
     summary.total = 1;
-    summary.passed = 4;
 
     ASSERT_TRUE(report.listing_started({}));
     ASSERT_TRUE(report.test_listed({entry, "test"}));
@@ -89,11 +94,10 @@ TEST(TeeReport, EveryEventReachesBothReportsPrimaryFirst) {
     ASSERT_TRUE(report.test_finished({.entry = entry,
                                       .outcome = TestOutcome::failed(),
                                       .elapsed = Duration(7),
-                                      .captured = "out",
-                                      .summary_before = summary}));
+                                      .captured = make_captured_output("out")}));
     ASSERT_TRUE(report.run_finished({summary}));
 
-    // Each event's arguments reach both reports unchanged.
+    // Each event's arguments reach every report unchanged.
     const std::vector<std::string> events{
         "listing_started",
         "test_listed golden_setup test",
@@ -101,78 +105,52 @@ TEST(TeeReport, EveryEventReachesBothReportsPrimaryFirst) {
         "run_started 1 42",
         "test_started golden_setup",
         "test_long_running golden_setup",
-        "test_finished golden_setup failed 7 out 4",
+        "test_finished golden_setup failed 7 out",
         "run_finished 1",
     };
     std::vector<std::string> expected;
     for (const std::string& event : events) {
-        expected.push_back("primary " + event);
-        expected.push_back("secondary " + event);
+        for (const char* label : {"first ", "second ", "third "}) {
+            expected.push_back(label + event);
+        }
     }
     EXPECT_EQ(log, expected);
 }
 
-TEST(TeeReport, VerdictIsThePrimaryReportsOwn) {
-    for (const bool primary : {true, false}) {
-        for (const bool secondary : {true, false}) {
-            std::vector<std::string> log;
-            TeeReport report = tee(log, {}, {}, primary, secondary);
-            const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
-            ASSERT_TRUE(verdict);
-            EXPECT_EQ(verdict.value(), primary) << "secondary verdict " << secondary;
+TEST(MultiReport, VerdictHoldsOnlyWhenEveryReportGivesIt) {
+    for (std::size_t dissenting = 0; dissenting <= 3; ++dissenting) {
+        std::vector<bool> verdicts{true, true, true};
+        if (dissenting < 3) {
+            verdicts[dissenting] = false;
         }
+        std::vector<std::string> log;
+        MultiReport report = three(log, {}, {}, verdicts);
+        const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
+        ASSERT_TRUE(verdict);
+        EXPECT_EQ(verdict.value(), dissenting == 3) << "report " << dissenting << " says the run failed";
+        EXPECT_EQ(log.size(), 3u);
     }
 }
 
-// Which report fails an event, and which error the tee hands on; the other report still gets the
-// event either way.
-struct FailureCase {
-    std::string primary_failing;
-    std::string secondary_failing;
-    std::string carried;
-};
-
-// The test name's part for a case: "PrimaryFails", "SecondaryFails" or "BothFail".
-std::string failing_reports(const FailureCase& c) {
-    const bool primary = c.primary_failing.empty();
-    const bool secondary = c.secondary_failing.empty();
-    if (primary && secondary) {
-        return "BothFail";
+// A report that fails an event ends it there: the reports after it do not get it, so that nothing
+// is written after a failed write, and its error is the event's.
+TEST(MultiReport, TheFirstFailureEndsTheEventWithItsError) {
+    for (const std::string event : {"test_started", "run_finished"}) {
+        std::vector<std::string> log;
+        MultiReport report = three(log, "second", event);
+        platform::Status status;
+        if (event == "test_started") {
+            status = report.test_started({entry_named("golden_setup")});
+        } else if (auto verdict = report.run_finished({RunSummary{}}); !verdict) {
+            status = verdict.error();
+        }
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().message(), "second failed");
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_TRUE(log[0].starts_with("first " + event)) << log[0];
+        EXPECT_TRUE(log[1].starts_with("second " + event)) << log[1];
     }
-    return primary ? "PrimaryFails" : "SecondaryFails";
 }
-
-class TeeReportFailure : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(TeeReportFailure, StatusEventCarriesTheErrorAfterBothReportsHadIt) {
-    std::vector<std::string> log;
-    TeeReport report =
-        tee(log, GetParam().primary_failing + "test_started", GetParam().secondary_failing + "test_started");
-    const platform::Status started = report.test_started({entry_named("golden_setup")});
-
-    ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().message(), GetParam().carried);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"primary test_started golden_setup", "secondary test_started golden_setup"}));
-}
-
-TEST_P(TeeReportFailure, RunFinishedCarriesTheErrorAfterBothReportsHadIt) {
-    std::vector<std::string> log;
-    TeeReport report =
-        tee(log, GetParam().primary_failing + "run_finished", GetParam().secondary_failing + "run_finished");
-    const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
-
-    ASSERT_FALSE(verdict);
-    EXPECT_EQ(verdict.error().message(), GetParam().carried);
-    EXPECT_EQ(log, (std::vector<std::string>{"primary run_finished 0", "secondary run_finished 0"}));
-}
-
-// A prefix that no event has keeps a report from failing.
-INSTANTIATE_TEST_SUITE_P(WhichReportFails, TeeReportFailure,
-                         ::testing::Values(FailureCase{"", "never ", "primary failed"},
-                                           FailureCase{"never ", "", "secondary failed"},
-                                           FailureCase{"", "", "primary failed"}),
-                         [](const auto& info) { return failing_reports(info.param); });
 
 }  // namespace
 }  // namespace golden

@@ -1,0 +1,200 @@
+#include "reports/report_registry.h"
+
+#include <utility>
+
+#include "platform/standard_streams.h"
+#include "reports/color_terminal.h"
+#include "reports/json_report.h"
+#include "reports/junit_file_report.h"
+#include "reports/junit_report.h"
+#include "reports/log_file_report.h"
+#include "reports/multi_report.h"
+#include "reports/output_stream.h"
+#include "reports/pretty_report.h"
+#include "reports/report_sink.h"
+#include "reports/terse_report.h"
+
+namespace golden {
+namespace {
+
+ReportSink console_sink(const RunOptions& options) {
+    const platform::EnvLookup environment = platform::process_environment();
+    bool colors =
+        colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
+    auto terminal = open_terminal(standard_output_stream(), environment);
+    if (!terminal) {
+        return ReportSink(standard_output_stream());
+    }
+    return ReportSink(std::move(terminal), colors);
+}
+
+// A listing is never coloured, so it needs no terminal.
+ReportSink listing_sink() { return ReportSink(standard_output_stream()); }
+
+std::unique_ptr<RunReport> pretty_listing(const RunOptions&) {
+    return std::make_unique<PrettyReport>(listing_sink(), false, std::nullopt, false);
+}
+
+ReportFormat pretty_format() {
+    return {.description = {.name = "pretty", .unstable = false, .machine_readable = false},
+            .run_report =
+                [](const RunOptions& options, bool concurrent) {
+                    return std::make_unique<PrettyReport>(console_sink(options), concurrent, options.time_limits,
+                                                          options.show_output);
+                },
+            .listing_report = pretty_listing};
+}
+
+ReportFormat terse_format() {
+    return {.description = {.name = "terse", .unstable = false, .machine_readable = false},
+            .run_report =
+                [](const RunOptions& options, bool) {
+                    return std::make_unique<TerseReport>(console_sink(options), options.show_output);
+                },
+            .listing_report =
+                [](const RunOptions&) { return std::make_unique<TerseReport>(listing_sink(), false); }};
+}
+
+ReportFormat json_format() {
+    return {.description = {.name = "json", .unstable = true, .machine_readable = true},
+            .run_report =
+                [](const RunOptions& options, bool) {
+                    return std::make_unique<JsonReport>(standard_output_stream(), options.show_output);
+                },
+            .listing_report =
+                [](const RunOptions& options) {
+                    return std::make_unique<JsonReport>(standard_output_stream(), options.show_output);
+                }};
+}
+
+// A JUnit document has no listing: the pretty report lists.
+ReportFormat junit_format() {
+    return {.description = {.name = "junit", .unstable = true, .machine_readable = true},
+            .run_report =
+                [](const RunOptions& options, bool) {
+                    return std::make_unique<JunitReport>(standard_output_stream(), options.show_output);
+                },
+            .listing_report = pretty_listing};
+}
+
+SecondaryOutput results_file_output() {
+    return {.for_run = [](const RunOptions& options,
+                          const platform::EnvLookup& env) { return junit_results_file(env, options.show_output); },
+            .run_placement = Placement::AfterConsole,
+            .for_listing = nullptr,
+            .listing_placement = Placement::AfterConsole};
+}
+
+// Its lines of a run go out before the console's, of a listing after them: a log that cannot be
+// written ends a run before the test's result reaches the console, and a listing after the
+// entry has.
+SecondaryOutput log_file_output() {
+    const SecondaryOutput::Maker open_log = [](const RunOptions& options,
+                                               const platform::EnvLookup&) -> platform::Result<std::unique_ptr<RunReport>> {
+        if (!options.logfile) {
+            return std::unique_ptr<RunReport>();
+        }
+        auto log = LogFileReport::create(*options.logfile);
+        if (!log) {
+            // Worded as the run's own output errors are: the log is the run's output.
+            return platform::IoError::with_text(log.error().kind(), report_write_error_text(log.error()));
+        }
+        return std::unique_ptr<RunReport>(std::make_unique<LogFileReport>(std::move(log).value()));
+    };
+    return {.for_run = open_log,
+            .run_placement = Placement::BeforeConsole,
+            .for_listing = open_log,
+            .listing_placement = Placement::AfterConsole};
+}
+
+}  // namespace
+
+void ReportRegistry::add_format(ReportFormat format) { formats_.push_back(std::move(format)); }
+
+void ReportRegistry::add_output(SecondaryOutput output) { outputs_.push_back(std::move(output)); }
+
+FormatCatalog ReportRegistry::catalog() const {
+    FormatCatalog catalog;
+    for (const ReportFormat& format : formats_) {
+        catalog.push_back(format.description);
+    }
+    return catalog;
+}
+
+platform::Result<const ReportFormat*> ReportRegistry::format(std::string_view name) const {
+    for (const ReportFormat& format : formats_) {
+        if (format.description.name == name) {
+            return &format;
+        }
+    }
+    return platform::IoError::with_text(platform::ErrorKind::InvalidInput,
+                                        "no report format is named " + std::string(name));
+}
+
+namespace {
+
+// The console report between the outputs placed before and after it; the outputs are set up in
+// the order they were added, so that the first that cannot be set up is the one reported.
+platform::Result<std::unique_ptr<RunReport>> around_console(
+    std::unique_ptr<RunReport> console, const std::vector<SecondaryOutput>& outputs,
+    SecondaryOutput::Maker SecondaryOutput::*maker, Placement SecondaryOutput::*placement, const RunOptions& options,
+    const platform::EnvLookup& env) {
+    std::vector<std::unique_ptr<RunReport>> before;
+    std::vector<std::unique_ptr<RunReport>> after;
+    for (const SecondaryOutput& output : outputs) {
+        if (!(output.*maker)) {
+            continue;
+        }
+        auto report = (output.*maker)(options, env);
+        if (!report) {
+            return report.error();
+        }
+        if (report.value()) {
+            (output.*placement == Placement::BeforeConsole ? before : after).push_back(std::move(report).value());
+        }
+    }
+    if (before.empty() && after.empty()) {
+        return console;
+    }
+    before.push_back(std::move(console));
+    for (auto& report : after) {
+        before.push_back(std::move(report));
+    }
+    return std::unique_ptr<RunReport>(std::make_unique<MultiReport>(std::move(before)));
+}
+
+}  // namespace
+
+platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_run_report(const RunOptions& options,
+                                                                             bool concurrent,
+                                                                             const platform::EnvLookup& env) const {
+    auto chosen = format(options.format);
+    if (!chosen) {
+        return chosen.error();
+    }
+    return around_console(chosen.value()->run_report(options, concurrent), outputs_, &SecondaryOutput::for_run,
+                          &SecondaryOutput::run_placement, options, env);
+}
+
+platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_listing_report(const RunOptions& options,
+                                                                                 const platform::EnvLookup& env) const {
+    auto chosen = format(options.format);
+    if (!chosen) {
+        return chosen.error();
+    }
+    return around_console(chosen.value()->listing_report(options), outputs_, &SecondaryOutput::for_listing,
+                          &SecondaryOutput::listing_placement, options, env);
+}
+
+ReportRegistry built_in_reports() {
+    ReportRegistry registry;
+    registry.add_format(pretty_format());
+    registry.add_format(terse_format());
+    registry.add_format(json_format());
+    registry.add_format(junit_format());
+    registry.add_output(results_file_output());
+    registry.add_output(log_file_output());
+    return registry;
+}
+
+}  // namespace golden
