@@ -3,8 +3,8 @@
 //   scale/trivial/10000, scale/trivial/100000: that many trivial cases on two workers through
 //     execute_run_with_report and a report that discards everything. The counts must be exact.
 //     Memory must stay flat: the heap held when run_finished is called may grow per test only by
-//     what the run keeps per test on purpose, the summary's lists and the engine's copy of the
-//     selection with its start order; `other_B_per_test` is what is left over and should be close
+//     what the run keeps per test on purpose, the engine's copy of the selection with its start
+//     order (the engine counts results and keeps no list of them; a report keeps what it needs); `other_B_per_test` is what is left over and should be close
 //     to zero.
 //   scale/tool_runs/10000: ten thousand cases one after the other, each making a home with a
 //     settings file and running a tool (/bin/true) in it. Nothing may be left behind: descriptors,
@@ -70,14 +70,6 @@ std::size_t heap_bytes(const TestEntry& entry) {
            (entry.ignore_message ? heap_bytes(*entry.ignore_message) : 0);
 }
 
-std::size_t heap_bytes(const std::vector<EntryOutput>& list) {
-    std::size_t bytes = allocation_bytes(list.data());
-    for (const auto& [entry, captured] : list) {
-        bytes += heap_bytes(entry) + heap_bytes(captured);
-    }
-    return bytes;
-}
-
 // ---- The trivial run ----------------------------------------------------------------------------
 
 std::vector<TestEntry> trivial_registry(std::size_t count) {
@@ -102,8 +94,6 @@ public:
     platform::Result<bool> run_finished(const RunFinished& event) override {
         const RunSummary& summary = event.summary;
         heap_at_finish = heap_in_use();
-        summary_list_bytes = heap_bytes(summary.successes) + heap_bytes(summary.failures) +
-                             heap_bytes(summary.time_limit_failures) + heap_bytes(summary.ignores);
         total = summary.total;
         passed = summary.passed;
         failed = summary.failed;
@@ -112,7 +102,6 @@ public:
     }
 
     std::size_t heap_at_finish = 0;
-    std::size_t summary_list_bytes = 0;
     std::size_t total = 0, passed = 0, failed = 0, ignored = 0;
 };
 
@@ -148,15 +137,13 @@ void trivial_run(benchmark::State& state) {
     }
     const auto per_test = [count](double bytes) { return bytes / static_cast<double>(count); };
     const double growth = static_cast<double>(report.heap_at_finish) - static_cast<double>(heap_before);
-    const auto summary_lists = static_cast<double>(report.summary_list_bytes);
     const auto selection_copy = static_cast<double>(selection_copy_bytes(registry));
     state.counters["passed"] = static_cast<double>(report.passed);
     state.counters["ns_per_test"] = static_cast<double>(elapsed.count()) / static_cast<double>(count);
     state.counters["peak_rss_MiB"] = peak_resident_mib();
     state.counters["heap_growth_B_per_test"] = per_test(growth);
-    state.counters["summary_lists_B_per_test"] = per_test(summary_lists);
     state.counters["selection_copy_B_per_test"] = per_test(selection_copy);
-    state.counters["other_B_per_test"] = per_test(growth - summary_lists - selection_copy);
+    state.counters["other_B_per_test"] = per_test(growth - selection_copy);
 }
 
 // ---- Ten thousand tool runs ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "platform/standard_streams.h"
 #include "reports/color_terminal.h"
+#include "reports/github_actions_report.h"
 #include "reports/json_report.h"
 #include "reports/junit_file_report.h"
 #include "reports/junit_report.h"
@@ -107,6 +108,16 @@ SecondaryOutput log_file_output() {
             .listing_placement = Placement::AfterConsole};
 }
 
+SecondaryOutput github_actions_output() {
+    return {.for_run = [](const RunOptions&,
+                          const platform::EnvLookup& env) -> platform::Result<std::unique_ptr<RunReport>> {
+                return github_actions_report(env);
+            },
+            .run_placement = Placement::AfterConsole,
+            .for_listing = nullptr,
+            .listing_placement = Placement::AfterConsole};
+}
+
 }  // namespace
 
 void ReportRegistry::add_format(ReportFormat format) { formats_.push_back(std::move(format)); }
@@ -194,6 +205,7 @@ ReportRegistry built_in_reports() {
     registry.add_format(junit_format());
     registry.add_output(results_file_output());
     registry.add_output(log_file_output());
+    registry.add_output(github_actions_output());
     return registry;
 }
 

@@ -64,7 +64,8 @@ private:
     std::vector<SecondaryOutput> outputs_;
 };
 
-// pretty, terse, json and junit; the results file (XML_OUTPUT_FILE) and the log file (--logfile).
+// pretty, terse, json and junit; the results file (XML_OUTPUT_FILE), the log file (--logfile) and
+// what GitHub Actions reads (GITHUB_ACTIONS, GITHUB_STEP_SUMMARY).
 ReportRegistry built_in_reports();
 
 }  // namespace golden
