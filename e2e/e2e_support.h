@@ -53,10 +53,10 @@ struct Execution {
 };
 
 // Runs a built executable with `extra` set on top of the test's environment. The variables that
-// change how the suite or the fake tool behave (VELL_BINARY, GOLDEN_*, FAKE_VELL_*, and the
-// sharding, filter and result-file variables a distributed test runner sets) are removed from
-// the inherited environment first, so only what a test sets reaches the child. A child that
-// cannot be started fails the calling test.
+// change how the suite or the fake tool behave (VELL_BINARY, GOLDEN_*, FAKE_VELL_*, the sharding,
+// filter and result-file variables a distributed test runner sets, and GitHub Actions' own) are
+// removed from the inherited environment first, so only what a test sets reaches the child. A
+// child that cannot be started fails the calling test.
 Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
                          const Environment& extra = {});
 

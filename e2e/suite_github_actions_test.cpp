@@ -1,0 +1,71 @@
+// Under GitHub Actions (GITHUB_ACTIONS=true) a run annotates each failed case at its failing check
+// on standard error and appends its table to the step summary file; outside it, nothing of that.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace golden::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GithubActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.install_tool(STAND_IN_VELL_PATH);
+        root_.write_golden("setup.exitcode", "7\n");
+        write_bytes(summary_, "| from an earlier step |\n");
+    }
+
+    Execution run(const Environment& environment) {
+        Environment with_homes = environment;
+        with_homes.emplace_back("TMPDIR", homes_.path().string());
+        with_homes.emplace_back("GOLDEN_DIFF", "0");
+        return run_executable(GOLDEN_VELL_E2E_PATH,
+                              {"--test-threads", "1", "--exact", "golden_setup", "golden_list_empty"}, with_homes);
+    }
+
+    void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
+
+    E2eRoot root_;
+    platform::TempDir homes_ = fresh_dir();
+    platform::TempDir scratch_ = fresh_dir();
+    fs::path summary_ = scratch_.path() / "step_summary.md";
+};
+
+TEST_F(GithubActions, FailedCaseIsAnnotatedAtItsCheckAndTheRunIsSummarised) {
+    const Execution outside = run({{"GITHUB_STEP_SUMMARY", summary_.string()}});
+    const Execution inside = run({{"GITHUB_ACTIONS", "true"}, {"GITHUB_STEP_SUMMARY", summary_.string()}});
+
+    EXPECT_EQ(inside.exit_code, 101);
+    EXPECT_EQ(mask_run_details(inside.standard_output), mask_run_details(outside.standard_output));
+    EXPECT_EQ(outside.standard_error, "");
+
+    // The annotation points where the failure report does.
+    std::smatch report;
+    ASSERT_TRUE(std::regex_search(inside.standard_output, report,
+                                  std::regex(R"(panicked at tests/golden_vell\.cpp:([0-9]+):([0-9]+):)")))
+        << inside.standard_output;
+    EXPECT_EQ(inside.standard_error, "::error file=tests/golden_vell.cpp,line=" + report[1].str() +
+                                         ",col=" + report[2].str() +
+                                         ",title=golden_setup failed::assertion `left == right` failed: exit code "
+                                         "mismatch for setup%0A  left: 0%0A right: 7\n");
+
+    const std::string summary = std::regex_replace(read_bytes(summary_), std::regex(R"([0-9]+(\.[0-9]+)? ?s\b)"), "T");
+    EXPECT_EQ(summary,
+              "| from an earlier step |\n"
+              "### golden_vell: FAILED. 1 passed; 1 failed; 0 ignored; " +
+                  std::to_string(filtered_out(2)) +
+                  " filtered out; finished in T\n\n"
+                  "| Test | Outcome | Time | Failure |\n| --- | --- | --- | --- |\n"
+                  "| golden_list_empty | ok | T | |\n"
+                  "| golden_setup | FAILED | T | assertion \\`left == right\\` failed: exit code mismatch for setup |\n\n");
+}
+
+}  // namespace
+}  // namespace golden::e2e
