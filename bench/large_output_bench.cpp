@@ -1,10 +1,11 @@
 // A large failing output, end to end: the built suite runs `--exact golden_list_empty` against a
 // tool whose listing is 10 MB or 100 MB, with the report going to a file. The case fails on the
 // whole output, so the report holds a diff of it and its byte list (about four bytes of text per
-// byte of output).
+// byte of output). Each size runs with each report: the pretty console report, `--format json`,
+// `--format junit`, and the pretty report with the results file that XML_OUTPUT_FILE asks for.
 //
 // The counters: peak_rss_MiB, the suite's peak resident memory (with the tool it waited for);
-// peak_per_output, that peak over the output's size, which should stay at 8 or less; report_MiB,
+// peak_per_output, that peak over the output's size, which should stay at 6 or less; report_MiB,
 // the size of the report; and write_s, the time that writing a file of the report's size takes on
 // its own, to set against the run's time: the run should take little more than that and the
 // formatting it cannot avoid.
@@ -37,22 +38,35 @@ namespace fs = std::filesystem;
 namespace platform = golden::platform;
 using Clock = std::chrono::steady_clock;
 
+// The reports a run can write, as the benchmark's second argument names them.
+enum class Reports { Pretty, Json, Junit, ResultsFile };
+
 struct SuiteRun {
     int exit_status = -1;
     long peak_rss_kib = 0;
 };
 
 // Runs the suite with standard output into `report` and standard error discarded.
-std::optional<SuiteRun> run_suite(const fs::path& report, const fs::path& scratch, std::size_t output_bytes) {
+std::optional<SuiteRun> run_suite(const fs::path& report, const fs::path& scratch, std::size_t output_bytes,
+                                  Reports reports) {
     std::vector<std::string> arguments = {GOLDEN_VELL_PATH, "--exact", "golden_list_empty"};
     std::vector<std::string> environment = {
         "VELL_BINARY=" LARGE_OUTPUT_TOOL_PATH,
         "LARGE_OUTPUT_BYTES=" + std::to_string(output_bytes),
         "TMPDIR=" + scratch.string(),
     };
+    if (reports == Reports::Json || reports == Reports::Junit) {
+        arguments.insert(arguments.end(),
+                         {"-Z", "unstable-options", "--format", reports == Reports::Json ? "json" : "junit"});
+        environment.emplace_back("GOLDEN_UNSTABLE=");
+    }
+    if (reports == Reports::ResultsFile) {
+        environment.emplace_back("XML_OUTPUT_FILE=" + (scratch / "results.xml").string());
+    }
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string_view text = *variable;
-        if (!text.starts_with("VELL_BINARY=") && !text.starts_with("TMPDIR=") && !text.starts_with("GOLDEN_")) {
+        if (!text.starts_with("VELL_BINARY=") && !text.starts_with("TMPDIR=") && !text.starts_with("GOLDEN_") &&
+            !text.starts_with("XML_OUTPUT_FILE=")) {
             environment.emplace_back(text);
         }
     }
@@ -106,6 +120,7 @@ double seconds_to_write(const fs::path& path, std::size_t size) {
 
 void large_failing_output(benchmark::State& state) {
     const auto output_bytes = static_cast<std::size_t>(state.range(0));
+    const auto reports = static_cast<Reports>(state.range(1));
     const platform::Result<platform::TempDir> scratch = platform::TempDir::create();
     if (!scratch) {
         state.SkipWithError("no temporary directory");
@@ -117,7 +132,7 @@ void large_failing_output(benchmark::State& state) {
     long peak_kib = 0;
     std::uintmax_t report_size = 0;
     for (auto _ : state) {
-        const std::optional<SuiteRun> run = run_suite(report, homes, output_bytes);
+        const std::optional<SuiteRun> run = run_suite(report, homes, output_bytes, reports);
         // The case fails by design: 101 is the suite's status for a failed run.
         if (!run || run->exit_status != 101) {
             state.SkipWithError("golden_vell did not run to a failed verdict (exit status 101)");
@@ -125,6 +140,7 @@ void large_failing_output(benchmark::State& state) {
         }
         peak_kib = std::max(peak_kib, run->peak_rss_kib);
         report_size = fs::file_size(report);
+        fs::remove(homes / "results.xml");
     }
     const double output_mib = static_cast<double>(output_bytes) / (1 << 20);
     state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024;
@@ -133,8 +149,10 @@ void large_failing_output(benchmark::State& state) {
     state.counters["write_s"] = seconds_to_write(scratch->path() / "plain.txt", report_size);
 }
 BENCHMARK(large_failing_output)
-    ->Arg(10'000'000)
-    ->Arg(100'000'000)
+    ->ArgNames({"bytes", "reports"})
+    ->ArgsProduct({{10'000'000, 100'000'000},
+                   {static_cast<int>(Reports::Pretty), static_cast<int>(Reports::Json),
+                    static_cast<int>(Reports::Junit), static_cast<int>(Reports::ResultsFile)}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
