@@ -4,8 +4,8 @@
 //     execute_run_with_report and a report that discards everything. The counts must be exact.
 //     Memory must stay flat: the heap held when run_finished is called may grow per test only by
 //     what the run keeps per test on purpose, the engine's copy of the selection with its start
-//     order (the engine counts results and keeps no list of them; a report keeps what it needs); `other_B_per_test` is what is left over and should be close
-//     to zero.
+//     order (the engine counts results and keeps no list of them; a report keeps what it needs);
+//     `other_B_per_test` is what is left over and should be close to zero.
 //   scale/tool_runs/10000: ten thousand cases one after the other, each making a home with a
 //     settings file and running a tool (/bin/true) in it. Nothing may be left behind: descriptors,
 //     threads, temporary directories and child processes are counted before and after.

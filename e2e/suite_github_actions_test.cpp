@@ -57,14 +57,15 @@ TEST_F(GithubActions, FailedCaseIsAnnotatedAtItsCheckAndTheRunIsSummarised) {
                                          "mismatch for setup%0A  left: 0%0A right: 7\n");
 
     const std::string summary = std::regex_replace(read_bytes(summary_), std::regex(R"([0-9]+(\.[0-9]+)? ?s\b)"), "T");
-    EXPECT_EQ(summary,
-              "| from an earlier step |\n"
-              "### golden_vell: FAILED. 1 passed; 1 failed; 0 ignored; " +
-                  std::to_string(filtered_out(2)) +
-                  " filtered out; finished in T\n\n"
-                  "| Test | Outcome | Time | Failure |\n| --- | --- | --- | --- |\n"
-                  "| golden_list_empty | ok | T | |\n"
-                  "| golden_setup | FAILED | T | assertion \\`left == right\\` failed: exit code mismatch for setup |\n\n");
+    EXPECT_EQ(
+        summary,
+        "| from an earlier step |\n"
+        "### golden_vell: FAILED. 1 passed; 1 failed; 0 ignored; " +
+            std::to_string(filtered_out(2)) +
+            " filtered out; finished in T\n\n"
+            "| Test | Outcome | Time | Failure |\n| --- | --- | --- | --- |\n"
+            "| golden_list_empty | ok | T | |\n"
+            "| golden_setup | FAILED | T | assertion \\`left == right\\` failed: exit code mismatch for setup |\n\n");
 }
 
 }  // namespace

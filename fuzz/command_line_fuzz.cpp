@@ -216,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
     };
     // The formats as the reports register them.
-    const FormatCatalog formats{{"pretty", false, false}, {"terse", false, false}, {"json", true, true},
-                                {"junit", true, true}};
+    const FormatCatalog formats{
+        {"pretty", false, false}, {"terse", false, false}, {"json", true, true}, {"junit", true, true}};
     const ParseOutcome outcome = parse_command_line(arguments, formats, env);
 
     if (const auto* invalid = std::get_if<Invalid>(&outcome)) {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/standard_streams.h"
 #include "platform/utf8.h"
 #include "reports/console_sections.h"
 #include "reports/json_report.h"
@@ -16,13 +15,6 @@ constexpr std::size_t kMessageLines = 20;
 constexpr std::size_t kMessageBytes = 4096;
 // A table cell holds the failure's first line, cut at this many bytes.
 constexpr std::size_t kCellBytes = 200;
-
-class StandardErrorStream final : public OutputStream {
-public:
-    platform::Status write(std::string_view bytes) override { return platform::write_standard_error(bytes); }
-    // Writes are unbuffered, so there is nothing to flush.
-    platform::Status flush() override { return {}; }
-};
 
 // Text in a workflow command as the runner reads it back: "%", carriage return and line feed
 // escaped, and in a property value also the separators of the properties.
@@ -67,8 +59,7 @@ struct FailureAt {
 
 FailureAt failure_at(const TestFinished& event) {
     const TestEntry& entry = event.entry;
-    const SourcePosition at_entry{entry.source_file, static_cast<unsigned>(entry.start_line),
-                                  static_cast<unsigned>(entry.start_col)};
+    const SourcePosition at_entry = declared_at(entry);
     switch (event.outcome.kind) {
         case TestOutcome::Kind::FailedWithMessage:
             return {event.outcome.message, event.failure ? event.failure->position : at_entry};
@@ -139,7 +130,7 @@ std::unique_ptr<RunReport> github_actions_report(const platform::EnvLookup& env)
     if (const std::optional<std::string> path = env(kStepSummaryVariable); path && !path->empty()) {
         step_summary = platform::path_from_bytes(*path);
     }
-    return std::make_unique<GithubActionsReport>(std::make_unique<StandardErrorStream>(), std::move(step_summary));
+    return std::make_unique<GithubActionsReport>(standard_error_stream(), std::move(step_summary));
 }
 
 std::string annotation_message(std::string_view text) {

@@ -34,8 +34,11 @@ platform::EnvLookup environment(std::map<std::string, std::string, std::less<>> 
 }
 
 TEST(GithubActions, NothingOutsideGithubActions) {
-    for (const auto& variables : std::vector<std::map<std::string, std::string, std::less<>>>{
-             {}, {{"GITHUB_STEP_SUMMARY", "/tmp/summary.md"}}, {{"GITHUB_ACTIONS", "false"}}, {{"GITHUB_ACTIONS", "1"}}}) {
+    for (const auto& variables :
+         std::vector<std::map<std::string, std::string, std::less<>>>{{},
+                                                                      {{"GITHUB_STEP_SUMMARY", "/tmp/summary.md"}},
+                                                                      {{"GITHUB_ACTIONS", "false"}},
+                                                                      {{"GITHUB_ACTIONS", "1"}}}) {
         EXPECT_EQ(github_actions_report(environment(variables)), nullptr);
     }
     EXPECT_NE(github_actions_report(environment({{"GITHUB_ACTIONS", "true"}})), nullptr);

@@ -66,7 +66,8 @@ protected:
             return ok.error();
         }
         summary.passed = 1;
-        if (auto failed = report.test_finished({.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed()});
+        if (auto failed =
+                report.test_finished({.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed()});
             !failed) {
             return failed.error();
         }
@@ -214,7 +215,8 @@ TEST(JunitResultsFile, DocumentCarriesTimesMessagesOutputAndSkippedCases) {
         {.entry = entry_named("golden_deliver"),
          .outcome = TestOutcome::failed(),
          .measured = std::chrono::microseconds(1250),
-         .captured = make_captured_output("<hint>\nthread 'golden_deliver' (1) panicked at a.cpp:1:2:\nleft < right ]]> \x01\n"),
+         .captured = make_captured_output(
+             "<hint>\nthread 'golden_deliver' (1) panicked at a.cpp:1:2:\nleft < right ]]> \x01\n"),
          .failure = TestFailure{"left < right ]]> \x01", SourcePosition{"a.cpp", 1, 2}}}));
     summary.passed = 1;
     summary.ignored = 1;

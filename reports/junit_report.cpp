@@ -349,8 +349,7 @@ platform::Status JunitReport::run_started(const RunStarted&) {
 }
 
 platform::Status JunitReport::test_finished(const TestFinished& event) {
-    recorded_results_.push_back(
-        {event.entry, event.outcome, event.elapsed.value_or(Duration::zero()), event.captured});
+    recorded_results_.push_back({event.entry, event.outcome, event.elapsed.value_or(Duration::zero()), event.captured});
     return {};
 }
 
@@ -358,9 +357,10 @@ platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     // The document is one line, written in pieces: each output's character data goes out as it is
     // made, never gathered into the document whole.
-    const std::string opening = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
-                                std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) +
-                                "\" skipped=\"" + std::to_string(summary.ignored) + "\" >";
+    const std::string opening =
+        "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+        std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
+        std::to_string(summary.ignored) + "\" >";
     if (auto written = sink_.write_plain(opening); !written) {
         return written.error();
     }

@@ -5,15 +5,25 @@
 namespace golden {
 namespace {
 
-class StandardOutputStream final : public OutputStream {
+// One of the process's standard streams, written through `write` unbuffered: nothing to flush.
+class StandardStream final : public OutputStream {
 public:
-    platform::Status write(std::string_view bytes) override { return platform::write_standard_output(bytes); }
-    // Writes are unbuffered, so there is nothing to flush.
+    explicit StandardStream(platform::Status (*write)(std::string_view)) : write_(write) {}
+    platform::Status write(std::string_view bytes) override { return write_(bytes); }
     platform::Status flush() override { return {}; }
+
+private:
+    platform::Status (*write_)(std::string_view);
 };
 
 }  // namespace
 
-std::unique_ptr<OutputStream> standard_output_stream() { return std::make_unique<StandardOutputStream>(); }
+std::unique_ptr<OutputStream> standard_output_stream() {
+    return std::make_unique<StandardStream>(&platform::write_standard_output);
+}
+
+std::unique_ptr<OutputStream> standard_error_stream() {
+    return std::make_unique<StandardStream>(&platform::write_standard_error);
+}
 
 }  // namespace golden

@@ -16,8 +16,9 @@ public:
     virtual platform::Status flush() = 0;
 };
 
-// Unbuffered writes to the process's standard output.
+// Unbuffered writes to the process's standard output, and to its standard error.
 std::unique_ptr<OutputStream> standard_output_stream();
+std::unique_ptr<OutputStream> standard_error_stream();
 
 // Collects everything written; for tests.
 class StringOutputStream final : public OutputStream {

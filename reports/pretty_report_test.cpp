@@ -73,12 +73,10 @@ TEST(PrettyRun, SequentialLineOpensAtStartAndClosesAtFinish) {
     auto second = entry_named("golden_stop_all");
     ASSERT_TRUE(report.test_started({first}).ok());
     EXPECT_EQ(out, "test golden_setup ... ");
-    ASSERT_TRUE(
-        report.test_finished({.entry = first, .outcome = TestOutcome::ok()}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = first, .outcome = TestOutcome::ok()}).ok());
     ASSERT_TRUE(report.test_started({second}).ok());
     ASSERT_TRUE(report.test_long_running({second}).ok());
-    ASSERT_TRUE(
-        report.test_finished({.entry = second, .outcome = TestOutcome::failed()}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = second, .outcome = TestOutcome::failed()}).ok());
     EXPECT_EQ(out,
               "test golden_setup ... ok\n"
               "test golden_stop_all ... test golden_stop_all has been running for over 60 seconds\n"
@@ -94,10 +92,8 @@ TEST(PrettyRun, ConcurrentLineIsWrittenWholeAtFinish) {
     ASSERT_TRUE(report.test_started({second}).ok());
     EXPECT_EQ(out, "");
     ASSERT_TRUE(report.test_long_running({first}).ok());
-    ASSERT_TRUE(
-        report.test_finished({.entry = second, .outcome = TestOutcome::ok()}).ok());
-    ASSERT_TRUE(
-        report.test_finished({.entry = first, .outcome = TestOutcome::ok()}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = second, .outcome = TestOutcome::ok()}).ok());
+    ASSERT_TRUE(report.test_finished({.entry = first, .outcome = TestOutcome::ok()}).ok());
     EXPECT_EQ(out,
               "test golden_setup has been running for over 60 seconds\n"
               "test golden_list_empty ... ok\n"
@@ -156,22 +152,13 @@ TEST(PrettyRun, TimeSuffixOnlyWithTimeLimits) {
     auto entry = entry_named("golden_setup");
     std::string with_limits;
     PrettyReport timed(plain_sink(with_limits), true, TimeLimits{}, false);
-    ASSERT_TRUE(
-        timed
-            .test_finished(
-                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us})
-            .ok());
-    ASSERT_TRUE(
-        timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored()}).ok());
+    ASSERT_TRUE(timed.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us}).ok());
+    ASSERT_TRUE(timed.test_finished({.entry = entry, .outcome = TestOutcome::ignored()}).ok());
     EXPECT_EQ(with_limits, "test golden_setup ... ok <0.013s>\ntest golden_setup ... ignored\n");
 
     std::string without_limits;
     PrettyReport untimed(plain_sink(without_limits), true, std::nullopt, false);
-    ASSERT_TRUE(
-        untimed
-            .test_finished(
-                {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us})
-            .ok());
+    ASSERT_TRUE(untimed.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = 12600us}).ok());
     EXPECT_EQ(without_limits, "test golden_setup ... ok\n");
 }
 
@@ -197,11 +184,7 @@ TEST(PrettyRun, TimeSuffixColourFollowsTheEntrysThresholds) {
         entry.test_type = c.type;
         std::string out;
         PrettyReport report(colour_sink(out), true, limits, false);
-        ASSERT_TRUE(
-            report
-                .test_finished(
-                    {.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed})
-                .ok());
+        ASSERT_TRUE(report.test_finished({.entry = entry, .outcome = TestOutcome::ok(), .elapsed = c.elapsed}).ok());
         EXPECT_EQ(out, "test t ... <fg 2>ok<reset>" + c.suffix + "\n");
     }
 }

@@ -47,35 +47,31 @@ ReportFormat pretty_format() {
 }
 
 ReportFormat terse_format() {
-    return {.description = {.name = "terse", .unstable = false, .machine_readable = false},
-            .run_report =
-                [](const RunOptions& options, bool) {
-                    return std::make_unique<TerseReport>(console_sink(options), options.show_output);
-                },
-            .listing_report =
-                [](const RunOptions&) { return std::make_unique<TerseReport>(listing_sink(), false); }};
+    return {
+        .description = {.name = "terse", .unstable = false, .machine_readable = false},
+        .run_report = [](const RunOptions& options,
+                         bool) { return std::make_unique<TerseReport>(console_sink(options), options.show_output); },
+        .listing_report = [](const RunOptions&) { return std::make_unique<TerseReport>(listing_sink(), false); }};
 }
 
 ReportFormat json_format() {
-    return {.description = {.name = "json", .unstable = true, .machine_readable = true},
-            .run_report =
-                [](const RunOptions& options, bool) {
-                    return std::make_unique<JsonReport>(standard_output_stream(), options.show_output);
-                },
-            .listing_report =
-                [](const RunOptions& options) {
-                    return std::make_unique<JsonReport>(standard_output_stream(), options.show_output);
-                }};
+    return {
+        .description = {.name = "json", .unstable = true, .machine_readable = true},
+        .run_report = [](const RunOptions& options,
+                         bool) { return std::make_unique<JsonReport>(standard_output_stream(), options.show_output); },
+        .listing_report =
+            [](const RunOptions& options) {
+                return std::make_unique<JsonReport>(standard_output_stream(), options.show_output);
+            }};
 }
 
 // A JUnit document has no listing: the pretty report lists.
 ReportFormat junit_format() {
-    return {.description = {.name = "junit", .unstable = true, .machine_readable = true},
-            .run_report =
-                [](const RunOptions& options, bool) {
-                    return std::make_unique<JunitReport>(standard_output_stream(), options.show_output);
-                },
-            .listing_report = pretty_listing};
+    return {
+        .description = {.name = "junit", .unstable = true, .machine_readable = true},
+        .run_report = [](const RunOptions& options,
+                         bool) { return std::make_unique<JunitReport>(standard_output_stream(), options.show_output); },
+        .listing_report = pretty_listing};
 }
 
 SecondaryOutput results_file_output() {
@@ -90,8 +86,8 @@ SecondaryOutput results_file_output() {
 // written ends a run before the test's result reaches the console, and a listing after the
 // entry has.
 SecondaryOutput log_file_output() {
-    const SecondaryOutput::Maker open_log = [](const RunOptions& options,
-                                               const platform::EnvLookup&) -> platform::Result<std::unique_ptr<RunReport>> {
+    const SecondaryOutput::Maker open_log =
+        [](const RunOptions& options, const platform::EnvLookup&) -> platform::Result<std::unique_ptr<RunReport>> {
         if (!options.logfile) {
             return std::unique_ptr<RunReport>();
         }
@@ -109,10 +105,8 @@ SecondaryOutput log_file_output() {
 }
 
 SecondaryOutput github_actions_output() {
-    return {.for_run = [](const RunOptions&,
-                          const platform::EnvLookup& env) -> platform::Result<std::unique_ptr<RunReport>> {
-                return github_actions_report(env);
-            },
+    return {.for_run = [](const RunOptions&, const platform::EnvLookup& env)
+                -> platform::Result<std::unique_ptr<RunReport>> { return github_actions_report(env); },
             .run_placement = Placement::AfterConsole,
             .for_listing = nullptr,
             .listing_placement = Placement::AfterConsole};
@@ -146,10 +140,11 @@ namespace {
 
 // The console report between the outputs placed before and after it; the outputs are set up in
 // the order they were added, so that the first that cannot be set up is the one reported.
-platform::Result<std::unique_ptr<RunReport>> around_console(
-    std::unique_ptr<RunReport> console, const std::vector<SecondaryOutput>& outputs,
-    SecondaryOutput::Maker SecondaryOutput::*maker, Placement SecondaryOutput::*placement, const RunOptions& options,
-    const platform::EnvLookup& env) {
+platform::Result<std::unique_ptr<RunReport>> around_console(std::unique_ptr<RunReport> console,
+                                                            const std::vector<SecondaryOutput>& outputs,
+                                                            SecondaryOutput::Maker SecondaryOutput::*maker,
+                                                            Placement SecondaryOutput::*placement,
+                                                            const RunOptions& options, const platform::EnvLookup& env) {
     std::vector<std::unique_ptr<RunReport>> before;
     std::vector<std::unique_ptr<RunReport>> after;
     for (const SecondaryOutput& output : outputs) {
@@ -176,8 +171,7 @@ platform::Result<std::unique_ptr<RunReport>> around_console(
 
 }  // namespace
 
-platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_run_report(const RunOptions& options,
-                                                                             bool concurrent,
+platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_run_report(const RunOptions& options, bool concurrent,
                                                                              const platform::EnvLookup& env) const {
     auto chosen = format(options.format);
     if (!chosen) {

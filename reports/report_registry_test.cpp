@@ -75,11 +75,12 @@ protected:
     // what they get.
     ReportRegistry registry_with_fakes() {
         ReportRegistry registry = built_in_reports();
-        registry.add_format({.description = {.name = "fake", .unstable = true, .machine_readable = true},
-                             .run_report = [this](const RunOptions&,
-                                                  bool) { return std::make_unique<NotingReport>("console", events_); },
-                             .listing_report =
-                                 [this](const RunOptions&) { return std::make_unique<NotingReport>("console", events_); }});
+        registry.add_format(
+            {.description = {.name = "fake", .unstable = true, .machine_readable = true},
+             .run_report = [this](const RunOptions&,
+                                  bool) { return std::make_unique<NotingReport>("console", events_); },
+             .listing_report =
+                 [this](const RunOptions&) { return std::make_unique<NotingReport>("console", events_); }});
         registry.add_output({.for_run =
                                  [this](const RunOptions&, const platform::EnvLookup&) {
                                      return platform::Result<std::unique_ptr<RunReport>>(
@@ -112,7 +113,8 @@ TEST_F(Registry, TheCommandLineKnowsTheBuiltInFormatsByTheirRegistration) {
     }
     const ParseOutcome refused = parse_command_line({"golden_vell", "--format", "tap"}, catalog, kNoVariables);
     ASSERT_TRUE(std::holds_alternative<Invalid>(refused));
-    EXPECT_EQ(std::get<Invalid>(refused).message, "argument for --format must be pretty, terse, json or junit (was tap)");
+    EXPECT_EQ(std::get<Invalid>(refused).message,
+              "argument for --format must be pretty, terse, json or junit (was tap)");
 }
 
 // A format of the test's own is accepted by name, with the permission its registration asks for,
@@ -176,8 +178,8 @@ TEST_F(Registry, ALogFileThatCannotBeCreatedStopsTheRunBeforeItStarts) {
     RunOptions options;
     options.format = "fake";
     options.logfile = (temp_->path() / "missing" / "run.log").string();
-    for (const auto& made :
-         {registry.make_run_report(options, false, kNoVariables), registry.make_listing_report(options, kNoVariables)}) {
+    for (const auto& made : {registry.make_run_report(options, false, kNoVariables),
+                             registry.make_listing_report(options, kNoVariables)}) {
         ASSERT_FALSE(made.ok());
         EXPECT_EQ(made.error().kind(), platform::ErrorKind::NotFound);
         EXPECT_TRUE(made.error().message().starts_with("io error when listing tests: Os { code: "))

@@ -17,18 +17,12 @@ using testing_support::repeated;
 
 void pass(TerseReport& report, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_TRUE(
-            report
-                .test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok()})
-                .ok());
+        ASSERT_TRUE(report.test_finished({.entry = entry_named("p"), .outcome = TestOutcome::ok()}).ok());
     }
 }
 
 void fail(TerseReport& report, const std::string& name) {
-    ASSERT_TRUE(
-        report
-            .test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed()})
-            .ok());
+    ASSERT_TRUE(report.test_finished({.entry = entry_named(name), .outcome = TestOutcome::failed()}).ok());
 }
 
 RunSummary passed_summary(std::size_t passed) {
@@ -108,10 +102,7 @@ TEST(TerseRun, FirstResultFailureHasNoProgressBeforeIt) {
     TerseReport report(colour_sink(out), false);
     ASSERT_TRUE(report.run_started({2, std::nullopt}).ok());
     fail(report, "golden_setup");
-    ASSERT_TRUE(
-        report
-            .test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored()})
-            .ok());
+    ASSERT_TRUE(report.test_finished({.entry = entry_named("i"), .outcome = TestOutcome::ignored()}).ok());
     EXPECT_EQ(out, "\nrunning 2 tests\ngolden_setup --- <fg 1>FAILED<reset>\n<fg 3>i<reset>");
 }
 
@@ -178,9 +169,7 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
         std::string out;
         TerseReport report(plain_sink(out), false);
         ASSERT_TRUE(report.run_started({c.total, std::nullopt}).ok());
-        ASSERT_TRUE(
-            report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored()})
-                .ok());
+        ASSERT_TRUE(report.test_finished({.entry = c.entry, .outcome = TestOutcome::ignored()}).ok());
         RunSummary summary;
         summary.ignored = 1;
         ASSERT_TRUE(report.run_finished({summary}).ok());
@@ -191,9 +180,7 @@ TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
 
 TEST(TerseRunEnd, WriteErrorsEndTheOperation) {
     TerseReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false);
-    EXPECT_FALSE(
-        report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok()})
-            .ok());
+    EXPECT_FALSE(report.test_finished({.entry = entry_named("t"), .outcome = TestOutcome::ok()}).ok());
     EXPECT_FALSE(report.run_finished({passed_summary(1)}).ok());
 }
 

@@ -40,8 +40,8 @@ Arguments with_program(Arguments arguments) {
 }
 
 // The formats as the reports register them.
-const FormatCatalog kFormats{{"pretty", false, false}, {"terse", false, false}, {"json", true, true},
-                             {"junit", true, true}};
+const FormatCatalog kFormats{
+    {"pretty", false, false}, {"terse", false, false}, {"json", true, true}, {"junit", true, true}};
 
 // Parses with standard output captured, so that nothing the parser writes reaches the test log.
 struct CapturedParse {
@@ -128,12 +128,8 @@ TEST(ParseCommandLine, AcceptedCommandLinesGiveTheirOptions) {
         {{"--quiet"}, {}, [](RunOptions& o) { o.format = "terse"; }},
         {{"-q", "--format", "pretty"}, {}, [](RunOptions&) {}},
         {{"--format=terse"}, {}, [](RunOptions& o) { o.format = "terse"; }},
-        {{"-Z", "unstable-options", "--format", "json"},
-         kPermission,
-         [](RunOptions& o) { o.format = "json"; }},
-        {{"-q", "-Zunstable-options", "--format=junit"},
-         kPermission,
-         [](RunOptions& o) { o.format = "junit"; }},
+        {{"-Z", "unstable-options", "--format", "json"}, kPermission, [](RunOptions& o) { o.format = "json"; }},
+        {{"-q", "-Zunstable-options", "--format=junit"}, kPermission, [](RunOptions& o) { o.format = "junit"; }},
         {{"--Z=unstable-options", "--shuffle"}, kPermission, [](RunOptions& o) { o.shuffle = true; }},
         {{"-Z", "unstable-options"},
          {{"GOLDEN_UNSTABLE", "0"}, {"GOLDEN_SHUFFLE", "1"}},

@@ -64,11 +64,6 @@ BodyEnd run_body(const TestEntry& entry, const CaptureBuffer& captured) {
     }
 }
 
-// Where the runner puts a failure that no check reported: the case's own declaration.
-SourcePosition entry_position(const TestEntry& entry) {
-    return {entry.source_file, static_cast<unsigned>(entry.start_line), static_cast<unsigned>(entry.start_col)};
-}
-
 // A failure that did not come through fail_case has printed nothing yet; its report, placed at the
 // entry's own position, makes the test's output explain the failure.
 BodyFailure report_uncaught_failure(const TestEntry& entry, const FailurePayload& payload) {
@@ -78,7 +73,7 @@ BodyFailure report_uncaught_failure(const TestEntry& entry, const FailurePayload
     } else {
         message = "a value of type " + std::get<NonTextPayload>(payload).type_name + " was thrown";
     }
-    write_failure_report(message, entry_position(entry));
+    write_failure_report(message, declared_at(entry));
     return {.text = std::move(message), .span_in_output = std::nullopt, .position = std::nullopt};
 }
 
@@ -187,7 +182,7 @@ private:
         std::optional<TestFailure> failure;
         if (completion.failure) {
             failure = TestFailure{completion.failure->message(*completion.captured),
-                                  completion.failure->position.value_or(entry_position(entry))};
+                                  completion.failure->position.value_or(declared_at(entry))};
         }
         const TestFinished finished{.entry = entry,
                                     .outcome = completion.outcome,

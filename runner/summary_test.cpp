@@ -9,8 +9,9 @@ TEST(CountResult, EachOutcomeCountsOnce) {
     RunSummary summary;
     summary.total = 6;
     for (const TestOutcome& outcome :
-         {TestOutcome::ok(), TestOutcome::failed(), TestOutcome::failed_with_message("panicked after reporting success"),
-          TestOutcome::ignored(), TestOutcome::time_limit_exceeded(), TestOutcome::failed_with_message("m")}) {
+         {TestOutcome::ok(), TestOutcome::failed(),
+          TestOutcome::failed_with_message("panicked after reporting success"), TestOutcome::ignored(),
+          TestOutcome::time_limit_exceeded(), TestOutcome::failed_with_message("m")}) {
         summary.count_result(outcome);
     }
     EXPECT_EQ(summary.passed, 1u);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "runner/source_position.h"
+
 namespace golden {
 
 enum class TestType { unit_test, integration_test, doc_test, unknown_test };
@@ -39,5 +41,10 @@ struct TestEntry {
     std::size_t end_col = 0;
     TestBody body;
 };
+
+// Where the case is declared: the runner puts there a failure that no check reported.
+inline SourcePosition declared_at(const TestEntry& entry) {
+    return {entry.source_file, static_cast<unsigned>(entry.start_line), static_cast<unsigned>(entry.start_col)};
+}
 
 }  // namespace golden
