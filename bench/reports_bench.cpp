@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/json_report.h"
+#include "platform/json_string.h"
 #include "reports/junit_report.h"
 
 namespace {
@@ -54,7 +54,7 @@ void escape_in_pieces(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
 }
 
-BENCHMARK(escape_in_pieces<golden::json_escape>)
+BENCHMARK(escape_in_pieces<golden::platform::json_escape>)
     ->Name("json_escape")
     ->Arg(1 << 20)
     ->Arg(kCapturedSize)

@@ -14,13 +14,17 @@
 #include "platform/temp_dir.h"
 #include "platform/testing.h"
 #include "runner/capture.h"
+#include "runner/termination_report.h"
 
 namespace golden {
 namespace {
 
 class CaptureEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { install_output_capture(); }
+    void SetUp() override {
+        install_output_capture();
+        install_termination_report();
+    }
 };
 [[maybe_unused]] ::testing::Environment* const kCaptureEnvironment =
     ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);

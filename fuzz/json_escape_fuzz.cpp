@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "reports/json_report.h"
+#include "platform/json_string.h"
 
 using namespace golden;
 using namespace golden::fuzzing;
@@ -103,7 +103,7 @@ std::optional<std::u32string> read_json_string_body(std::string_view body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string escaped = json_escape(bytes);
+    const std::string escaped = platform::json_escape(bytes);
     const auto read_back = read_json_string_body(escaped);
     FUZZ_CHECK(read_back.has_value());
     FUZZ_CHECK(*read_back == reference_lossy_code_points(bytes));

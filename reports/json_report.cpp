@@ -5,112 +5,17 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "platform/utf8.h"
+#include "platform/json_string.h"
 
 namespace golden {
 namespace {
-
-// What one byte becomes inside a JSON string, padded to eight bytes so that every byte can be
-// written with one fixed-size copy; `length` bytes of it count.
-struct EscapedByte {
-    std::array<char, 8> bytes;
-    std::size_t length;
-};
-
-constexpr std::array<EscapedByte, 256> kEscapedBytes = [] {
-    std::array<EscapedByte, 256> table{};
-    constexpr char kHex[] = "0123456789abcdef";
-    for (int byte = 0; byte < 256; ++byte) {
-        auto& escaped = table[byte];
-        char short_escape = 0;
-        switch (byte) {
-            case '"':
-                short_escape = '"';
-                break;
-            case '\\':
-                short_escape = '\\';
-                break;
-            case '\b':
-                short_escape = 'b';
-                break;
-            case '\t':
-                short_escape = 't';
-                break;
-            case '\n':
-                short_escape = 'n';
-                break;
-            case '\f':
-                short_escape = 'f';
-                break;
-            case '\r':
-                short_escape = 'r';
-                break;
-            default:
-                break;
-        }
-        if (short_escape != 0) {
-            escaped = {{'\\', short_escape}, 2};
-        } else if (byte < 0x20 || byte == 0x7F) {
-            escaped = {{'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]}, 6};
-        } else {
-            escaped = {{static_cast<char>(byte)}, 1};
-        }
-    }
-    return table;
-}();
-
-const EscapedByte& escaped(char c) { return kEscapedBytes[static_cast<unsigned char>(c)]; }
-
-// Measures first and then writes into the sized buffer, one table copy per byte without a branch:
-// captured output can be megabytes with an escape every few bytes.
-void append_escaped_utf8(std::string& out, std::string_view text) {
-    std::size_t length = 0;
-    for (const char c : text) {
-        length += escaped(c).length;
-    }
-    const std::size_t start = out.size();
-    constexpr std::size_t kSlack = sizeof(EscapedByte::bytes);
-    out.resize(start + length + kSlack);
-    char* to = out.data() + start;
-    for (const char c : text) {
-        const auto& piece = escaped(c);
-        std::memcpy(to, piece.bytes.data(), kSlack);
-        to += piece.length;
-    }
-    out.resize(start + length);
-}
-
-void append_json_escaped(std::string& out, std::string_view text) {
-    if (platform::is_valid_utf8(text)) {
-        append_escaped_utf8(out, text);
-    } else {
-        append_escaped_utf8(out, platform::decode_utf8_lossy(text));
-    }
-}
 
 // A test's output above this size goes out apart from its line, escaped into the sink slice by
 // slice, so that an output of hundreds of megabytes is never copied whole; a line that long can
 // reach no reader in one piece anyway.
 constexpr std::size_t kStreamedOutputSize = 1 << 20;
-
-// The JSON string form of `text`, without its quotes, written in slices.
-platform::Status write_json_escaped(ReportSink& sink, std::string_view text) {
-    constexpr std::size_t kSliceSize = 64 * 1024;
-    std::string escaped;
-    return platform::write_utf8_lossy(text, [&](std::string_view piece) -> platform::Status {
-        for (std::size_t at = 0; at < piece.size(); at += kSliceSize) {
-            escaped.clear();
-            append_escaped_utf8(escaped, piece.substr(at, kSliceSize));
-            if (auto written = sink.write_plain(escaped); !written) {
-                return written;
-            }
-        }
-        return {};
-    });
-}
 
 // "{ " + members joined by ", " + " }\n", built in one buffer so the line goes out in one write,
 // unless a text member's value goes out apart (open_text).
@@ -119,7 +24,7 @@ public:
     JsonLine& text(std::string_view key, std::string_view value) {
         begin_member(key);
         line_ += '"';
-        append_json_escaped(line_, value);
+        platform::append_json_escaped(line_, value);
         line_ += '"';
         return *this;
     }
@@ -200,12 +105,6 @@ void add_outcome_detail(JsonLine& line, const TestEntry& entry, const TestOutcom
 }
 
 }  // namespace
-
-std::string json_escape(std::string_view text) {
-    std::string out;
-    append_json_escaped(out, text);
-    return out;
-}
 
 std::string format_seconds(Duration duration) {
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
@@ -288,7 +187,9 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
             if (auto written = sink_.write_plain(line.open_text("stdout")); !written) {
                 return written;
             }
-            if (auto written = write_json_escaped(sink_, captured); !written) {
+            if (auto written = platform::write_json_escaped(
+                    captured, [this](std::string_view slice) { return sink_.write_plain(slice); });
+                !written) {
                 return written;
             }
         }

@@ -11,11 +11,6 @@
 
 namespace golden {
 
-// The inside of a JSON string for `text`: double quote, backslash and the control bytes
-// 0x00-0x1F and 0x7F escaped, every other byte (multi-byte UTF-8 and "/" included) unchanged.
-// Text that is not valid UTF-8 is decoded lossily first, so the result is valid JSON for any input.
-std::string json_escape(std::string_view text);
-
 // `duration` in seconds as the shortest decimal that reads back as the same double, in plain
 // notation: no exponent, no trailing zeros, no decimal point for whole numbers ("1", "0.0015").
 std::string format_seconds(Duration duration);

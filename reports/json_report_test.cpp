@@ -65,32 +65,6 @@ protected:
     JsonReport report_showing_output_;
 };
 
-TEST(JsonEscape, EscapesQuoteBackslashAndEveryControlByte) {
-    const struct {
-        std::string_view text;
-        std::string_view escaped;
-    } cases[] = {
-        {"\"", "\\\""},
-        {"\\", "\\\\"},
-        {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
-        {std::string_view("\0\x01\x1b\x1f\x7f", 5), "\\u0000\\u0001\\u001b\\u001f\\u007f"},
-        {"a/b ~", "a/b ~"},
-        {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(json_escape(c.text), c.escaped) << c.text;
-    }
-}
-
-TEST(JsonEscape, InvalidUtf8BecomesReplacementCharacters) {
-    EXPECT_EQ(json_escape("a\xFF"
-                          "b\xC3"),
-              "a\xEF\xBF\xBD"
-              "b\xEF\xBF\xBD");
-    EXPECT_EQ(json_escape("\xED\xA0\x80\"\n"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\\\"\\n");
-}
-
 TEST(FormatSeconds, WritesShortestPlainDecimal) {
     const struct {
         Duration duration;

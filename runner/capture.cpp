@@ -1,15 +1,12 @@
 #include "runner/capture.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <streambuf>
 #include <string>
 #include <utility>
 
 #include "platform/standard_streams.h"
-#include "runner/failure_report.h"
 
 namespace golden {
 
@@ -88,31 +85,6 @@ private:
     RealWrite write_;
 };
 
-std::string termination_message() {
-    const std::exception_ptr current = std::current_exception();
-    if (!current) {
-        return "the process was terminated without an active exception";
-    }
-    try {
-        std::rethrow_exception(current);
-    } catch (const CaseFailure& failure) {
-        return failure.message();
-    } catch (const std::exception& error) {
-        return "the process was terminated by an uncaught exception: " + std::string(error.what());
-    } catch (...) {
-        return "the process was terminated by an uncaught exception of unknown type";
-    }
-}
-
-[[noreturn]] void report_termination() {
-    auto lock = lock_standard_streams();
-    // Read first: a failure's message may still be inside the capture buffer that is released next.
-    const std::string message = termination_message();
-    release_captured_output();
-    write_failure_report(message, SourcePosition::here());
-    std::abort();
-}
-
 }  // namespace
 
 std::unique_lock<std::recursive_mutex> lock_standard_streams() { return std::unique_lock(standard_streams_mutex()); }
@@ -132,7 +104,6 @@ void install_output_capture() {
     std::cout.rdbuf(output);
     std::cerr.rdbuf(error);
     std::clog.rdbuf(error);
-    std::set_terminate(&report_termination);
 }
 
 void set_capture_target(CaptureTarget target) {

@@ -32,9 +32,7 @@ private:
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;
 
-// Once at start-up: routes std::cout, std::cerr and std::clog through the per-thread capture, and
-// installs the terminate handler that flushes the current thread's captured bytes to standard
-// output before the process dies.
+// Once at start-up: routes std::cout, std::cerr and std::clog through the per-thread capture.
 void install_output_capture();
 
 // Installs or (with nullptr) removes the calling thread's capture target. A thread that installs

@@ -21,6 +21,7 @@
 #include "platform/temp_dir.h"
 #include "runner/capture.h"
 #include "runner/failure_report.h"
+#include "runner/termination_report.h"
 #include "runner/threads.h"
 
 namespace golden {
@@ -33,7 +34,10 @@ using ::testing::StartsWith;
 
 class CaptureEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { install_output_capture(); }
+    void SetUp() override {
+        install_output_capture();
+        install_termination_report();
+    }
 };
 [[maybe_unused]] ::testing::Environment* const kCaptureEnvironment =
     ::testing::AddGlobalTestEnvironment(new CaptureEnvironment);

@@ -8,6 +8,7 @@
 
 #include "platform/testing.h"
 #include "runner/capture.h"
+#include "runner/termination_report.h"
 
 namespace golden {
 namespace {
@@ -74,6 +75,7 @@ Seen run_on_started_thread() {
 
 TEST(StartThread, NewThreadIsNamedAndJoinsItsStartersCapture) {
     install_output_capture();
+    install_termination_report();
     const auto buffer = std::make_shared<CaptureBuffer>();
     set_capture_target(buffer);
     const Seen seen = run_on_started_thread();

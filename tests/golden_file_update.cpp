@@ -9,11 +9,11 @@
 #include "platform/files.h"
 #include "platform/utf8.h"
 #include "runner/capture.h"
-#include "runner/golden_update.h"
-#include "runner/unified_diff.h"
 #include "tests/golden_exit_code.h"
+#include "tests/golden_update.h"
 #include "tests/project_paths.h"
 #include "tests/shell_word.h"
+#include "tests/unified_diff.h"
 
 namespace golden {
 

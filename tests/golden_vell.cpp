@@ -15,9 +15,10 @@
 #include "platform/termination.h"
 #include "platform/thread.h"
 #include "runner/capture.h"
+#include "runner/case_registry.h"
 #include "runner/checks.h"
 #include "runner/failure_report.h"
-#include "tests/case_registry.h"
+#include "runner/termination_report.h"
 #include "tests/golden_expectations.h"
 #include "tests/golden_file_update.h"
 #include "tests/sandbox_home.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     }
     golden::platform::prepare_standard_streams();
     golden::install_output_capture();
+    golden::install_termination_report();
     const std::optional<std::vector<std::string>> arguments = golden::platform::process_arguments(argc, argv);
     if (!arguments) {
         golden::fatal_stop("a process argument is not valid Unicode text");

@@ -4,8 +4,8 @@
 
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/json_string.h"
 #include "platform/utf8.h"
-#include "reports/json_report.h"
 #include "tests/expected_success.h"
 #include "tests/project_paths.h"
 
@@ -34,7 +34,7 @@ bool SandboxPath::exists() const {
 }
 
 std::string settings_json(std::string_view tool_text) {
-    const std::string tool = json_escape(tool_text);
+    const std::string tool = platform::json_escape(tool_text);
     return R"({"env":{"VELL":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
 }
 

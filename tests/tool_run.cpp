@@ -9,7 +9,7 @@
 #include "platform/utf8.h"
 #include "runner/capture.h"
 #include "runner/failure_report.h"
-#include "runner/golden_update.h"
+#include "tests/golden_update.h"
 #include "tests/project_paths.h"
 #include "tests/shell_word.h"
 #include "tests/tool_time_limit.h"

@@ -1,4 +1,4 @@
-#include "runner/golden_update.h"
+#include "tests/golden_update.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tests/case_registry.h"
+#include "runner/case_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runner/unified_diff.h"
+#include "tests/unified_diff.h"
 
 #include <string>
 #include <string_view>
