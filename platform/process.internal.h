@@ -49,9 +49,10 @@ struct CollectedOutput {
     bool in_time = true;
 };
 
-// Drains both output pipes to end of file and waits until the child has ended, without reaping it.
-// Once `deadline` passes first, the child and all it started are killed, what is left in the pipes
-// is collected, and in_time is false. On an error the child is killed; it must still be reaped.
+// Drains both output pipes to end of file. With a deadline the child must also have ended by then
+// (it is not reaped); once the deadline passes first, the child and all it started are killed,
+// what is left in the pipes is collected, and in_time is false. On an error the child is killed;
+// it must still be waited for and reaped.
 Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline);
 
 // How a child ended: its exit code, or -1 and whether a signal ended it.
