@@ -1,5 +1,6 @@
 // The parts of the file functions that are the same on every platform.
 #include "platform/files.h"
+#include "platform/files.internal.h"
 
 #include <string>
 #include <string_view>

@@ -30,9 +30,6 @@ Status write_file(const std::filesystem::path& path, std::string_view bytes);
 // over it. On failure that file is removed again and the target is left as it was.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
-// Implemented once per platform: renames `from` to `to`, replacing a file that `to` names.
-Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
 // A file opened for writing; every write goes straight to the OS, no buffering.
 class OutputFile {
 public:

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/files.internal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

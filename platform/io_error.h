@@ -89,9 +89,4 @@ private:
 // The calling thread's last OS error (errno on POSIX, GetLastError on Windows).
 IoError last_os_error();
 
-// Implemented once per platform (io_error.posix.cpp, io_error.windows.cpp).
-ErrorKind kind_of_os_error(int code);
-std::string os_error_text(int code);
-int last_os_error_code();
-
 }  // namespace golden::platform

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "platform/io_error.h"
+#include "platform/io_error.internal.h"
 
 namespace golden::platform {
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/io_error.h"
+#include "platform/io_error.internal.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {

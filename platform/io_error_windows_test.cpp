@@ -1,4 +1,5 @@
 #include "platform/io_error.h"
+#include "platform/io_error.internal.h"
 
 #include <string>
 #include <utility>

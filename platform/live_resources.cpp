@@ -1,4 +1,5 @@
 #include "platform/live_resources.h"
+#include "platform/live_resources.internal.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -66,10 +66,7 @@ LiveResourceRegister& live_resources();
 // How long the process gives its clean-up when it ends before its cases do.
 inline constexpr std::chrono::milliseconds live_resource_clean_up_bound{2000};
 
-// Implemented once per platform: ends a registered tool with everything of it that can be reached,
-// and passes a signal on to a tool's own process group.
-void end_live_tool(LiveTool tool);
+// The OS's id of this process (implemented once per platform).
 std::int64_t current_process_id();
-void signal_live_tool_group(LiveTool tool, int signal);
 
 }  // namespace golden::platform

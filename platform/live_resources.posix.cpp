@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "platform/live_resources.h"
+#include "platform/live_resources.internal.h"
 
 namespace golden::platform {
 

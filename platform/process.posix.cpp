@@ -1,10 +1,9 @@
+// run_process's POSIX part: posix_spawn, poll and waitid. What only Linux offers comes from
+// process.linux.cpp through process.posix.internal.h.
 #include "platform/process.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -14,17 +13,17 @@
 #include <array>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/deadline.h"
 #include "platform/descriptor.posix.h"
 #include "platform/live_resources.h"
+#include "platform/process.internal.h"
+#include "platform/process.posix.internal.h"
 
 extern char** environ;
 
@@ -34,14 +33,10 @@ namespace {
 
 using posix::close_descriptor;
 
-// Larger pipes mean fewer wake-ups while a child writes a lot; the OS may refuse, which only
-// costs speed.
-constexpr int kPreferredPipeSize = 1 << 20;
 constexpr std::size_t kReadChunk = 64 << 10;
 // From this size on, a stream's buffer asks for huge pages: first-touch page faults, not
 // copying, dominate the cost of collecting tens of megabytes.
 constexpr std::size_t kHugePageThreshold = 4 << 20;
-constexpr std::size_t kHugePageSize = 2 << 20;
 // After a run out of time is killed, how long its pipes are still drained: they reach end of file
 // as soon as every holder is dead, unless a process that left the group holds one.
 constexpr std::chrono::milliseconds kDrainAfterKill{1000};
@@ -74,45 +69,12 @@ struct Pipe {
     Descriptor write_end;
 };
 
-// Both ends close on exec, so a child started by another thread at the same moment cannot
-// inherit them and hold a pipe open.
 Result<Pipe> make_pipe() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    if (!make_close_on_exec_pipe(ends)) {
         return last_os_error();
     }
     return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
-}
-
-IoError nul_byte_error() { return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data"); }
-
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
-// The inherited environment with the command's variables set on top: a variable that already
-// exists keeps its place and takes the new value, a new one is added at the end.
-Result<std::vector<std::string>> child_environment(const ProcessCommand& command) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        entries.emplace_back(*entry);
-    }
-    for (const auto& [name, value] : command.environment) {
-        if (name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value)) {
-            return IoError::with_text(ErrorKind::InvalidInput, "invalid environment variable name or value");
-        }
-        std::string assignment = name + "=" + value;
-        bool replaced = false;
-        for (std::string& entry : entries) {
-            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=') {
-                entry = replaced ? std::string() : assignment;
-                replaced = true;
-            }
-        }
-        if (!replaced) {
-            entries.push_back(std::move(assignment));
-        }
-        std::erase(entries, std::string());
-    }
-    return entries;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
@@ -179,7 +141,7 @@ public:
         // The child gets its three pipe ends and nothing else: a descriptor this process inherited
         // without close-on-exec would otherwise reach the tool, and could keep a pipe or file open.
         if (result == 0) {
-            result = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+            result = close_descriptors_above_standard_error(actions_);
         }
         return result;
     }
@@ -200,19 +162,6 @@ struct OutputStream {
     std::string bytes;
     bool failed = false;
 };
-
-#ifdef MADV_HUGEPAGE
-void advise_huge_pages(char* data, std::size_t size) {
-    auto start = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t first = (start + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    std::uintptr_t last = (start + size) / kHugePageSize * kHugePageSize;
-    if (first < last) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-}
-#else
-void advise_huge_pages(char*, std::size_t) {}
-#endif
 
 // Makes room to append `count` bytes, doubling the capacity; a large new buffer is advised
 // before anything is copied into it, so that even its first touch uses huge pages.
@@ -330,11 +279,9 @@ void kill_run(pid_t child) {
     ::kill(child, SIGKILL);
 }
 
-// Drains the pipes and waits for the child to end, both within the limit; once it runs out, kills
+// Drains the pipes and waits for the child to end, both by the deadline; once it passes, kills
 // the child's group and collects what is still in the pipes. True when the run ended in time.
-bool run_within(pid_t child, const Descriptor& process, std::chrono::milliseconds limit, OutputStream& output,
-                OutputStream& error) {
-    const Deadline deadline = deadline_after(limit);
+bool run_until(pid_t child, const Descriptor& process, Deadline deadline, OutputStream& output, OutputStream& error) {
     if (drain(output, error, deadline) && ended_by(process, deadline)) {
         return true;
     }
@@ -345,57 +292,36 @@ bool run_within(pid_t child, const Descriptor& process, std::chrono::millisecond
     return false;
 }
 
-// How a child ended: its exit code, or -1 and a signal.
-struct ChildEnd {
-    int exit_code;
-    bool signalled;
-};
-
-// Waits for the child to end, takes it off the register of live resources, and only then reaps it:
-// until it is reaped its id cannot name another process, so the register's clean-up never signals
-// a stranger.
-Result<ChildEnd> wait_for_exit(pid_t child, LiveTool tool) {
-    siginfo_t ended{};
-    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0) {
-        if (errno != EINTR) {
-            IoError failure = last_os_error();
-            static_cast<void>(live_resources().remove_tool(tool));
-            return failure;
-        }
-    }
-    const bool run_goes_on = live_resources().remove_tool(tool);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return last_os_error();
-        }
-    }
-    // The clean-up has begun and most likely killed the tool: its case must not report that.
-    if (!run_goes_on) {
-        LiveResourceRegister::hold_until_process_ends();
-    }
-    return ChildEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status)};
-}
-
 }  // namespace
 
-Result<ProcessOutput> run_process(const ProcessCommand& command) {
-    if (has_nul(command.program)) {
-        return nul_byte_error();
+struct Child {
+    pid_t id = 0;
+    bool own_group = false;
+    OutputStream output;
+    OutputStream error;
+};
+
+void ChildDeleter::operator()(Child* child) const { delete child; }
+
+NativeString native_text(std::string_view utf8) { return NativeString(utf8); }
+
+std::vector<NativeString> inherited_environment() {
+    std::vector<NativeString> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
     }
+    return entries;
+}
+
+bool sets_variable(const NativeString& entry, const NativeString& name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+}
+
+Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<NativeString> environment) {
     std::vector<std::string> argument_texts{command.program};
-    for (const std::string& argument : command.arguments) {
-        if (has_nul(argument)) {
-            return nul_byte_error();
-        }
-        argument_texts.push_back(argument);
-    }
-    Result<std::vector<std::string>> environment_texts = child_environment(command);
-    if (!environment_texts) {
-        return environment_texts.error();
-    }
+    argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
     std::vector<char*> arguments = pointers_to(argument_texts);
-    std::vector<char*> environment = pointers_to(environment_texts.value());
+    std::vector<char*> environment_pointers = pointers_to(environment);
 
     Result<Pipe> input = make_pipe();
     if (!input) {
@@ -409,8 +335,8 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     if (!error) {
         return error.error();
     }
-    ::fcntl(output.value().read_end.get(), F_SETPIPE_SZ, kPreferredPipeSize);
-    ::fcntl(error.value().read_end.get(), F_SETPIPE_SZ, kPreferredPipeSize);
+    enlarge_pipe(output.value().read_end.get());
+    enlarge_pipe(error.value().read_end.get());
 
     SpawnSetup setup;
     const bool limited = command.time_limit.has_value();
@@ -421,17 +347,17 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     }
 
     // Started under the register's lock: once the run is ending, no case that keeps going starts
-    // a tool the clean-up would miss. glibc reports a failed exec (missing program, no permission,
-    // bad format) as the result of the spawn call itself, so a program that cannot start never
-    // looks like an exit code.
+    // a tool the clean-up would miss. The C library reports a failed exec (missing program, no
+    // permission, bad format) as the result of the spawn call itself, so a program that cannot
+    // start never looks like an exit code.
     bool search_path = command.program.find('/') == std::string::npos;
     pid_t child = 0;
     int spawned = 0;
     live_resources().start_tool([&]() -> std::optional<LiveTool> {
         spawned = search_path ? ::posix_spawnp(&child, arguments[0], setup.actions(), setup.attributes(),
-                                               arguments.data(), environment.data())
+                                               arguments.data(), environment_pointers.data())
                               : ::posix_spawn(&child, arguments[0], setup.actions(), setup.attributes(),
-                                              arguments.data(), environment.data());
+                                              arguments.data(), environment_pointers.data());
         if (spawned != 0) {
             return std::nullopt;
         }
@@ -440,7 +366,6 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     if (spawned != 0) {
         return IoError::from_os(spawned);
     }
-    const LiveTool tool{child, limited};
 
     // Only the child may hold these ends now: end of file on the outputs comes when it (and
     // whatever it starts) closes them, and the child reads end of file on its input at once.
@@ -448,31 +373,47 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     input.value().write_end.close();
     output.value().write_end.close();
     error.value().write_end.close();
+    return OwnedChild(new Child{child, limited, OutputStream{std::move(output.value().read_end), {}, false},
+                                OutputStream{std::move(error.value().read_end), {}, false}});
+}
 
-    OutputStream standard_output{std::move(output.value().read_end), {}, false};
-    OutputStream standard_error{std::move(error.value().read_end), {}, false};
+LiveTool live_tool(const Child& child) { return LiveTool{child.id, child.own_group}; }
+
+Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline) {
     bool in_time = true;
-    if (limited) {
-        // A descriptor for the child lets its end be waited for with a time-out. Called directly:
-        // the C library's wrapper is missing from older versions and undeclared for C++ in some.
-        Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    if (deadline) {
+        // A descriptor for the child lets its end be waited for with a time-out.
+        Descriptor process(open_process_descriptor(child.id));
         if (!process.is_open()) {
             IoError failure = last_os_error();
-            kill_run(child);
-            static_cast<void>(wait_for_exit(child, tool));
+            kill_run(child.id);
             return failure;
         }
-        in_time = run_within(child, process, *command.time_limit, standard_output, standard_error);
+        in_time = run_until(child.id, process, *deadline, child.output, child.error);
     } else {
-        drain(standard_output, standard_error, std::nullopt);
+        drain(child.output, child.error, std::nullopt);
     }
+    return CollectedOutput{collected(child.output), collected(child.error), in_time};
+}
 
-    Result<ChildEnd> end = wait_for_exit(child, tool);
-    if (!end) {
-        return end.error();
+Status wait_for_end(Child& child) {
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(child.id), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) {
+            return last_os_error();
+        }
     }
-    return ProcessOutput{in_time ? end->exit_code : -1, collected(standard_output), collected(standard_error), !in_time,
-                         end->signalled};
+    return {};
+}
+
+Result<ChildEnd> reap(Child& child) {
+    int status = 0;
+    while (::waitpid(child.id, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return last_os_error();
+        }
+    }
+    return ChildEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status)};
 }
 
 }  // namespace golden::platform

@@ -1,3 +1,5 @@
+// run_process's Windows part: CreateProcessW with an explicit list of inherited handles, a job
+// object for each child, and threads that drain its pipes and watch its time limit.
 #include "platform/process.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "platform/deadline.h"
 #include "platform/live_resources.h"
+#include "platform/process.internal.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
 #include "platform/windows_command_line.windows.h"
@@ -77,71 +80,26 @@ Result<Pipe> make_pipe(bool child_reads) {
     return pipe;
 }
 
-IoError nul_byte_error() { return IoError::with_text(ErrorKind::InvalidInput, "nul byte found in provided data"); }
-
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 bool same_name(std::wstring_view a, std::wstring_view b) {
     return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
 }
 
-struct Variable {
-    std::wstring name;
-    std::wstring value;
-};
-
 // The name ends at the first '=' after the first character: the hidden per-drive variables
 // ("=C:=C:\work") start with one.
-Variable split_entry(std::wstring_view entry) {
-    const std::size_t equals = entry.find(L'=', 1);
-    if (equals == std::wstring_view::npos) {
-        return {std::wstring(entry), {}};
-    }
-    return {std::wstring(entry.substr(0, equals)), std::wstring(entry.substr(equals + 1))};
-}
-
-std::vector<Variable> inherited_environment() {
-    std::vector<Variable> variables;
-    std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> block(::GetEnvironmentStringsW(),
-                                                                         &::FreeEnvironmentStringsW);
-    if (!block) {
-        return variables;
-    }
-    for (const wchar_t* entry = block.get(); *entry != L'\0';) {
-        const std::wstring_view text(entry);
-        variables.push_back(split_entry(text));
-        entry += text.size() + 1;
-    }
-    return variables;
-}
-
-// The inherited environment with the command's variables set on top; names ignore case, as they
-// do everywhere on Windows.
-Result<std::vector<Variable>> child_environment(const ProcessCommand& command) {
-    std::vector<Variable> variables = inherited_environment();
-    for (const auto& [name, value] : command.environment) {
-        if (name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value)) {
-            return IoError::with_text(ErrorKind::InvalidInput, "invalid environment variable name or value");
-        }
-        Variable assignment{widen(name), widen(value)};
-        std::erase_if(variables, [&](const Variable& v) { return same_name(v.name, assignment.name); });
-        variables.push_back(std::move(assignment));
-    }
-    return variables;
-}
+std::wstring_view entry_name(std::wstring_view entry) { return entry.substr(0, entry.find(L'=', 1)); }
 
 // CreateProcessW expects the block sorted by name, case-insensitively.
-std::wstring environment_block(std::vector<Variable> variables) {
-    std::stable_sort(variables.begin(), variables.end(), [](const Variable& a, const Variable& b) {
-        return ::CompareStringOrdinal(a.name.data(), static_cast<int>(a.name.size()), b.name.data(),
-                                      static_cast<int>(b.name.size()), TRUE) == CSTR_LESS_THAN;
+std::wstring environment_block(std::vector<std::wstring> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        const std::wstring_view a_name = entry_name(a);
+        const std::wstring_view b_name = entry_name(b);
+        return ::CompareStringOrdinal(a_name.data(), static_cast<int>(a_name.size()), b_name.data(),
+                                      static_cast<int>(b_name.size()), TRUE) == CSTR_LESS_THAN;
     });
     std::wstring block;
-    for (const Variable& variable : variables) {
-        block += variable.name;
-        block += L'=';
-        block += variable.value;
+    for (const std::wstring& entry : entries) {
+        block += entry;
         block += L'\0';
     }
     if (block.empty()) {
@@ -151,10 +109,12 @@ std::wstring environment_block(std::vector<Variable> variables) {
     return block;
 }
 
-std::optional<std::wstring> variable_value(const std::vector<Variable>& variables, std::wstring_view name) {
-    for (const Variable& variable : variables) {
-        if (same_name(variable.name, name)) {
-            return variable.value;
+std::optional<std::wstring> variable_value(const std::vector<std::wstring>& entries, std::wstring_view name) {
+    for (const std::wstring& entry : entries) {
+        const std::wstring_view entry_text = entry;
+        const std::wstring_view found_name = entry_name(entry_text);
+        if (same_name(found_name, name)) {
+            return std::wstring(entry_text.substr(std::min(found_name.size() + 1, entry_text.size())));
         }
     }
     return std::nullopt;
@@ -176,7 +136,7 @@ bool is_file(const std::wstring& path) {
 
 // A bare name is searched in the directories of the child's PATH, with ".exe" added when it has
 // no extension of its own; a path is used as given, with ".exe" added only when that file exists.
-Result<std::wstring> resolve_program(const std::wstring& program, const std::vector<Variable>& environment) {
+Result<std::wstring> resolve_program(const std::wstring& program, const std::vector<std::wstring>& environment) {
     const std::wstring file_name = has_extension(program) ? program : program + L".exe";
     if (has_separator(program)) {
         return is_file(file_name) ? file_name : program;
@@ -352,7 +312,7 @@ private:
     Handle handle_;
 };
 
-LiveTool live_tool(const Job& job) { return LiveTool{reinterpret_cast<std::intptr_t>(job.get()), true}; }
+LiveTool tool_of(const Job& job) { return LiveTool{reinterpret_cast<std::intptr_t>(job.get()), true}; }
 
 // Waits until the object is signalled or the deadline passes; true when it was signalled (or the
 // wait failed, which ends the watch as well). One wait covers at most about 24 days.
@@ -425,18 +385,6 @@ private:
     bool in_time_ = false;
 };
 
-Result<int> wait_for_exit(HANDLE process) {
-    if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
-        return last_os_error();
-    }
-    DWORD code = 0;
-    if (!::GetExitCodeProcess(process, &code)) {
-        return last_os_error();
-    }
-    // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
-    return static_cast<int>(static_cast<std::int32_t>(code));
-}
-
 // What a child needs before it starts: the program, its command line and environment block, and
 // the pipes of its standard streams.
 struct PreparedChild {
@@ -448,20 +396,8 @@ struct PreparedChild {
     Pipe error;
 };
 
-Result<PreparedChild> prepare_child(const ProcessCommand& command) {
-    if (has_nul(command.program)) {
-        return nul_byte_error();
-    }
-    for (const std::string& argument : command.arguments) {
-        if (has_nul(argument)) {
-            return nul_byte_error();
-        }
-    }
-    Result<std::vector<Variable>> environment = child_environment(command);
-    if (!environment) {
-        return environment.error();
-    }
-    Result<std::wstring> program = resolve_program(widen(command.program), environment.value());
+Result<PreparedChild> prepare_child(const ProcessCommand& command, std::vector<std::wstring> environment) {
+    Result<std::wstring> program = resolve_program(widen(command.program), environment);
     if (!program) {
         return program.error();
     }
@@ -472,7 +408,7 @@ Result<PreparedChild> prepare_child(const ProcessCommand& command) {
     if (!line) {
         return line.error();
     }
-    std::wstring block = environment_block(std::move(environment).value());
+    std::wstring block = environment_block(std::move(environment));
 
     Result<Pipe> input = make_pipe(true);
     if (!input) {
@@ -489,14 +425,6 @@ Result<PreparedChild> prepare_child(const ProcessCommand& command) {
     return PreparedChild{std::move(program).value(), std::move(line).value(),   std::move(block),
                          std::move(input).value(),   std::move(output).value(), std::move(error).value()};
 }
-
-// A running child: its process, the job that holds it, and the parent's ends of its output pipes.
-struct StartedChild {
-    Handle process;
-    Job job;
-    Handle output;
-    Handle error;
-};
 
 // Starts the program with the child's pipe ends as its standard streams; it inherits no other handle.
 Result<PROCESS_INFORMATION> create_process(PreparedChild& child, DWORD creation_flags) {
@@ -522,10 +450,39 @@ Result<PROCESS_INFORMATION> create_process(PreparedChild& child, DWORD creation_
     return started;
 }
 
+}  // namespace
+
+// The parser reads the program name up to the closing quote without any escapes, so a quote
+// inside it cannot be passed.
+Result<std::wstring> windows_command_line(const ProcessCommand& command) {
+    const std::wstring program = widen(command.program);
+    if (program.find(L'"') != std::wstring::npos) {
+        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
+    }
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::string& argument : command.arguments) {
+        line += L' ';
+        append_argument(line, widen(argument));
+    }
+    return line;
+}
+
+// A running child: its process, the job that holds it, and the parent's ends of its output pipes.
+struct Child {
+    Handle process;
+    Job job;
+    Handle output;
+    Handle error;
+};
+
+void ChildDeleter::operator()(Child* child) const { delete child; }
+
+namespace {
+
 // A child starts suspended and runs only once it is in its job, so that nothing it starts can
 // escape the job. It starts under the lock of the register of live resources: once the run is
 // ending, no case that keeps going starts a tool the clean-up would miss.
-Result<StartedChild> spawn_child(PreparedChild child) {
+Result<OwnedChild> spawn_child(PreparedChild child) {
     Result<Job> job = Job::create();
     if (!job) {
         return job.error();
@@ -546,7 +503,7 @@ Result<StartedChild> spawn_child(PreparedChild child) {
             start_status = adopted.error();
             return std::nullopt;
         }
-        return live_tool(job.value());
+        return tool_of(job.value());
     });
     if (!start_status) {
         return start_status.error();
@@ -558,19 +515,48 @@ Result<StartedChild> spawn_child(PreparedChild child) {
     child.input.write_end.close();
     child.output.write_end.close();
     child.error.write_end.close();
-    return StartedChild{std::move(process), std::move(job).value(), std::move(child.output.read_end),
-                        std::move(child.error.read_end)};
+    return OwnedChild(new Child{std::move(process), std::move(job).value(), std::move(child.output.read_end),
+                                std::move(child.error.read_end)});
 }
 
-// Drains both output pipes to end of file and waits for the child, ending the run at the deadline
-// when it has a time limit.
-Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chrono::milliseconds> time_limit) {
+}  // namespace
+
+NativeString native_text(std::string_view utf8) { return widen(utf8); }
+
+std::vector<NativeString> inherited_environment() {
+    std::vector<NativeString> entries;
+    std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> block(::GetEnvironmentStringsW(),
+                                                                         &::FreeEnvironmentStringsW);
+    if (!block) {
+        return entries;
+    }
+    for (const wchar_t* entry = block.get(); *entry != L'\0';) {
+        const std::wstring_view text(entry);
+        entries.emplace_back(text);
+        entry += text.size() + 1;
+    }
+    return entries;
+}
+
+// Names ignore case, as they do everywhere on Windows.
+bool sets_variable(const NativeString& entry, const NativeString& name) { return same_name(entry_name(entry), name); }
+
+Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<NativeString> environment) {
+    Result<PreparedChild> prepared = prepare_child(command, std::move(environment));
+    if (!prepared) {
+        return prepared.error();
+    }
+    return spawn_child(std::move(prepared).value());
+}
+
+LiveTool live_tool(const Child& child) { return tool_of(child.job); }
+
+Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline) {
     std::optional<Watchdog> watchdog;
-    if (time_limit) {
-        Result<Watchdog> watching = Watchdog::start(child.job, deadline_after(*time_limit));
+    if (deadline) {
+        Result<Watchdog> watching = Watchdog::start(child.job, *deadline);
         if (!watching) {
             child.job.kill();
-            static_cast<void>(live_resources().remove_tool(live_tool(child.job)));
             return watching.error();
         }
         watchdog.emplace(std::move(watching).value());
@@ -585,56 +571,35 @@ Result<ProcessOutput> collect_output(StartedChild child, std::optional<std::chro
     });
     if (!error_reader) {
         child.job.kill();
-        ::WaitForSingleObject(child.process.get(), INFINITE);
-        static_cast<void>(live_resources().remove_tool(live_tool(child.job)));
         return error_reader.error();
     }
     std::string standard_output = read_to_end(child.output.get());
     error_reader.value().join();
 
-    Result<int> exit_code = wait_for_exit(child.process.get());
-    // The clean-up has begun and most likely killed the tool: its case must not report that.
-    if (!live_resources().remove_tool(live_tool(child.job))) {
-        LiveResourceRegister::hold_until_process_ends();
-    }
+    // The watch goes on until the child has ended, which may be well after it closed its pipes. A
+    // wait that fails here fails again when the child is reaped, and is reported there.
+    static_cast<void>(wait_for_end(child));
     const bool in_time = !watchdog || watchdog->finish();
     if (in_time) {
         child.job.release();
     }
-    if (!exit_code) {
-        return exit_code.error();
-    }
-    return ProcessOutput{in_time ? exit_code.value() : -1, std::move(standard_output), std::move(standard_error),
-                         !in_time};
+    return CollectedOutput{std::move(standard_output), std::move(standard_error), in_time};
 }
 
-}  // namespace
-
-// The parser reads the program name up to the closing quote without any escapes, so a quote
-// inside it cannot be passed.
-Result<std::wstring> windows_command_line(const ProcessCommand& command) {
-    const std::wstring program = widen(command.program);
-    if (program.find(L'"') != std::wstring::npos) {
-        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
+Status wait_for_end(Child& child) {
+    if (::WaitForSingleObject(child.process.get(), INFINITE) == WAIT_FAILED) {
+        return last_os_error();
     }
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::string& argument : command.arguments) {
-        line += L' ';
-        append_argument(line, widen(argument));
-    }
-    return line;
+    return {};
 }
 
-Result<ProcessOutput> run_process(const ProcessCommand& command) {
-    Result<PreparedChild> prepared = prepare_child(command);
-    if (!prepared) {
-        return prepared.error();
+Result<ChildEnd> reap(Child& child) {
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child.process.get(), &code)) {
+        return last_os_error();
     }
-    Result<StartedChild> started = spawn_child(std::move(prepared).value());
-    if (!started) {
-        return started.error();
-    }
-    return collect_output(std::move(started).value(), command.time_limit);
+    // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
+    return ChildEnd{static_cast<int>(static_cast<std::int32_t>(code)), false};
 }
 
 }  // namespace golden::platform

@@ -103,17 +103,24 @@ TEST(ProcessTest, MissingProgramIsNotFound) {
 }
 
 TEST(ProcessTest, NulBytesAreInvalidInput) {
-    const ProcessCommand commands[] = {
-        {std::string("vell\0x", 6), {}, {}},
-        {kChild, {std::string("-c\0x", 4)}, {}},
-        {kChild, {}, {{std::string("NAME\0x", 6), "value"}}},
-        {kChild, {}, {{"NAME", std::string("value\0x", 7)}}},
-        {kChild, {}, {{"NAME=", "value"}}},
+    const std::string kNulByte = "nul byte found in provided data";
+    const std::string kBadVariable = "invalid environment variable name or value";
+    const struct {
+        ProcessCommand command;
+        std::string text;
+    } cases[] = {
+        {{std::string("vell\0x", 6), {}, {}}, kNulByte},
+        {{kChild, {std::string("-c\0x", 4)}, {}}, kNulByte},
+        {{kChild, {}, {{std::string("NAME\0x", 6), "value"}}}, kBadVariable},
+        {{kChild, {}, {{"NAME", std::string("value\0x", 7)}}}, kBadVariable},
+        {{kChild, {}, {{"NAME=", "value"}}}, kBadVariable},
+        {{kChild, {}, {{"", "value"}}}, kBadVariable},
     };
-    for (const ProcessCommand& command : commands) {
+    for (const auto& [command, text] : cases) {
         Result<ProcessOutput> result = run_process(command);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind(), ErrorKind::InvalidInput);
+        EXPECT_EQ(result.error().message(), text);
     }
 }
 

@@ -35,8 +35,4 @@ private:
 // to their owner when the first attempt fails; errors are ignored.
 void remove_directory_tree(const std::filesystem::path& root);
 
-// Implemented once per platform: creates `path` as a directory that only its owner may use.
-// Fails with AlreadyExists when the name is taken.
-Status create_private_directory(const std::filesystem::path& path);
-
 }  // namespace golden::platform

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "platform/temp_dir.h"
+#include "platform/temp_dir.internal.h"
 
 namespace golden::platform {
 

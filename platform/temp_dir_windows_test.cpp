@@ -1,4 +1,5 @@
 #include "platform/temp_dir.h"
+#include "platform/temp_dir.internal.h"
 
 #include <gtest/gtest.h>
 

@@ -54,7 +54,7 @@ platform::Result<PROCESS_INFORMATION> create_process(std::wstring command_line, 
                                     nullptr) &&
         ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
                          nullptr, &startup.StartupInfo, &started);
-    const int error = platform::last_os_error_code();
+    const int error = static_cast<int>(::GetLastError());
     ::DeleteProcThreadAttributeList(attributes);
     if (!created) {
         return platform::IoError::from_os(error);

@@ -1,12 +1,13 @@
 #include "platform/thread.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 #include <climits>
 
 #include <optional>
 #include <utility>
+
+#include "platform/thread.posix.internal.h"
 
 namespace golden::platform {
 
@@ -17,9 +18,6 @@ struct Thread::OsHandle {
 void Thread::OsHandleDeleter::operator()(OsHandle* handle) const { delete handle; }
 
 namespace {
-
-// Linux keeps at most 15 bytes of a thread's name (16 with the terminating NUL).
-constexpr std::size_t kOsThreadNameLimit = 15;
 
 thread_local std::optional<std::string> current_name;
 
@@ -32,26 +30,10 @@ struct StartData {
 // The returned value tells join whether the body returned normally.
 void* const kEndedNormally = reinterpret_cast<void*>(1);
 
-// Cuts the name to the OS limit without splitting a UTF-8 sequence, and at an embedded NUL.
-std::string os_thread_name(const std::string& name) {
-    std::string shortened = name.substr(0, name.find('\0'));
-    if (shortened.size() <= kOsThreadNameLimit) {
-        return shortened;
-    }
-    std::size_t end = kOsThreadNameLimit;
-    // Step back over continuation bytes (10xxxxxx) to the start of the cut sequence.
-    while (end > 0 && (static_cast<unsigned char>(shortened[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    shortened.resize(end);
-    return shortened;
-}
-
 void* run_thread(void* argument) {
     std::unique_ptr<StartData> start(static_cast<StartData*>(argument));
     current_name = start->name;
-    // The OS name only helps debuggers and tools like top; failing to set it changes nothing else.
-    ::pthread_setname_np(::pthread_self(), os_thread_name(start->name).c_str());
+    set_os_thread_name(start->name);
     try {
         start->body();
     } catch (...) {
@@ -101,20 +83,5 @@ Result<Thread> spawn_thread(std::string name, std::size_t stack_size, std::funct
 void set_current_thread_name(const std::string& name) { current_name = name; }
 
 std::string current_thread_name() { return current_name.value_or("<unnamed>"); }
-
-std::uint64_t current_thread_id() { return static_cast<std::uint64_t>(::gettid()); }
-
-std::size_t available_parallelism() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-        int count = CPU_COUNT(&cpus);
-        if (count > 0) {
-            return static_cast<std::size_t>(count);
-        }
-    }
-    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<std::size_t>(online) : 0;
-}
 
 }  // namespace golden::platform
