@@ -103,9 +103,7 @@ Status write_json_escaped(std::string_view text, const std::function<Status(std:
         for (std::size_t at = 0; at < piece.size(); at += kSliceSize) {
             escaped.clear();
             append_escaped_utf8(escaped, piece.substr(at, kSliceSize));
-            if (auto written = write(escaped); !written) {
-                return written;
-            }
+            GOLDEN_TRY(write(escaped));
         }
         return {};
     });

@@ -50,3 +50,12 @@ private:
 using Status = Result<void>;
 
 }  // namespace golden::platform
+
+// Ends the calling function with the error of the expression, a Status or a Result, when it
+// failed, and goes on when it succeeded. The calling function returns a Status or a Result.
+#define GOLDEN_TRY(...)                                                     \
+    do {                                                                    \
+        if (auto golden_try_outcome = (__VA_ARGS__); !golden_try_outcome) { \
+            return golden_try_outcome.error();                              \
+        }                                                                   \
+    } while (false)

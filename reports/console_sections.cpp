@@ -75,9 +75,7 @@ void ResultSections::add(const TestFinished& event) {
 
 platform::Status write_result_section(ReportSink& sink, const std::vector<SectionEntry>& list, std::string_view title) {
     std::string header = "\n" + std::string(title) + ":\n";
-    if (auto status = sink.write_plain(header); !status) {
-        return status;
-    }
+    GOLDEN_TRY(sink.write_plain(header));
 
     // Each output goes to the sink as it stands: one can be hundreds of megabytes.
     const auto write_text = [&sink](std::string_view text) { return sink.write_plain(text); };
@@ -93,21 +91,13 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<Sectio
             block_header.insert(0, "\n");
             first_output = false;
         }
-        if (auto status = sink.write_plain(block_header); !status) {
-            return status;
-        }
+        GOLDEN_TRY(sink.write_plain(block_header));
         for (const std::string_view text : {std::string_view(*entry.output), std::string_view(entry.note)}) {
-            if (auto status = platform::write_utf8_lossy(text, write_text); !status) {
-                return status;
-            }
+            GOLDEN_TRY(platform::write_utf8_lossy(text, write_text));
         }
-        if (auto status = sink.write_plain("\n"); !status) {
-            return status;
-        }
+        GOLDEN_TRY(sink.write_plain("\n"));
     }
-    if (auto status = sink.write_plain(header); !status) {
-        return status;
-    }
+    GOLDEN_TRY(sink.write_plain(header));
 
     std::sort(names.begin(), names.end());
     std::string listing;
@@ -123,24 +113,15 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<Sectio
 }
 
 platform::Status write_closing_line(ReportSink& sink, const RunSummary& summary) {
-    if (auto status = sink.write_plain("\ntest result: "); !status) {
-        return status;
-    }
-    auto verdict = summary.failed == 0 ? sink.write_colored("ok", TerminalColor::Green)
-                                       : sink.write_colored("FAILED", TerminalColor::Red);
-    if (!verdict) {
-        return verdict;
-    }
+    GOLDEN_TRY(sink.write_plain("\ntest result: "));
+    GOLDEN_TRY(summary.failed == 0 ? sink.write_colored("ok", TerminalColor::Green)
+                                   : sink.write_colored("FAILED", TerminalColor::Red));
     std::string counts = ". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) +
                          " failed; " + std::to_string(summary.ignored) + " ignored; " +
                          std::to_string(summary.measured) + " measured; " + std::to_string(summary.filtered_out) +
                          " filtered out";
-    if (auto status = sink.write_plain(counts); !status) {
-        return status;
-    }
-    if (auto status = sink.write_plain("; finished in " + format_run_time(summary.run_time) + "s"); !status) {
-        return status;
-    }
+    GOLDEN_TRY(sink.write_plain(counts));
+    GOLDEN_TRY(sink.write_plain("; finished in " + format_run_time(summary.run_time) + "s"));
     return sink.write_plain("\n\n");
 }
 

@@ -184,14 +184,9 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
         if (captured.size() <= kStreamedOutputSize) {
             line.text("stdout", captured);
         } else {
-            if (auto written = sink_.write_plain(line.open_text("stdout")); !written) {
-                return written;
-            }
-            if (auto written = platform::write_json_escaped(
-                    captured, [this](std::string_view slice) { return sink_.write_plain(slice); });
-                !written) {
-                return written;
-            }
+            GOLDEN_TRY(sink_.write_plain(line.open_text("stdout")));
+            GOLDEN_TRY(platform::write_json_escaped(
+                captured, [this](std::string_view slice) { return sink_.write_plain(slice); }));
         }
     }
     add_outcome_detail(line, event.entry, outcome);
@@ -201,19 +196,16 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
 platform::Result<bool> JsonReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     const bool verdict = summary.verdict();
-    const auto written = sink_.write_plain(JsonLine()
-                                               .word("type", "suite")
-                                               .word("event", verdict ? "ok" : "failed")
-                                               .number("passed", summary.passed)
-                                               .number("failed", summary.failed)
-                                               .number("ignored", summary.ignored)
-                                               .number("measured", summary.measured)
-                                               .number("filtered_out", summary.filtered_out)
-                                               .seconds("exec_time", summary.run_time)
-                                               .finish());
-    if (!written) {
-        return written.error();
-    }
+    GOLDEN_TRY(sink_.write_plain(JsonLine()
+                                     .word("type", "suite")
+                                     .word("event", verdict ? "ok" : "failed")
+                                     .number("passed", summary.passed)
+                                     .number("failed", summary.failed)
+                                     .number("ignored", summary.ignored)
+                                     .number("measured", summary.measured)
+                                     .number("filtered_out", summary.filtered_out)
+                                     .seconds("exec_time", summary.run_time)
+                                     .finish()));
     return verdict;
 }
 

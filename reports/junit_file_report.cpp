@@ -129,29 +129,18 @@ platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& e
                            ">\n<testsuite" + attribute("name", "golden_vell") + attribute("package", "golden_vell") +
                            attribute("id", "0") + count_attributes(summary) +
                            attribute("timestamp", iso8601_utc(started_)) + attribute("hostname", host_name_) + ">\n";
-    if (const auto written = sink_.write_plain(document); !written) {
-        return written.error();
-    }
+    GOLDEN_TRY(sink_.write_plain(document));
     // Element by element, each output's character data made as it is written: one output can be
     // hundreds of megabytes.
     for (const TestCaseElement& element : elements_) {
-        if (const auto written = sink_.write_plain(element.opening); !written) {
-            return written.error();
-        }
+        GOLDEN_TRY(sink_.write_plain(element.opening));
         if (!element.output) {
             continue;
         }
-        if (const auto written = write_as_cdata(sink_, *element.output); !written) {
-            return written.error();
-        }
-        if (const auto written = sink_.write_plain(element.closing); !written) {
-            return written.error();
-        }
+        GOLDEN_TRY(write_as_cdata(sink_, *element.output));
+        GOLDEN_TRY(sink_.write_plain(element.closing));
     }
-    if (const auto written = sink_.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
-        !written) {
-        return written.error();
-    }
+    GOLDEN_TRY(sink_.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n"));
     return summary.verdict();
 }
 

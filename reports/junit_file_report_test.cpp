@@ -59,18 +59,10 @@ protected:
     platform::Result<bool> run(RunReport& report) {
         RunSummary summary;
         summary.total = 2;
-        if (auto started = report.run_started({2, std::nullopt}); !started) {
-            return started.error();
-        }
-        if (auto ok = report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok()}); !ok) {
-            return ok.error();
-        }
+        GOLDEN_TRY(report.run_started({2, std::nullopt}));
+        GOLDEN_TRY(report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok()}));
         summary.passed = 1;
-        if (auto failed =
-                report.test_finished({.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed()});
-            !failed) {
-            return failed.error();
-        }
+        GOLDEN_TRY(report.test_finished({.entry = entry_named("golden_deliver"), .outcome = TestOutcome::failed()}));
         summary.failed = 1;
         return report.run_finished({summary});
     }

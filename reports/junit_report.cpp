@@ -108,14 +108,17 @@ private:
     std::size_t used_ = 0;
 };
 
-// Gathers the pieces of a document into writes of about 64 KiB to a sink. A write that fails ends
-// the writing: its error is kept, and later pieces are dropped.
+// Gathers the small pieces of a document into writes of about 64 KiB to a sink; a piece that size
+// or larger (one line of output can be hundreds of megabytes) goes out as it stands, never copied.
+// A write that fails ends the writing: its error is kept, and later pieces are dropped.
 class ChunkedSinkWriter {
 public:
     explicit ChunkedSinkWriter(ReportSink& sink) : sink_(sink) {}
 
     void operator()(std::string_view piece) {
-        if (!status_) {
+        if (piece.size() >= kChunkSize) {
+            flush();
+            write(piece);
             return;
         }
         pending_ += piece;
@@ -131,10 +134,13 @@ public:
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
 
-    void flush() {
-        if (status_ && !pending_.empty()) {
-            status_ = sink_.write_plain(pending_);
+    void write(std::string_view bytes) {
+        if (status_ && !bytes.empty()) {
+            status_ = sink_.write_plain(bytes);
         }
+    }
+    void flush() {
+        write(pending_);
         pending_.clear();
     }
 
@@ -361,9 +367,7 @@ platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
         "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
         std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
         std::to_string(summary.ignored) + "\" >";
-    if (auto written = sink_.write_plain(opening); !written) {
-        return written.error();
-    }
+    GOLDEN_TRY(sink_.write_plain(opening));
     for (const RecordedResult& result : recorded_results_) {
         // Ignored tests have no element: they only raise the skipped count.
         if (result.outcome.kind == TestOutcome::Kind::Ignored) {
@@ -371,21 +375,13 @@ platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
         }
         const TestCaseParts parts =
             test_case_parts(result.entry, result.outcome, result.elapsed, *result.captured, show_output_);
-        if (auto written = sink_.write_plain(parts.opening); !written) {
-            return written.error();
-        }
+        GOLDEN_TRY(sink_.write_plain(parts.opening));
         if (parts.shows_output) {
-            if (auto written = write_as_cdata(sink_, *result.captured); !written) {
-                return written.error();
-            }
+            GOLDEN_TRY(write_as_cdata(sink_, *result.captured));
         }
-        if (auto written = sink_.write_plain(parts.closing); !written) {
-            return written.error();
-        }
+        GOLDEN_TRY(sink_.write_plain(parts.closing));
     }
-    if (auto written = sink_.write_plain("<system-out/><system-err/></testsuite></testsuites>\n"); !written) {
-        return written.error();
-    }
+    GOLDEN_TRY(sink_.write_plain("<system-out/><system-err/></testsuite></testsuites>\n"));
     return summary.verdict();
 }
 

@@ -199,6 +199,28 @@ TEST(ToCdata, OutputFarLongerThanItsInput) {
     EXPECT_EQ(to_cdata(output), expected + "]]>");
 }
 
+// Written to a sink in pieces, the sections are exactly to_cdata's, whether a line is short, far
+// longer than a piece, full of markup or not UTF-8; a failed write ends the writing with its error.
+TEST(WriteAsCdata, PiecesMakeUpToCdataAndAFailedWriteEndsThem) {
+    std::string long_line(300'000, 'a');
+    long_line += "]]>";
+    std::string many_lines;
+    for (int i = 0; i < 20'000; ++i) {
+        many_lines += "line <?x]]> \x01\n";
+    }
+    for (const std::string& output :
+         {std::string(), std::string("a\nb\n"), long_line, many_lines, std::string("bad \xFF\n") + long_line}) {
+        std::string written;
+        ReportSink sink = testing_support::plain_sink(written);
+        ASSERT_TRUE(write_as_cdata(sink, output));
+        EXPECT_EQ(written, to_cdata(output)) << output.substr(0, 40);
+    }
+    ReportSink broken(std::make_unique<testing_support::BrokenStream>());
+    const platform::Status status = write_as_cdata(broken, many_lines);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
+}
+
 TEST(XmlAttributeEscape, EscapesMarkupAndLineFeeds) {
     const struct {
         std::string_view text;

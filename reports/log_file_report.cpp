@@ -39,13 +39,9 @@ platform::Status LogFileReport::test_listed(const TestListed& event) {
 platform::Status LogFileReport::test_finished(const TestFinished& event) {
     // Each piece goes to the file on its own, so the log is complete up to the last reported test
     // even if the run ends between two writes.
-    if (auto status = file_.write(result_text(event.entry, event.outcome) + " " + event.entry.name); !status) {
-        return status;
-    }
+    GOLDEN_TRY(file_.write(result_text(event.entry, event.outcome) + " " + event.entry.name));
     if (event.elapsed) {
-        if (auto status = file_.write(" <" + format_test_time(*event.elapsed) + ">"); !status) {
-            return status;
-        }
+        GOLDEN_TRY(file_.write(" <" + format_test_time(*event.elapsed) + ">"));
     }
     return file_.write("\n");
 }

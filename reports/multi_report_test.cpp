@@ -44,9 +44,7 @@ public:
                     std::string(event.output()));
     }
     platform::Result<bool> run_finished(const RunFinished& event) override {
-        if (auto noted = note("run_finished " + std::to_string(event.summary.total)); !noted) {
-            return noted.error();
-        }
+        GOLDEN_TRY(note("run_finished " + std::to_string(event.summary.total)));
         return verdict_;
     }
 

@@ -28,9 +28,7 @@ platform::Status PrettyReport::test_listed(const TestListed& event) {
 platform::Status PrettyReport::listing_finished(const ListingFinished& event) {
     const ListingCounts& counts = event.counts;
     if (counts.tests + counts.benchmarks > 0) {
-        if (auto status = sink_.write_plain("\n"); !status) {
-            return status;
-        }
+        GOLDEN_TRY(sink_.write_plain("\n"));
     }
     return sink_.write_plain(count_text(counts.tests, "test") + ", " + count_text(counts.benchmarks, "benchmark") +
                              "\n");
@@ -54,17 +52,11 @@ platform::Status PrettyReport::test_long_running(const TestLongRunning& event) {
 platform::Status PrettyReport::test_finished(const TestFinished& event) {
     sections_.add(event);
     if (concurrent_) {
-        if (auto status = sink_.write_plain(test_line_prefix(event.entry)); !status) {
-            return status;
-        }
+        GOLDEN_TRY(sink_.write_plain(test_line_prefix(event.entry)));
     }
-    if (auto status = write_result_word(event.entry, event.outcome); !status) {
-        return status;
-    }
+    GOLDEN_TRY(write_result_word(event.entry, event.outcome));
     if (time_limits_ && event.elapsed) {
-        if (auto status = write_time_suffix(event.entry, *event.elapsed); !status) {
-            return status;
-        }
+        GOLDEN_TRY(write_time_suffix(event.entry, *event.elapsed));
     }
     return sink_.write_plain("\n");
 }
@@ -72,27 +64,17 @@ platform::Status PrettyReport::test_finished(const TestFinished& event) {
 platform::Result<bool> PrettyReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (sections_.show_output()) {
-        if (auto status = write_result_section(sink_, sections_.successes(), "successes"); !status) {
-            return status.error();
-        }
+        GOLDEN_TRY(write_result_section(sink_, sections_.successes(), "successes"));
     }
     if (summary.failed != 0) {
         if (!sections_.failures().empty()) {
-            if (auto status = write_result_section(sink_, sections_.failures(), "failures"); !status) {
-                return status.error();
-            }
+            GOLDEN_TRY(write_result_section(sink_, sections_.failures(), "failures"));
         }
         if (!sections_.time_limit_failures().empty()) {
-            auto status =
-                write_result_section(sink_, sections_.time_limit_failures(), "failures (time limit exceeded)");
-            if (!status) {
-                return status.error();
-            }
+            GOLDEN_TRY(write_result_section(sink_, sections_.time_limit_failures(), "failures (time limit exceeded)"));
         }
     }
-    if (auto status = write_closing_line(sink_, summary); !status) {
-        return status.error();
-    }
+    GOLDEN_TRY(write_closing_line(sink_, summary));
     return summary.verdict();
 }
 

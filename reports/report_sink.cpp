@@ -11,14 +11,10 @@ ReportSink::ReportSink(std::unique_ptr<ColorTerminal> terminal, bool colors_enab
 
 platform::Status ReportSink::write_plain(std::string_view text) {
     if (terminal_) {
-        if (auto status = terminal_->write(text); !status) {
-            return status;
-        }
+        GOLDEN_TRY(terminal_->write(text));
         return terminal_->flush();
     }
-    if (auto status = stream_->write(text); !status) {
-        return status;
-    }
+    GOLDEN_TRY(stream_->write(text));
     return stream_->flush();
 }
 
@@ -27,17 +23,11 @@ platform::Status ReportSink::write_colored(std::string_view text, TerminalColor 
         return write_plain(text);
     }
     if (colors_enabled_) {
-        if (auto status = terminal_->set_foreground(color); !status) {
-            return status;
-        }
+        GOLDEN_TRY(terminal_->set_foreground(color));
     }
-    if (auto status = terminal_->write(text); !status) {
-        return status;
-    }
+    GOLDEN_TRY(terminal_->write(text));
     if (colors_enabled_) {
-        if (auto status = terminal_->reset(); !status) {
-            return status;
-        }
+        GOLDEN_TRY(terminal_->reset());
     }
     return terminal_->flush();
 }

@@ -51,32 +51,22 @@ platform::Status TerseReport::test_finished(const TestFinished& event) {
 platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (sections_.show_output()) {
-        if (auto status = write_result_section(sink_, sections_.successes(), "successes"); !status) {
-            return status.error();
-        }
+        GOLDEN_TRY(write_result_section(sink_, sections_.successes(), "successes"));
     }
     if (summary.failed != 0) {
-        if (auto status = write_result_section(sink_, sections_.failures(), "failures"); !status) {
-            return status.error();
-        }
+        GOLDEN_TRY(write_result_section(sink_, sections_.failures(), "failures"));
     }
-    if (auto status = write_closing_line(sink_, summary); !status) {
-        return status.error();
-    }
+    GOLDEN_TRY(write_closing_line(sink_, summary));
     if (total_count_ == 1 && ignored_count_ == 1 && last_ignored_reason_) {
         const auto& [name, reason] = *last_ignored_reason_;
         auto line = "test: " + name + ", ignore_message: " + reason + "\n\n";
-        if (auto status = sink_.write_plain(line); !status) {
-            return status.error();
-        }
+        GOLDEN_TRY(sink_.write_plain(line));
     }
     return summary.verdict();
 }
 
 platform::Status TerseReport::write_mark(std::string_view mark, TerminalColor color) {
-    if (auto status = sink_.write_colored(mark, color); !status) {
-        return status;
-    }
+    GOLDEN_TRY(sink_.write_colored(mark, color));
     ++done_count_;
     ++column_;
     if (column_ % kLineWidth == kLineWidth - 1) {
@@ -87,17 +77,11 @@ platform::Status TerseReport::write_mark(std::string_view mark, TerminalColor co
 
 platform::Status TerseReport::write_failure_line(const TestEntry& entry) {
     if (column_ != 0) {
-        if (auto status = write_progress(); !status) {
-            return status;
-        }
+        GOLDEN_TRY(write_progress());
     }
     ++done_count_;
-    if (auto status = sink_.write_plain(entry.name + " --- "); !status) {
-        return status;
-    }
-    if (auto status = sink_.write_colored("FAILED", TerminalColor::Red); !status) {
-        return status;
-    }
+    GOLDEN_TRY(sink_.write_plain(entry.name + " --- "));
+    GOLDEN_TRY(sink_.write_colored("FAILED", TerminalColor::Red));
     return sink_.write_plain("\n");
 }
 

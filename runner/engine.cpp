@@ -190,9 +190,7 @@ private:
                                     .measured = completion.measured,
                                     .captured = std::move(completion.captured),
                                     .failure = failure};
-        if (auto reported = report_.test_finished(finished); !reported) {
-            return reported;
-        }
+        GOLDEN_TRY(report_.test_finished(finished));
         summary_.count_result(completion.outcome);
         return {};
     }
@@ -200,17 +198,13 @@ private:
     // One test at a time, start and finish strictly alternating; no long-running notices.
     platform::Status run_sequential(const std::vector<std::size_t>& order) {
         for (const std::size_t run_id : order) {
-            if (auto started = report_.test_started({selected_[run_id]}); !started) {
-                return started;
-            }
+            GOLDEN_TRY(report_.test_started({selected_[run_id]}));
             std::optional<platform::Thread> worker = start_test(run_id);
             // With one test in flight its thread ends after delivering: waiting for the thread
             // first makes the completion already there, one wake-up instead of two.
             const bool abnormal = ended_abnormally(worker);
             bool stop = false;
-            if (auto taken = take_completion(queue_->take(), abnormal, stop); !taken) {
-                return taken;
-            }
+            GOLDEN_TRY(take_completion(queue_->take(), abnormal, stop));
             if (stop) {
                 break;
             }
@@ -225,9 +219,7 @@ private:
                 const std::size_t run_id = waiting.front();
                 waiting.pop_front();
                 const Clock::time_point deadline = Clock::now() + settings_.long_running_interval;
-                if (auto started = report_.test_started({selected_[run_id]}); !started) {
-                    return started;
-                }
+                GOLDEN_TRY(report_.test_started({selected_[run_id]}));
                 running_.emplace(run_id, start_test(run_id));
                 deadlines_.push_back({run_id, deadline});
             }
@@ -239,9 +231,7 @@ private:
             forget_deadlines_of_taken_tests();
             const bool abnormal = ended_abnormally(running.mapped());
             bool stop = false;
-            if (auto taken = take_completion(std::move(completion).value(), abnormal, stop); !taken) {
-                return taken;
-            }
+            GOLDEN_TRY(take_completion(std::move(completion).value(), abnormal, stop));
             if (stop) {
                 break;
             }
@@ -270,9 +260,7 @@ private:
                 const std::size_t run_id = deadlines_.front().run_id;
                 deadlines_.pop_front();
                 if (running_.contains(run_id)) {
-                    if (auto noticed = report_.test_long_running({selected_[run_id]}); !noticed) {
-                        return noticed.error();
-                    }
+                    GOLDEN_TRY(report_.test_long_running({selected_[run_id]}));
                 }
             }
             if (completion) {
@@ -324,15 +312,11 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     summary.filtered_out = entries.size() - selected.size();
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
     summary.total = selected.size();
-    if (auto started = report.run_started({summary.total, seed}); !started) {
-        return started.error();
-    }
+    GOLDEN_TRY(report.run_started({summary.total, seed}));
     const std::vector<std::size_t> order = start_order(selected, seed);
 
     RunExecution execution(options, report, summary, settings, std::move(selected));
-    if (auto executed = execution.run(order, workers); !executed) {
-        return executed.error();
-    }
+    GOLDEN_TRY(execution.run(order, workers));
     summary.run_time = std::chrono::duration_cast<Duration>(Clock::now() - run_start);
     hold_if_terminating();
     return report.run_finished({summary});

@@ -165,9 +165,7 @@ public:
     platform::Result<bool> run_finished(const RunFinished& event) override {
         const RunSummary& summary = event.summary;
         final_counts = Counts{summary.total, summary.filtered_out, summary.passed, summary.failed, summary.ignored};
-        if (auto recorded = record("run_finished"); !recorded) {
-            return recorded.error();
-        }
+        GOLDEN_TRY(record("run_finished"));
         return summary.verdict();
     }
 

@@ -14,18 +14,14 @@ constexpr std::string_view kTestKind = "test";
 }  // namespace
 
 platform::Status list_cases(const RunOptions& options, const std::vector<TestEntry>& entries, RunReport& report) {
-    if (auto started = report.listing_started({}); !started) {
-        return started;
-    }
+    GOLDEN_TRY(report.listing_started({}));
     ListingCounts counts;
     for (const TestEntry& entry : select_cases(options, entries)) {
         ++counts.tests;
         if (entry.ignore) {
             ++counts.ignored;
         }
-        if (auto listed = report.test_listed({entry, kTestKind}); !listed) {
-            return listed;
-        }
+        GOLDEN_TRY(report.test_listed({entry, kTestKind}));
     }
     return report.listing_finished({counts});
 }
