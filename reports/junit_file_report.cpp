@@ -17,7 +17,7 @@ namespace golden {
 namespace {
 
 // What a results file says for a host whose name the system would not give.
-constexpr std::string_view unknown_host = "unknown";
+constexpr std::string_view kUnknownHost = "unknown";
 
 std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
 
@@ -84,7 +84,7 @@ platform::Result<std::unique_ptr<RunReport>> with_junit_file(std::unique_ptr<Run
     const platform::Result<std::string> host = platform::host_name();
     return std::unique_ptr<RunReport>(std::make_unique<TeeReport>(
         std::move(console), std::make_unique<JunitResultsFileReport>(std::move(file).value(),
-                                                                     host ? host.value() : std::string(unknown_host))));
+                                                                     host ? host.value() : std::string(kUnknownHost))));
 }
 
 std::string iso8601_utc(std::chrono::system_clock::time_point time) {

@@ -364,14 +364,14 @@ private:
 // A JSON or XML reader rejects a standard output that starts with the warning, so those formats
 // get it on standard error, on a line of its own.
 void warn_logfile_deprecated(ReportFormat format) {
-    constexpr std::string_view warning = "warning: `--logfile` is deprecated";
+    constexpr std::string_view kWarning = "warning: `--logfile` is deprecated";
     if (format == ReportFormat::Json || format == ReportFormat::Junit) {
-        static_cast<void>(platform::write_standard_error(std::string(warning) + "\n"));
+        static_cast<void>(platform::write_standard_error(std::string(kWarning) + "\n"));
         return;
     }
     // No newline: the listing or the run continues on the same line. A failed write shows up
     // again, and is reported, at the first write of the listing or the run.
-    static_cast<void>(platform::write_standard_output(warning));
+    static_cast<void>(platform::write_standard_output(kWarning));
 }
 
 }  // namespace
