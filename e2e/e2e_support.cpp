@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "e2e/terse_listing.h"
 #include "platform/process.h"
+#include "runner/source_position_testing.h"
 
 extern char** environ;
 
@@ -203,14 +205,18 @@ std::vector<std::string> suite_source_lines() {
     return lines;
 }
 
-// The position of `anchor` on line `index` (0-based), searched from where `line_text` stands.
-std::string position_on(const std::vector<std::string>& lines, std::size_t index, std::string_view line_text,
-                        std::string_view anchor) {
+// The position of the check called where `call` stands on line `index` (0-based).
+std::string position_on(const std::vector<std::string>& lines, std::size_t index, std::string_view call) {
     const std::string found = index < lines.size() ? lines[index] : std::string();
-    const std::size_t text_at = found.find(line_text);
-    const std::size_t anchor_at = found.find(anchor, text_at == std::string::npos ? 0 : text_at);
-    EXPECT_NE(anchor_at, std::string::npos) << "anchor " << anchor << " in " << found;
-    return "tests/golden_vell.cpp:" + std::to_string(index + 1) + ":" + std::to_string(anchor_at + 1);
+    const std::size_t call_at = found.find(call);
+    EXPECT_NE(call_at, std::string::npos) << call << " in " << found;
+    std::string source = found.substr(std::min(call_at, found.size()));
+    for (std::size_t next = index + 1; next < lines.size(); ++next) {
+        source.append("\n").append(lines[next]);
+    }
+    const SourcePosition at = testing_support::compiled_call_position(
+        "tests/golden_vell.cpp", static_cast<unsigned>(index + 1), static_cast<unsigned>(call_at + 1), source);
+    return std::string(at.file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
 bool declares_case(std::string_view line, std::string_view case_name) {
@@ -221,21 +227,21 @@ bool declares_case(std::string_view line, std::string_view case_name) {
 
 }  // namespace
 
-std::string suite_position(std::string_view line_text, std::string_view anchor) {
+std::string suite_position(std::string_view call) {
     const std::vector<std::string> lines = suite_source_lines();
     std::size_t found = lines.size();
     std::size_t matches = 0;
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (lines[index].find(line_text) != std::string::npos) {
+        if (lines[index].find(call) != std::string::npos) {
             ++matches;
             found = index;
         }
     }
-    EXPECT_EQ(matches, 1u) << "lines holding: " << line_text;
-    return position_on(lines, found, line_text, anchor);
+    EXPECT_EQ(matches, 1u) << "lines holding: " << call;
+    return position_on(lines, found, call);
 }
 
-std::string case_position(std::string_view case_name, std::string_view line_text, std::string_view anchor) {
+std::string case_position(std::string_view case_name, std::string_view call) {
     const std::vector<std::string> lines = suite_source_lines();
     std::size_t index = 0;
     while (index < lines.size() && !declares_case(lines[index], case_name)) {
@@ -243,11 +249,11 @@ std::string case_position(std::string_view case_name, std::string_view line_text
     }
     EXPECT_LT(index, lines.size()) << "no GOLDEN_CASE(" << case_name << ")";
     for (++index; index < lines.size() && !lines[index].starts_with("GOLDEN_CASE("); ++index) {
-        if (lines[index].find(line_text) != std::string::npos) {
-            return position_on(lines, index, line_text, anchor);
+        if (lines[index].find(call) != std::string::npos) {
+            return position_on(lines, index, call);
         }
     }
-    ADD_FAILURE() << "no line of " << case_name << " holds: " << line_text;
+    ADD_FAILURE() << "no line of " << case_name << " holds: " << call;
     return {};
 }
 

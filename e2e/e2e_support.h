@@ -79,13 +79,15 @@ void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 // "(TID) panicked" and "finished in {t}s" becomes "finished in Ts".
 std::string mask_run_details(std::string_view text);
 
-// "tests/golden_vell.cpp:{line}:{col}" of the first character of `anchor` within the one line of
-// the suite source that holds `line_text` (the test fails unless exactly one line does).
-std::string suite_position(std::string_view line_text, std::string_view anchor);
+// "tests/golden_vell.cpp:{line}:{col}" of a check called where `call` starts, in the one line of the
+// suite source that holds it (the test fails unless exactly one line does): `call` begins with the
+// callee as written ("golden::fatal_stop(\"a process"), and the position is the one the compiler
+// reports, as compiled_call_position (runner/source_position_testing.h) finds it.
+std::string suite_position(std::string_view call);
 
 // The same within the case `case_name`, from its GOLDEN_CASE line to the next: the first line there
-// that holds `line_text` (the test fails unless one does).
-std::string case_position(std::string_view case_name, std::string_view line_text, std::string_view anchor);
+// that holds `call` (the test fails unless one does).
+std::string case_position(std::string_view case_name, std::string_view call);
 
 // The project root of golden_vell_e2e, held exclusively for as long as this object lives: tests in
 // several processes take turns, because they all rewrite the same golden files and default tool.

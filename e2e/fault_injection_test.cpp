@@ -790,7 +790,7 @@ TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
     auto suite = start(
         {.arguments = {"--exact", "golden_setup", "--test-threads", "1"}, .environment = {{"TMPDIR", file.string()}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
-    const std::string position = case_position("golden_setup", "SandboxHome::create()", "(");
+    const std::string position = case_position("golden_setup", "SandboxHome::create()");
     EXPECT_EQ(mask_run_details(suite->standard_output()),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n"
               "\nthread 'golden_setup' (TID) panicked at " +

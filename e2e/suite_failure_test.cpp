@@ -65,31 +65,25 @@ protected:
 
 // ---- Failure reports ----------------------------------------------------------------------------
 
-// Where in its case's body a failure is reported: the first line there holding `line_text`.
-struct Position {
-    std::string_view line_text;
-    std::string_view anchor = "(";
-};
-
 struct FailureScript {
     std::string label;
     std::string case_name;
     Environment environment;
     std::map<std::string, std::string> golden;  // replaced golden files
     std::vector<std::string> missing_golden;
-    Position position;
+    std::string_view position;  // the call in the case's body that reports, as case_position takes it
     std::string message;
 };
 
-const Position kRunSetup{R"(run(tool_command(home).arg("setup").arg("testid"))"};
-const Position kExitSetup{R"(check_exit(set_up, "setup"))"};
-const Position kExitList{R"(check_exit(listed, "list_empty"))"};
-const Position kStderrSetup{R"(check_stderr_contains(set_up, "READY:testid")"};
-const Position kMarkerFile{"GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"};
-const Position kListOutput{"GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ"};
-const Position kMakeHome{"SandboxHome::create()"};
-const Position kStderrUnknown{R"(check_stderr_contains(refused, "foobar")"};
-const Position kStderrNoTarget{R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")"};
+constexpr std::string_view kRunSetup = R"(run(tool_command(home).arg("setup").arg("testid"))";
+constexpr std::string_view kExitSetup = R"(check_exit(set_up, "setup"))";
+constexpr std::string_view kExitList = R"(check_exit(listed, "list_empty"))";
+constexpr std::string_view kStderrSetup = R"(check_stderr_contains(set_up, "READY:testid")";
+constexpr std::string_view kMarkerFile = "GOLDEN_CHECK(home.path()";
+constexpr std::string_view kListOutput = "GOLDEN_CHECK_EQ(listed.standard_output";
+constexpr std::string_view kMakeHome = "SandboxHome::create()";
+constexpr std::string_view kStderrUnknown = R"(check_stderr_contains(refused, "foobar")";
+constexpr std::string_view kStderrNoTarget = R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")";
 
 const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 
@@ -286,7 +280,7 @@ TEST_P(SuiteFailure, ReportsExactly) {
     Environment environment = script.environment;
     environment.emplace_back("GOLDEN_DIFF", "0");
     const Execution run = run_case(script.case_name, environment);
-    const std::string position = case_position(script.case_name, script.position.line_text, script.position.anchor);
+    const std::string position = case_position(script.case_name, script.position);
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output), failed_run(script.case_name, position, expand(script.message)));
 }
@@ -481,7 +475,7 @@ TEST(SuiteEntry, ArgumentThatIsNotTextIsAFatalStopOnMain) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(mask_run_details(run.standard_error),
-              "\nthread 'main' (TID) panicked at " + suite_position("fatal_stop(\"a process argument", "(") +
+              "\nthread 'main' (TID) panicked at " + suite_position("golden::fatal_stop(\"a process argument") +
                   ":\na process argument is not valid Unicode text\n" + std::string(kBacktraceNote));
 }
 

@@ -263,7 +263,7 @@ TEST_F(JunitFileWithFailure, ResultsFileIsReadByJunitTools) {
 
     // One line per suite and per case: name, counts or result type and message, and whether the
     // time read back is a positive number.
-    constexpr std::string_view read_back = R"(
+    constexpr std::string_view kReadBack = R"(
 import sys
 from junitparser import JUnitXml, Failure
 for suite in JUnitXml.fromfile(sys.argv[1]):
@@ -274,7 +274,7 @@ for suite in JUnitXml.fromfile(sys.argv[1]):
         for r in case.result:
             print([line for line in r.text.splitlines() if line.startswith("thread ") or line.startswith("  left")])
 )";
-    const Execution read = run_executable(python, {"-c", std::string(read_back), path.string()});
+    const Execution read = run_executable(python, {"-c", std::string(kReadBack), path.string()});
     EXPECT_EQ(read.exit_code, 0) << read.standard_error;
     EXPECT_EQ(mask(read.standard_output),
               "golden_vell 2 1 0 0 True True True\n"

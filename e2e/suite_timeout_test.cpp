@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 const std::string kToolText = (E2eRoot::path() / "target/debug/vell").string();
 constexpr std::string_view kIlledTail = " s (GOLDEN_TOOL_TIMEOUT); killed it and every process it started";
 
-std::string run_setup_position() { return suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "("); }
+std::string run_setup_position() { return suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))"); }
 
 // What golden_setup looks for.
 const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
@@ -105,7 +105,7 @@ TEST_F(SuiteTimeout, ShellFormRunShowsItsCommandAsOneLine) {
         run_case("golden_deliver", {{"GOLDEN_TOOL_TIMEOUT", "0.5"}, {"FAKE_VELL_HANG_ON", "deliver"}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output),
-              failed_run("golden_deliver", suite_position(R"(run(delivery, "deliver failed"))", "("),
+              failed_run("golden_deliver", suite_position(R"(run(delivery, "deliver failed"))"),
                          "deliver failed: `bash -c 'echo '\\''hello world'\\'' | " + kToolText +
                              " deliver recvr senderid'` did not finish within 0.5" + std::string(kIlledTail)));
 }
@@ -185,7 +185,7 @@ TEST_F(SuiteTimeout, UnsetOrNotReachedTheReportIsTheSame) {
     // within, the report is the one the suite has always written.
     const Environment slow_failing_tool = {{"FAKE_VELL_STDERR", "READY:other"}, {"FAKE_VELL_BACKGROUND_MS", "700"}};
     const std::string expected =
-        failed_run("golden_setup", suite_position(R"(check_stderr_contains(set_up, "READY:testid")", "("),
+        failed_run("golden_setup", suite_position(R"(check_stderr_contains(set_up, "READY:testid")"),
                    "setup stderr should contain 'READY:testid', got: READY:other");
 
     const Execution unset = run_case("golden_setup", slow_failing_tool);

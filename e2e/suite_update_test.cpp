@@ -70,12 +70,10 @@ std::string exit_mismatch(std::string_view key, int left, int right) {
 }
 
 std::string exit_position(std::string_view result, std::string_view key) {
-    return suite_position("check_exit(" + std::string(result) + ", \"" + std::string(key) + "\")", "(");
+    return suite_position("check_exit(" + std::string(result) + ", \"" + std::string(key) + "\")");
 }
 
-std::string list_output_position() {
-    return suite_position("GOLDEN_CHECK_EQ(listed.standard_output", "GOLDEN_CHECK_EQ");
-}
+std::string list_output_position() { return suite_position("GOLDEN_CHECK_EQ(listed.standard_output"); }
 const std::string kListOutputMismatch =
     "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10, 114, 111, 119, 32, 255, "
     "254, 32, 116, 97, 105, 108]\n right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]";
@@ -243,7 +241,7 @@ TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeAndTheCaseGoesOn) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output,
               failed("golden_setup", "updated " + golden_path("setup.exitcode") + "\n",
-                     suite_position("GOLDEN_CHECK(home.path()", "GOLDEN_CHECK"),
+                     suite_position("GOLDEN_CHECK(home.path()"),
                      R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"));
     EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "5\n");
 }
@@ -412,7 +410,7 @@ TEST_F(SuiteUpdate, ExitHintComesBeforeTheExactReport) {
 TEST_F(SuiteUpdate, ToolThatCannotStartIsNamedWithItsOrigin) {
     const std::string report_message =
         "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }";
-    const std::string position = suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "(");
+    const std::string position = suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))");
 
     const std::string missing = (homes_.path() / "missing-vell").string();
     const Execution overridden = run_case("golden_setup", {{"VELL_BINARY", missing}});
@@ -442,7 +440,7 @@ TEST_F(SuiteUpdate, NoHintsWithDiffOff) {
     root_.remove_tool();
     const Execution start_run = run_case("golden_setup", {{"GOLDEN_DIFF", "0"}});
     EXPECT_EQ(start_run.standard_output,
-              failed("golden_setup", "", suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))", "("),
+              failed("golden_setup", "", suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))"),
                      "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or "
                      "directory\" }"));
 }

@@ -48,9 +48,9 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // Every case of the suite, as its terse listing names them; listed once.
 const std::vector<std::string>& listed_cases() {
-    static const std::vector<std::string> names =
+    static const std::vector<std::string> kNames =
         names_in_terse_listing(run_suite({"--list", "--format", "terse"}).standard_output);
-    return names;
+    return kNames;
 }
 
 // The listed cases that run the tool directly, without bash.

@@ -31,7 +31,7 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 
 std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes) { return std::filesystem::path(bytes); }
 
-constexpr std::size_t read_chunk = 65536;
+constexpr std::size_t kReadChunk = 65536;
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     int descriptor = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,9 +45,9 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         contents.reserve(static_cast<std::size_t>(info.st_size));
     }
     // On the heap: the calling thread may run on a stack as small as GOLDEN_MIN_STACK allows.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
-        ssize_t count = ::read(descriptor, buffer.get(), read_chunk);
+        ssize_t count = ::read(descriptor, buffer.get(), kReadChunk);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

@@ -49,7 +49,7 @@ std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes) {
     return path_from_utf8(bytes);
 }
 
-constexpr std::size_t read_chunk = 65536;
+constexpr std::size_t kReadChunk = 65536;
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     HANDLE file =
@@ -64,10 +64,10 @@ Result<std::string> read_file(const std::filesystem::path& path) {
         contents.reserve(static_cast<std::size_t>(size.QuadPart));
     }
     // On the heap: the calling thread may run on a stack as small as GOLDEN_MIN_STACK allows.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(read_chunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
         DWORD count = 0;
-        if (!::ReadFile(file, buffer.get(), static_cast<DWORD>(read_chunk), &count, nullptr)) {
+        if (!::ReadFile(file, buffer.get(), static_cast<DWORD>(kReadChunk), &count, nullptr)) {
             // A pipe whose writer has gone reports its end this way.
             if (::GetLastError() == ERROR_BROKEN_PIPE) {
                 break;

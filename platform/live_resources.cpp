@@ -16,7 +16,7 @@ namespace {
 
 // Part of the bound given to the tools' owners to see their tools end (and so stop writing into
 // the homes) before the homes go.
-constexpr int tool_wait_share_percent = 40;
+constexpr int kToolWaitSharePercent = 40;
 
 template <typename Item>
 void erase_one(std::vector<Item>& items, const Item& item) {
@@ -105,7 +105,7 @@ void LiveResourceRegister::clean_up(std::chrono::milliseconds bound) {
     for (const LiveTool& tool : state_->tools) {
         end_live_tool(tool);
     }
-    state_->changed.wait_until(guard, start + bound * tool_wait_share_percent / 100,
+    state_->changed.wait_until(guard, start + bound * kToolWaitSharePercent / 100,
                                [this] { return state_->tools.empty(); });
     std::vector<std::filesystem::path> homes = std::exchange(state_->homes, {});
     if (homes.empty()) {
@@ -132,8 +132,8 @@ void LiveResourceRegister::clean_up(std::chrono::milliseconds bound) {
 }
 
 LiveResourceRegister& live_resources() {
-    static auto* const process_register = new LiveResourceRegister();
-    return *process_register;
+    static auto* const kProcessRegister = new LiveResourceRegister();
+    return *kProcessRegister;
 }
 
 }  // namespace golden::platform

@@ -64,7 +64,7 @@ private:
 LiveResourceRegister& live_resources();
 
 // How long the process gives its clean-up when it ends before its cases do.
-inline constexpr std::chrono::milliseconds live_resource_clean_up_bound{2000};
+inline constexpr std::chrono::milliseconds kLiveResourceCleanUpBound{2000};
 
 // The OS's id of this process (implemented once per platform).
 std::int64_t current_process_id();

@@ -28,8 +28,8 @@ struct ProcessOutput {
     std::string standard_error;
     // The time limit ran out: the child and what it started were killed, exit_code is -1, and the
     // streams hold what was written up to then.
-    bool timed_out =
-        false;  // The child was ended by a signal (POSIX only; exit_code is -1). A Windows child can return -1
+    bool timed_out = false;
+    // The child was ended by a signal (POSIX only; exit_code is -1). A Windows child can return -1
     // itself, so the code alone never tells.
     bool signalled = false;
 };

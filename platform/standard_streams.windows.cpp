@@ -119,10 +119,10 @@ bool is_pseudo_terminal_pipe(HANDLE handle) {
     if (::GetFileType(handle) != FILE_TYPE_PIPE) {
         return false;
     }
-    constexpr std::size_t buffer_size = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
-    auto buffer = std::make_unique<std::uint64_t[]>(buffer_size / sizeof(std::uint64_t) + 1);
+    constexpr std::size_t kBufferSize = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
+    auto buffer = std::make_unique<std::uint64_t[]>(kBufferSize / sizeof(std::uint64_t) + 1);
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.get());
-    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer_size))) {
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(kBufferSize))) {
         return false;
     }
     std::wstring_view name(info->FileName, info->FileNameLength / sizeof(WCHAR));

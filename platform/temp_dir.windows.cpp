@@ -12,13 +12,13 @@ namespace {
 // Full control for the directory's owner and the system, inherited by everything inside, and
 // nothing inherited from the parent: the directory is the owner's alone even when the temporary
 // directory is shared.
-constexpr wchar_t owner_only[] = L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)";
+constexpr wchar_t kOwnerOnly[] = L"D:P(A;OICI;FA;;;OW)(A;OICI;FA;;;SY)";
 
 }  // namespace
 
 Status create_private_directory(const std::filesystem::path& path) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(owner_only, SDDL_REVISION_1, &descriptor, nullptr)) {
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kOwnerOnly, SDDL_REVISION_1, &descriptor, nullptr)) {
         return last_os_error();
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};

@@ -14,7 +14,7 @@ namespace golden::platform {
 
 namespace {
 
-constexpr std::size_t signal_thread_stack_size = 256 << 10;
+constexpr std::size_t kSignalThreadStackSize = 256 << 10;
 
 // The termination signal being handled, 0 before one arrives.
 std::atomic<int> received_signal{0};
@@ -74,7 +74,7 @@ void wait_for_termination(sigset_t signals) {
     // A tool in a process group of its own never got the terminal's signal; pass it on first,
     // so that the tool may end as it would without the suite in between.
     live_resources().forward_signal_to_tool_groups(signal);
-    live_resources().clean_up(live_resource_clean_up_bound);
+    live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by(signal);
 }
 
@@ -100,7 +100,7 @@ Status handle_termination_requests() {
         return IoError::from_os(failed);
     }
     Result<Thread> waiter =
-        spawn_thread("signals", signal_thread_stack_size, [signals] { wait_for_termination(signals); });
+        spawn_thread("signals", kSignalThreadStackSize, [signals] { wait_for_termination(signals); });
     if (!waiter) {
         return waiter.error();
     }
@@ -132,13 +132,13 @@ bool termination_requested() {
 }
 
 void end_process(int status) {
-    live_resources().clean_up(live_resource_clean_up_bound);
+    live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by_termination_under_way();
     std::exit(status);
 }
 
 void end_process_at_once(int status) {
-    live_resources().clean_up(live_resource_clean_up_bound);
+    live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by_termination_under_way();
     std::fflush(nullptr);
     std::_Exit(status);

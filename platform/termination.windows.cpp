@@ -18,7 +18,7 @@ std::atomic<bool> console_event_received{false};
 BOOL WINAPI clean_up_on_console_event(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
         console_event_received.store(true);
-        live_resources().clean_up(live_resource_clean_up_bound);
+        live_resources().clean_up(kLiveResourceCleanUpBound);
     }
     return FALSE;
 }
@@ -35,7 +35,7 @@ Status handle_termination_requests() {
 bool termination_requested() { return console_event_received.load(); }
 
 void end_process(int status) {
-    live_resources().clean_up(live_resource_clean_up_bound);
+    live_resources().clean_up(kLiveResourceCleanUpBound);
     // The console event's default handling ends the process once the handler returns.
     if (termination_requested()) {
         LiveResourceRegister::hold_until_process_ends();
@@ -44,7 +44,7 @@ void end_process(int status) {
 }
 
 void end_process_at_once(int status) {
-    live_resources().clean_up(live_resource_clean_up_bound);
+    live_resources().clean_up(kLiveResourceCleanUpBound);
     if (termination_requested()) {
         LiveResourceRegister::hold_until_process_ends();
     }

@@ -25,8 +25,8 @@ namespace {
 void WINAPI free_name(void* name) { delete static_cast<std::string*>(name); }
 
 DWORD name_slot() {
-    static const DWORD slot = ::FlsAlloc(free_name);
-    return slot;
+    static const DWORD kSlot = ::FlsAlloc(free_name);
+    return kSlot;
 }
 
 // What a new thread needs before its body can run; owned by the new thread once it starts.
@@ -43,7 +43,7 @@ using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 
 // Windows before 10 1607 has no thread descriptions, so the function is looked up, not linked.
 SetThreadDescriptionFunction set_thread_description_function() {
-    static const SetThreadDescriptionFunction function = [] {
+    static const SetThreadDescriptionFunction kFunction = [] {
         HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
         if (kernel == nullptr) {
             return SetThreadDescriptionFunction{};
@@ -51,7 +51,7 @@ SetThreadDescriptionFunction set_thread_description_function() {
         return reinterpret_cast<SetThreadDescriptionFunction>(
             reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")));
     }();
-    return function;
+    return kFunction;
 }
 
 // The OS name only helps debuggers; failing to set it changes nothing else.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "runner/capture.h"
 #include "runner/checks.h"
 #include "runner/failure_report_testing.h"
+#include "runner/source_position_testing.h"
 
 namespace golden {
 namespace {
@@ -98,7 +100,39 @@ TEST(Checks, PassingChecksReturnQuietly) {
               std::nullopt);
 }
 
-TEST(Checks, MacroPositionIsItsNameInThePathFromTheProjectRoot) {
+SourcePosition called_at(std::string_view, const SourcePosition& at = SourcePosition::here()) { return at; }
+
+#define GOLDEN_CALLED_AT(text) called_at(text)
+
+// The test helper's rule against the compiler's own positions, for each shape of call the tests
+// expect positions of; the parentheses in literals must not count.
+TEST(Checks, CompiledCallPositionIsWhereTheCompilerPlacesTheCall) {
+    const unsigned line = __LINE__ + 1;
+    const SourcePosition function = called_at("(");
+    const SourcePosition qualified = golden::called_at(")");
+    const SourcePosition macro = GOLDEN_CALLED_AT(")");
+    const SourcePosition macro_on_two_lines = GOLDEN_CALLED_AT(  // closed on the next line
+        "(");
+    const struct {
+        SourcePosition reported;
+        unsigned line;
+        unsigned column;
+        std::string_view source;
+    } calls[] = {
+        {function, line, 37, "called_at(\"(\");"},
+        {qualified, line + 1, 38, "golden::called_at(\")\");"},
+        {macro, line + 2, 34, "GOLDEN_CALLED_AT(\")\");"},
+        {macro_on_two_lines, line + 3, 47, "GOLDEN_CALLED_AT(  // closed on the next line\n        \"(\");"},
+    };
+    for (const auto& call : calls) {
+        const SourcePosition expected =
+            testing_support::compiled_call_position(__FILE__, call.line, call.column, call.source);
+        EXPECT_EQ(call.reported.line, expected.line) << call.source;
+        EXPECT_EQ(call.reported.column, expected.column) << call.source;
+    }
+}
+
+TEST(Checks, MacroPositionIsTheCompilersInThePathFromTheProjectRoot) {
     const auto buffer = std::make_shared<CaptureBuffer>();
     set_capture_target(buffer);
     const unsigned line = __LINE__ + 2;
@@ -107,8 +141,10 @@ TEST(Checks, MacroPositionIsItsNameInThePathFromTheProjectRoot) {
     } catch (const CaseFailure&) {
     }
     set_capture_target(nullptr);
-    const std::string expected =
-        "panicked at runner/failure_report_test.cpp:" + std::to_string(line) + ":9:\nassertion failed: line == 0\n";
+    const SourcePosition at =
+        testing_support::compiled_call_position("runner/failure_report_test.cpp", line, 9, "GOLDEN_CHECK(line == 0);");
+    const std::string expected = "panicked at runner/failure_report_test.cpp:" + std::to_string(at.line) + ":" +
+                                 std::to_string(at.column) + ":\nassertion failed: line == 0\n";
     EXPECT_NE(buffer->contents().find(expected), std::string::npos) << buffer->contents();
 }
 

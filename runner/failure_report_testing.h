@@ -13,8 +13,8 @@
 namespace golden::testing_support {
 
 inline std::string without_thread_ids(const std::string& text) {
-    static const std::regex id(R"(' \([0-9]+\) panicked at )");
-    return std::regex_replace(text, id, "' ({id}) panicked at ");
+    static const std::regex kThreadId(R"(' \([0-9]+\) panicked at )");
+    return std::regex_replace(text, kThreadId, "' ({id}) panicked at ");
 }
 
 inline constexpr const char* kNote =

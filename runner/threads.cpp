@@ -16,7 +16,7 @@ std::size_t parse_min_stack(const std::optional<std::string>& value) {
     }
     const auto parsed = parse_decimal(*value, SIZE_MAX);
     if (const auto* bytes = std::get_if<std::uint64_t>(&parsed)) {
-        return std::max(static_cast<std::size_t>(*bytes), smallest_min_stack);
+        return std::max(static_cast<std::size_t>(*bytes), kSmallestMinStack);
     }
     return kDefaultMinStack;
 }

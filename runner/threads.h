@@ -16,7 +16,7 @@ inline constexpr std::size_t kDefaultMinStack = 2 * 1024 * 1024;
 // What the suite's own code needs on a case thread, with headroom: a whole run, its failures
 // reported with backtraces, needs under 16 KiB in a Debug build once no large buffer sits on the
 // stack.
-inline constexpr std::size_t smallest_min_stack = 256 * 1024;
+inline constexpr std::size_t kSmallestMinStack = 256 * 1024;
 
 // The stack size from GOLDEN_MIN_STACK, or 2 MiB when it is unset, not text or not a number. The
 // variable names a minimum: a smaller value gives the smallest stack the suite runs on.

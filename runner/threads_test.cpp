@@ -30,10 +30,10 @@ TEST(ParseMinStack, TakesAnUnsignedDecimalElseTwoMebibytes) {
         {"++1048576", 2097152},
         {"18446744073709551616", 2097152},
         // A minimum: below what the suite's own code needs, the smallest stack it runs on.
-        {"0", smallest_min_stack},
-        {"1", smallest_min_stack},
-        {"65536", smallest_min_stack},
-        {std::to_string(smallest_min_stack + 1), smallest_min_stack + 1},
+        {"0", kSmallestMinStack},
+        {"1", kSmallestMinStack},
+        {"65536", kSmallestMinStack},
+        {std::to_string(kSmallestMinStack + 1), kSmallestMinStack + 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parse_min_stack(c.value), c.expected) << c.value.value_or("(absent)");

@@ -19,9 +19,9 @@ inline constexpr std::uint64_t kLongestToolTimeoutSeconds = 1'000'000'000;
 // blanks. The value must be above 0 and at most the longest; a fraction of a millisecond counts
 // as a whole one. Anything else has no value.
 inline std::optional<std::chrono::milliseconds> parse_tool_timeout(std::string_view text) {
-    constexpr std::string_view digits = "0123456789";
-    const auto is_number = [digits](std::string_view part) {
-        return !part.empty() && part.find_first_not_of(digits) == std::string_view::npos;
+    constexpr std::string_view kDigits = "0123456789";
+    const auto is_number = [kDigits](std::string_view part) {
+        return !part.empty() && part.find_first_not_of(kDigits) == std::string_view::npos;
     };
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
