@@ -45,7 +45,7 @@ public:
 private:
     std::unique_ptr<OutputStream> annotations_;
     std::optional<std::filesystem::path> step_summary_;
-    // The table's rows, one per finished test.
+    // The table's rows, one per finished test, when there is a step summary to append them to.
     std::vector<std::string> rows_;
 };
 

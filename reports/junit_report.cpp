@@ -313,14 +313,11 @@ std::string to_cdata(std::string_view output) {
 }
 
 platform::Status write_as_cdata(ReportSink& sink, std::string_view output) {
-    ChunkedSinkWriter writer(sink);
-    if (platform::is_valid_utf8(output)) {
-        write_cdata(output, writer);
-        return writer.finish();
-    }
     // The sections depend on the text around each byte, so bytes that are not UTF-8 are decoded
     // first, whole.
-    write_cdata(platform::decode_utf8_lossy(output), writer);
+    std::string storage;
+    ChunkedSinkWriter writer(sink);
+    write_cdata(as_utf8(output, storage), writer);
     return writer.finish();
 }
 

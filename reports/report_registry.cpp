@@ -75,19 +75,18 @@ ReportFormat junit_format() {
 }
 
 SecondaryOutput results_file_output() {
-    return {.for_run = [](const RunOptions& options,
-                          const platform::EnvLookup& env) { return junit_results_file(env, options.show_output); },
-            .run_placement = Placement::AfterConsole,
-            .for_listing = nullptr,
-            .listing_placement = Placement::AfterConsole};
+    return {
+        .run = {.make = [](const RunOptions& options,
+                           const platform::EnvLookup& env) { return junit_results_file(env, options.show_output); }},
+        .listing = {}};
 }
 
 // Its lines of a run go out before the console's, of a listing after them: a log that cannot be
 // written ends a run before the test's result reaches the console, and a listing after the
 // entry has.
 SecondaryOutput log_file_output() {
-    const SecondaryOutput::Maker open_log =
-        [](const RunOptions& options, const platform::EnvLookup&) -> platform::Result<std::unique_ptr<RunReport>> {
+    const OutputPart::Maker open_log = [](const RunOptions& options,
+                                          const platform::EnvLookup&) -> platform::Result<std::unique_ptr<RunReport>> {
         if (!options.logfile) {
             return std::unique_ptr<RunReport>();
         }
@@ -98,18 +97,14 @@ SecondaryOutput log_file_output() {
         }
         return std::unique_ptr<RunReport>(std::make_unique<LogFileReport>(std::move(log).value()));
     };
-    return {.for_run = open_log,
-            .run_placement = Placement::BeforeConsole,
-            .for_listing = open_log,
-            .listing_placement = Placement::AfterConsole};
+    return {.run = {.make = open_log, .placement = Placement::BeforeConsole},
+            .listing = {.make = open_log, .placement = Placement::AfterConsole}};
 }
 
 SecondaryOutput github_actions_output() {
-    return {.for_run = [](const RunOptions&, const platform::EnvLookup& env)
-                -> platform::Result<std::unique_ptr<RunReport>> { return github_actions_report(env); },
-            .run_placement = Placement::AfterConsole,
-            .for_listing = nullptr,
-            .listing_placement = Placement::AfterConsole};
+    return {.run = {.make = [](const RunOptions&, const platform::EnvLookup& env)
+                        -> platform::Result<std::unique_ptr<RunReport>> { return github_actions_report(env); }},
+            .listing = {}};
 }
 
 }  // namespace
@@ -142,31 +137,31 @@ namespace {
 // the order they were added, so that the first that cannot be set up is the one reported.
 platform::Result<std::unique_ptr<RunReport>> around_console(std::unique_ptr<RunReport> console,
                                                             const std::vector<SecondaryOutput>& outputs,
-                                                            SecondaryOutput::Maker SecondaryOutput::*maker,
-                                                            Placement SecondaryOutput::*placement,
+                                                            OutputPart SecondaryOutput::*part,
                                                             const RunOptions& options, const platform::EnvLookup& env) {
-    std::vector<std::unique_ptr<RunReport>> before;
+    std::vector<std::unique_ptr<RunReport>> reports;
     std::vector<std::unique_ptr<RunReport>> after;
     for (const SecondaryOutput& output : outputs) {
-        if (!(output.*maker)) {
+        const OutputPart& taking_part = output.*part;
+        if (!taking_part.make) {
             continue;
         }
-        auto report = (output.*maker)(options, env);
+        auto report = taking_part.make(options, env);
         if (!report) {
             return report.error();
         }
         if (report.value()) {
-            (output.*placement == Placement::BeforeConsole ? before : after).push_back(std::move(report).value());
+            (taking_part.placement == Placement::BeforeConsole ? reports : after).push_back(std::move(report).value());
         }
     }
-    if (before.empty() && after.empty()) {
+    if (reports.empty() && after.empty()) {
         return console;
     }
-    before.push_back(std::move(console));
+    reports.push_back(std::move(console));
     for (auto& report : after) {
-        before.push_back(std::move(report));
+        reports.push_back(std::move(report));
     }
-    return std::unique_ptr<RunReport>(std::make_unique<MultiReport>(std::move(before)));
+    return std::unique_ptr<RunReport>(std::make_unique<MultiReport>(std::move(reports)));
 }
 
 }  // namespace
@@ -177,8 +172,8 @@ platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_run_report(con
     if (!chosen) {
         return chosen.error();
     }
-    return around_console(chosen.value()->run_report(options, concurrent), outputs_, &SecondaryOutput::for_run,
-                          &SecondaryOutput::run_placement, options, env);
+    return around_console(chosen.value()->run_report(options, concurrent), outputs_, &SecondaryOutput::run, options,
+                          env);
 }
 
 platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_listing_report(const RunOptions& options,
@@ -187,8 +182,7 @@ platform::Result<std::unique_ptr<RunReport>> ReportRegistry::make_listing_report
     if (!chosen) {
         return chosen.error();
     }
-    return around_console(chosen.value()->listing_report(options), outputs_, &SecondaryOutput::for_listing,
-                          &SecondaryOutput::listing_placement, options, env);
+    return around_console(chosen.value()->listing_report(options), outputs_, &SecondaryOutput::listing, options, env);
 }
 
 ReportRegistry built_in_reports() {

@@ -28,17 +28,20 @@ struct ReportFormat {
 // the console report, and nothing written after a failed write.
 enum class Placement { BeforeConsole, AfterConsole };
 
-// A report written beside the console's, whatever the format: the log file, the results file.
-// Each maker returns no report when the options and the environment do not ask for the output,
-// and an error, ending the run before it starts, when they ask for one that cannot be set up.
-struct SecondaryOutput {
+// How an output takes part in a run or in a listing. The maker returns no report when the options
+// and the environment do not ask for the output, and an error, ending the run before it starts,
+// when they ask for one that cannot be set up; no maker at all: the output has no part in it.
+struct OutputPart {
     using Maker =
         std::function<platform::Result<std::unique_ptr<RunReport>>(const RunOptions&, const platform::EnvLookup&)>;
-    Maker for_run;
-    Placement run_placement = Placement::AfterConsole;
-    // None: a listing does not write this output.
-    Maker for_listing;
-    Placement listing_placement = Placement::AfterConsole;
+    Maker make;
+    Placement placement = Placement::AfterConsole;
+};
+
+// A report written beside the console's, whatever the format: the log file, the results file.
+struct SecondaryOutput {
+    OutputPart run;
+    OutputPart listing;
 };
 
 class ReportRegistry {

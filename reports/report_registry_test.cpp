@@ -81,14 +81,12 @@ protected:
                                   bool) { return std::make_unique<NotingReport>("console", events_); },
              .listing_report =
                  [this](const RunOptions&) { return std::make_unique<NotingReport>("console", events_); }});
-        registry.add_output({.for_run =
-                                 [this](const RunOptions&, const platform::EnvLookup&) {
-                                     return platform::Result<std::unique_ptr<RunReport>>(
-                                         std::make_unique<NotingReport>("recorder", events_));
-                                 },
-                             .run_placement = Placement::AfterConsole,
-                             .for_listing = nullptr,
-                             .listing_placement = Placement::AfterConsole});
+        registry.add_output({.run = {.make =
+                                         [this](const RunOptions&, const platform::EnvLookup&) {
+                                             return platform::Result<std::unique_ptr<RunReport>>(
+                                                 std::make_unique<NotingReport>("recorder", events_));
+                                         }},
+                             .listing = {}});
         return registry;
     }
 

@@ -34,7 +34,6 @@ platform::Status TerseReport::test_finished(const TestFinished& event) {
         case TestOutcome::Kind::Ok:
             return write_mark(".", TerminalColor::Green);
         case TestOutcome::Kind::Ignored:
-            ++ignored_count_;
             last_ignored_reason_.reset();
             if (event.entry.ignore_message) {
                 last_ignored_reason_.emplace(event.entry.name, *event.entry.ignore_message);
@@ -57,7 +56,7 @@ platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
         GOLDEN_TRY(write_result_section(sink_, sections_.failures(), "failures"));
     }
     GOLDEN_TRY(write_closing_line(sink_, summary));
-    if (total_count_ == 1 && ignored_count_ == 1 && last_ignored_reason_) {
+    if (total_count_ == 1 && summary.ignored == 1 && last_ignored_reason_) {
         const auto& [name, reason] = *last_ignored_reason_;
         auto line = "test: " + name + ", ignore_message: " + reason + "\n\n";
         GOLDEN_TRY(sink_.write_plain(line));

@@ -34,7 +34,6 @@ private:
     std::size_t column_ = 0;
     std::size_t total_count_ = 0;
     ResultSections sections_;
-    std::size_t ignored_count_ = 0;
     // The name and reason of the last ignored test, when it has a reason.
     std::optional<std::pair<std::string, std::string>> last_ignored_reason_;
 };
