@@ -2,10 +2,12 @@
 #include "platform/files.h"
 #include "platform/files.internal.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/live_resources.h"
 #include "platform/random_text.h"
 
 namespace golden::platform {
@@ -28,17 +30,29 @@ std::filesystem::path sibling_temporary_name(const std::filesystem::path& path) 
     return path.parent_path() / name;
 }
 
-// The file is closed on return: Windows neither renames nor removes an open file at once.
+// The file is registered as a live resource before it exists, so that a run which ends while the
+// bytes are written removes it; the caller takes it off the register. The file is closed on return:
+// Windows neither renames nor removes an open file at once.
 Status write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    Result<OutputFile> file = OutputFile::create_new(path);
-    if (!file) {
-        return file.error();
+    std::optional<Result<OutputFile>> file;
+    live_resources().create_path(path, [&] {
+        file = OutputFile::create_new(path);
+        return file->ok();
+    });
+    if (!file->ok()) {
+        return file->error();
     }
-    Status written = file.value().write(bytes);
+    Status written = file->value().write(bytes);
     if (!written) {
         return written;
     }
-    return file.value().sync();
+    return file->value().sync();
+}
+
+void remove_temporary(const std::filesystem::path& temporary) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    live_resources().remove_path(temporary);
 }
 
 Result<std::filesystem::path> write_new_sibling(const std::filesystem::path& path, std::string_view bytes) {
@@ -51,8 +65,7 @@ Result<std::filesystem::path> write_new_sibling(const std::filesystem::path& pat
         if (written.error().kind() == ErrorKind::AlreadyExists) {
             continue;
         }
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+        remove_temporary(temporary);
         return written.error();
     }
     return IoError::with_text(ErrorKind::AlreadyExists, "no free name for a temporary file");
@@ -74,9 +87,10 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
         return temporary.error();
     }
     Status replaced = replace_file(temporary.value(), path);
-    if (!replaced) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary.value(), ignored);
+    if (replaced) {
+        live_resources().remove_path(temporary.value());
+    } else {
+        remove_temporary(temporary.value());
     }
     return replaced;
 }

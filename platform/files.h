@@ -27,7 +27,8 @@ Status write_file(const std::filesystem::path& path, std::string_view bytes);
 // Replaces the file at `path` with `bytes` in one step: a reader sees the old contents or the new,
 // never a mix, even when the process dies half-way. The bytes go to a fresh file beside the target
 // (same directory, so the rename below stays on one file system), are flushed to disk and renamed
-// over it. On failure that file is removed again and the target is left as it was.
+// over it. On failure that file is removed again and the target is left as it was. Until the rename
+// the file is in the register of live resources: a run that ends before its cases do removes it.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // A file opened for writing; every write goes straight to the OS, no buffering.

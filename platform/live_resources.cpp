@@ -34,38 +34,79 @@ struct LiveResourceRegister::State {
     std::mutex lock;
     std::condition_variable changed;
     bool closed = false;
-    std::vector<std::filesystem::path> homes;
+    int makers_under_way = 0;
+    std::vector<std::filesystem::path> paths;
     std::vector<LiveTool> tools;
     bool removal_done = false;
+
+    // Lets a maker begin, counted as under way, after `register_first` has run under the lock; once
+    // the register has closed, holds the thread instead.
+    template <typename RegisterFirst>
+    void begin_making(RegisterFirst register_first) {
+        std::unique_lock guard(lock);
+        if (closed) {
+            guard.unlock();
+            hold_until_process_ends();
+        }
+        ++makers_under_way;
+        register_first();
+    }
+
+    // Ends a maker's turn. `settle` runs under the lock, told whether the register closed while the
+    // maker ran; a maker that found it closed is then held for good.
+    template <typename Settle>
+    void end_making(Settle settle) {
+        bool closed_meanwhile = false;
+        {
+            std::lock_guard guard(lock);
+            --makers_under_way;
+            closed_meanwhile = closed;
+            settle(closed_meanwhile);
+        }
+        changed.notify_all();
+        if (closed_meanwhile) {
+            hold_until_process_ends();
+        }
+    }
 };
 
 LiveResourceRegister::LiveResourceRegister() : state_(std::make_shared<State>()) {}
 
-void LiveResourceRegister::make_home(const std::filesystem::path& home, const std::function<bool()>& make) {
-    std::unique_lock guard(state_->lock);
-    if (state_->closed) {
-        guard.unlock();
-        hold_until_process_ends();
-    }
-    if (make()) {
-        state_->homes.push_back(home);
-    }
+void LiveResourceRegister::create_path(const std::filesystem::path& path, const std::function<bool()>& create) {
+    state_->begin_making([&] { state_->paths.push_back(path); });
+    const bool made = create();
+    state_->end_making([&](bool) {
+        if (!made) {
+            erase_one(state_->paths, path);
+        }
+    });
+}
+
+void LiveResourceRegister::create_inside(const std::function<void()>& create) {
+    state_->begin_making([] {});
+    create();
+    state_->end_making([](bool) {});
+}
+
+void LiveResourceRegister::remove_path(const std::filesystem::path& path) {
+    std::lock_guard guard(state_->lock);
+    erase_one(state_->paths, path);
 }
 
 void LiveResourceRegister::start_tool(const std::function<std::optional<LiveTool>()>& start) {
-    std::unique_lock guard(state_->lock);
-    if (state_->closed) {
-        guard.unlock();
-        hold_until_process_ends();
-    }
-    if (std::optional<LiveTool> started = start()) {
-        state_->tools.push_back(*started);
-    }
-}
-
-void LiveResourceRegister::remove_home(const std::filesystem::path& home) {
-    std::lock_guard guard(state_->lock);
-    erase_one(state_->homes, home);
+    state_->begin_making([] {});
+    const std::optional<LiveTool> started = start();
+    state_->end_making([&](bool closed_meanwhile) {
+        if (!started) {
+            return;
+        }
+        // Not reaped yet, so its id names no one else.
+        if (closed_meanwhile) {
+            end_live_tool(*started);
+        } else {
+            state_->tools.push_back(*started);
+        }
+    });
 }
 
 bool LiveResourceRegister::remove_tool(LiveTool tool) {
@@ -88,9 +129,7 @@ void LiveResourceRegister::hold_until_process_ends() {
 void LiveResourceRegister::forward_signal_to_tool_groups(int signal) {
     std::lock_guard guard(state_->lock);
     for (const LiveTool& tool : state_->tools) {
-        if (tool.own_group) {
-            signal_live_tool_group(tool, signal);
-        }
+        signal_live_tool_group(tool, signal);
     }
 }
 
@@ -107,8 +146,13 @@ void LiveResourceRegister::clean_up(std::chrono::milliseconds bound) {
     }
     state_->changed.wait_until(guard, start + bound * kToolWaitSharePercent / 100,
                                [this] { return state_->tools.empty(); });
-    std::vector<std::filesystem::path> homes = std::exchange(state_->homes, {});
-    if (homes.empty()) {
+    // A file-system call under way cannot be cut short, and what it makes after the removal would
+    // be left: the removal waits for it, and the bound is extended by that wait.
+    const auto makers_wait_start = std::chrono::steady_clock::now();
+    state_->changed.wait_for(guard, kMakerPatience, [this] { return state_->makers_under_way == 0; });
+    const auto deadline = start + bound + (std::chrono::steady_clock::now() - makers_wait_start);
+    std::vector<std::filesystem::path> paths = std::exchange(state_->paths, {});
+    if (paths.empty()) {
         return;
     }
     state_->removal_done = false;
@@ -116,9 +160,9 @@ void LiveResourceRegister::clean_up(std::chrono::milliseconds bound) {
 
     // On a thread of its own: a removal stuck on a slow or hung file system must not hold the
     // exit past the bound.
-    std::thread([state = state_, homes = std::move(homes)] {
-        for (const std::filesystem::path& home : homes) {
-            remove_directory_tree(home);
+    std::thread([state = state_, paths = std::move(paths)] {
+        for (const std::filesystem::path& path : paths) {
+            remove_directory_tree(path);
         }
         {
             std::lock_guard done_guard(state->lock);
@@ -128,7 +172,7 @@ void LiveResourceRegister::clean_up(std::chrono::milliseconds bound) {
     }).detach();
 
     guard.lock();
-    state_->changed.wait_until(guard, start + bound, [this] { return state_->removal_done; });
+    state_->changed.wait_until(guard, deadline, [this] { return state_->removal_done; });
 }
 
 LiveResourceRegister& live_resources() {

@@ -7,12 +7,11 @@
 
 namespace golden::platform {
 
-// The group too, when the tool leads one: that reaches what the tool started.
+// The group the tool leads reaches what the tool started; the tool itself too, should it have
+// moved to another group.
 void end_live_tool(LiveTool tool) {
     const auto process = static_cast<pid_t>(tool.id);
-    if (tool.own_group) {
-        ::kill(-process, SIGKILL);
-    }
+    ::kill(-process, SIGKILL);
     ::kill(process, SIGKILL);
 }
 

@@ -39,12 +39,13 @@ struct ProcessOutput {
 // start or wait for the child is an error; a read error on one of the output pipes yields an empty
 // string for that stream.
 //
-// With a time limit, the run (draining and waiting included) must end within it. The child runs in
-// a process group of its own (POSIX) or a job object (Windows), and on expiry the whole group or
-// job is killed. On POSIX a descendant that left the group (setsid, setpgid) is out of reach; if
-// such a process still holds an output pipe a second after the kill, the pipe is abandoned and the
-// run returns with what was read. A process group of its own also means that a terminal's Ctrl-C
-// no longer reaches the child.
+// The child runs in a process group of its own (POSIX) or a job object (Windows), so that it can be
+// killed with everything it starts: by the register of live resources when the run ends early, and
+// on expiry of the time limit. With a time limit, the run (draining and waiting included) must end
+// within it. On POSIX a descendant that left the group (setsid, setpgid) is out of reach; if such a
+// process still holds an output pipe a second after the kill, the pipe is abandoned and the run
+// returns with what was read. A process group of its own also means that a terminal's Ctrl-C no
+// longer reaches the child; the termination handling passes it on.
 Result<ProcessOutput> run_process(const ProcessCommand& command);
 
 }  // namespace golden::platform

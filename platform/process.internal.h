@@ -37,9 +37,9 @@ struct ChildDeleter {
 using OwnedChild = std::unique_ptr<Child, ChildDeleter>;
 
 // Starts the command's program with `environment` as its whole environment, standard input a pipe
-// already closed, and pipes for its standard output and error. It starts under the register's lock
-// and is registered as a live tool; with a time limit it is started so that it can be killed with
-// everything it starts.
+// already closed, and pipes for its standard output and error. It starts through the register of
+// live resources and is registered as a live tool, started so that it can be killed with everything
+// it starts.
 Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<NativeString> environment);
 LiveTool live_tool(const Child& child);
 

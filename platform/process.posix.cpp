@@ -106,9 +106,9 @@ public:
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     // The child starts with no blocked signals and with SIGPIPE at its default action, whatever
-    // this process did to its own (it ignores SIGPIPE to get write errors instead). With
-    // `own_group` it leads a new process group, so that it can be killed with all it starts.
-    int configure(int input, int output, int error, bool own_group) {
+    // this process did to its own (it ignores SIGPIPE to get write errors instead). It leads a new
+    // process group, so that it can be killed with all it starts.
+    int configure(int input, int output, int error) {
         if (!attributes_ready_ || !actions_ready_) {
             return ENOMEM;
         }
@@ -121,13 +121,12 @@ public:
         if (result == 0) {
             result = ::posix_spawnattr_setsigdefault(&attributes_, &reset);
         }
-        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (result == 0 && own_group) {
+        if (result == 0) {
             result = ::posix_spawnattr_setpgroup(&attributes_, 0);
-            flags |= POSIX_SPAWN_SETPGROUP;
         }
         if (result == 0) {
-            result = ::posix_spawnattr_setflags(&attributes_, flags);
+            result = ::posix_spawnattr_setflags(&attributes_,
+                                                POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         }
         if (result == 0) {
             result = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
@@ -296,7 +295,6 @@ bool run_until(pid_t child, const Descriptor& process, Deadline deadline, Output
 
 struct Child {
     pid_t id = 0;
-    bool own_group = false;
     OutputStream output;
     OutputStream error;
 };
@@ -339,15 +337,14 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
     enlarge_pipe(error.value().read_end.get());
 
     SpawnSetup setup;
-    const bool limited = command.time_limit.has_value();
     if (int result = setup.configure(input.value().read_end.get(), output.value().write_end.get(),
-                                     error.value().write_end.get(), limited);
+                                     error.value().write_end.get());
         result != 0) {
         return IoError::from_os(result);
     }
 
-    // Started under the register's lock: once the run is ending, no case that keeps going starts
-    // a tool the clean-up would miss. The C library reports a failed exec (missing program, no
+    // Started through the register: once the run is ending, no case that keeps going starts a tool
+    // the clean-up would miss. The C library reports a failed exec (missing program, no
     // permission, bad format) as the result of the spawn call itself, so a program that cannot
     // start never looks like an exit code.
     bool search_path = command.program.find('/') == std::string::npos;
@@ -361,7 +358,7 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
         if (spawned != 0) {
             return std::nullopt;
         }
-        return LiveTool{child, limited};
+        return LiveTool{child};
     });
     if (spawned != 0) {
         return IoError::from_os(spawned);
@@ -373,11 +370,11 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
     input.value().write_end.close();
     output.value().write_end.close();
     error.value().write_end.close();
-    return OwnedChild(new Child{child, limited, OutputStream{std::move(output.value().read_end), {}, false},
+    return OwnedChild(new Child{child, OutputStream{std::move(output.value().read_end), {}, false},
                                 OutputStream{std::move(error.value().read_end), {}, false}});
 }
 
-LiveTool live_tool(const Child& child) { return LiveTool{child.id, child.own_group}; }
+LiveTool live_tool(const Child& child) { return LiveTool{child.id}; }
 
 Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline) {
     bool in_time = true;

@@ -312,7 +312,7 @@ private:
     Handle handle_;
 };
 
-LiveTool tool_of(const Job& job) { return LiveTool{reinterpret_cast<std::intptr_t>(job.get()), true}; }
+LiveTool tool_of(const Job& job) { return LiveTool{reinterpret_cast<std::intptr_t>(job.get())}; }
 
 // Waits until the object is signalled or the deadline passes; true when it was signalled (or the
 // wait failed, which ends the watch as well). One wait covers at most about 24 days.
@@ -480,8 +480,8 @@ void ChildDeleter::operator()(Child* child) const { delete child; }
 namespace {
 
 // A child starts suspended and runs only once it is in its job, so that nothing it starts can
-// escape the job. It starts under the lock of the register of live resources: once the run is
-// ending, no case that keeps going starts a tool the clean-up would miss.
+// escape the job. It starts through the register of live resources: once the run is ending, no
+// case that keeps going starts a tool the clean-up would miss.
 Result<OwnedChild> spawn_child(PreparedChild child) {
     Result<Job> job = Job::create();
     if (!job) {

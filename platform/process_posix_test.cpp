@@ -152,17 +152,16 @@ bool ends_soon(pid_t process) {
     return has_ended(process);
 }
 
-TEST(ProcessPosixTest, OnlyATimeLimitedChildLeadsAProcessGroupOfItsOwn) {
+TEST(ProcessPosixTest, EveryChildLeadsAProcessGroupOfItsOwn) {
     const std::string line = "echo \"$$ $(cut -d' ' -f5 /proc/$$/stat)\"";
-    std::istringstream unlimited(run_bash(line).standard_output);
-    pid_t child = 0;
-    pid_t group = 0;
-    ASSERT_TRUE(unlimited >> child >> group);
-    EXPECT_EQ(group, ::getpgrp());
-
-    std::istringstream limited(run_bash_within(line, 30s).standard_output);
-    ASSERT_TRUE(limited >> child >> group);
-    EXPECT_EQ(group, child);
+    for (const ProcessOutput& output : {run_bash(line), run_bash_within(line, 30s)}) {
+        std::istringstream ids(output.standard_output);
+        pid_t child = 0;
+        pid_t group = 0;
+        ASSERT_TRUE(ids >> child >> group);
+        EXPECT_EQ(group, child);
+        EXPECT_NE(group, ::getpgrp());
+    }
 }
 
 TEST(ProcessPosixTest, ProcessStartedInTheBackgroundHoldingTheOutputIsKilledToo) {

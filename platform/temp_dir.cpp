@@ -42,7 +42,7 @@ void make_tree_removable(const std::filesystem::path& root) {
 // still finds it.
 void release(const std::filesystem::path& root) {
     remove_directory_tree(root);
-    live_resources().remove_home(root);
+    live_resources().remove_path(root);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ Result<TempDir> TempDir::create() {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         std::filesystem::path candidate = parent / random_name();
         Status made;
-        live_resources().make_home(candidate, [&] {
+        live_resources().create_path(candidate, [&] {
             made = create_private_directory(candidate);
             return made.ok();
         });

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/json_string.h"
+#include "platform/live_resources.h"
 #include "platform/utf8.h"
 #include "tests/expected_success.h"
 #include "tests/project_paths.h"
@@ -41,12 +42,20 @@ std::string settings_json(std::string_view tool_text) {
 SandboxHome SandboxHome::create(const SourcePosition& at) {
     platform::TempDir dir = succeeded(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
-    std::error_code error;
-    fs::create_directories(claude_dir, error);
-    succeeded(directory_status(error), at);
     // JSON is text: a path that is not valid UTF-8 appears in its display form.
     const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path()));
-    succeeded(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)), at);
+    // Made through the register, and one level at a time: a run that ends meanwhile removes the
+    // home only once this is done, and nothing here can bring back a home already removed.
+    platform::Status made;
+    platform::live_resources().create_inside([&] {
+        std::error_code error;
+        fs::create_directory(claude_dir, error);
+        made = directory_status(error);
+        if (made) {
+            made = platform::write_file(claude_dir / "settings.json", settings_json(tool_text));
+        }
+    });
+    succeeded(made, at);
     return SandboxHome(std::move(dir));
 }
 
