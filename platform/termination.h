@@ -1,12 +1,14 @@
-// A request from outside to end the process while cases run: SIGINT, SIGTERM and SIGHUP on POSIX;
-// Ctrl-C, Ctrl-Break and closing the console on Windows.
+// A request from outside to end the process while cases run: on POSIX a catchable signal from
+// outside whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ; not SIGPIPE, which the process ignores
+// to see broken pipes as write errors); Ctrl-C, Ctrl-Break and closing the console on Windows.
 #pragma once
 
 #include "platform/result.h"
 
 namespace golden::platform {
 
-// Call from main before any other thread starts. On POSIX the three signals, less any that the
+// Call from main before any other thread starts. On POSIX those signals, less any that the
 // process was started with ignored (a hang-up under nohup), are blocked (threads started later
 // inherit that) and a thread of its own waits for them: it passes the signal on to
 // the tools' own process groups, cleans up the live resources, and ends the process by the same
@@ -14,8 +16,8 @@ namespace golden::platform {
 // handling ends the process; tools end with their job objects however the process ends.
 Status handle_termination_requests();
 
-// True once a request to end the process has been made: on POSIX as soon as one of the three
-// signals is pending, before the thread that handles it has woken; on Windows once the console
+// True once a request to end the process has been made: on POSIX as soon as one of those signals
+// is pending, before the thread that handles it has woken; on Windows once the console
 // handler has been called. A run that sees it reports nothing more: it holds its thread
 // (LiveResourceRegister::hold_until_process_ends) until the termination ends the process.
 bool termination_requested();

@@ -1,9 +1,11 @@
 #include "platform/termination.h"
 
 #include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <atomic>
 
@@ -23,9 +25,14 @@ std::atomic<int> received_signal{0};
 sigset_t handled_signals;
 std::atomic<bool> signals_handled{false};
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The catchable signals that come from outside the process (a terminal, kill, a limit or timer)
+// and whose default action ends it. Not SIGPIPE: this process ignores it and reports the broken
+// pipe as a write error instead. SIGQUIT, SIGXCPU and SIGXFSZ dump core by default; re-raised,
+// they still do.
+constexpr int kTerminationSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
-// The three signals, less any that the process was started with ignored: started under nohup, a
+// The signals, less any that the process was started with ignored: started under nohup, a
 // hang-up must stay ignored, not end the run.
 sigset_t termination_signals() {
     sigset_t signals;
@@ -71,8 +78,8 @@ void wait_for_termination(sigset_t signals) {
         return;
     }
     received_signal.store(signal);
-    // A tool in a process group of its own never got the terminal's signal; pass it on first,
-    // so that the tool may end as it would without the suite in between.
+    // A tool leads a process group of its own, which never got the terminal's signal; pass it on
+    // first, so that the tool may end as it would without the suite in between.
     live_resources().forward_signal_to_tool_groups(signal);
     live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by(signal);
@@ -86,6 +93,24 @@ void end_by_termination_under_way() {
     }
     if (termination_requested()) {
         LiveResourceRegister::hold_until_process_ends();
+    }
+}
+
+// A write past the file size limit raises SIGXFSZ on the writing thread alone, where the signal
+// thread never takes it and where it would make termination_requested true for good: the thread
+// that finds it pending takes it and sends it on to the process, which the signal thread serves.
+void pass_on_file_size_signal() {
+    sigset_t pending;
+    if (::sigismember(&handled_signals, SIGXFSZ) != 1 || ::sigpending(&pending) != 0 ||
+        ::sigismember(&pending, SIGXFSZ) != 1) {
+        return;
+    }
+    sigset_t just_this;
+    ::sigemptyset(&just_this);
+    ::sigaddset(&just_this, SIGXFSZ);
+    const timespec at_once{};
+    if (::sigtimedwait(&just_this, nullptr, &at_once) == SIGXFSZ) {
+        ::kill(::getpid(), SIGXFSZ);
     }
 }
 
@@ -117,6 +142,7 @@ bool termination_requested() {
     if (!signals_handled.load()) {
         return false;
     }
+    pass_on_file_size_signal();
     // The handled signals are blocked on every thread, so one that was sent stays pending until the
     // signal thread takes it.
     sigset_t pending;
