@@ -4,12 +4,16 @@
 //
 // Each test starts the suite in a process group of its own, with this process as the subreaper of
 // everything the suite starts: a tool that outlives the suite comes back here, so the test can
-// kill the whole group, reap it, and check that no process of it, running or zombie, is left.
+// kill the suite's group and each tool's own group, reap them, and check that no process of the run,
+// running or zombie, is left.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +31,13 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "platform/live_resources.h"
 #include "platform/temp_dir.h"
 
 extern char** environ;
@@ -176,12 +182,14 @@ struct Launch {
     bool without_privileges = false;
     // Starts the suite through nohup, with hang-ups ignored.
     bool under_nohup = false;
+    // The largest file the suite may write, in bytes (RLIMIT_FSIZE).
+    std::optional<rlim_t> file_size_limit = std::nullopt;
 };
 
 constexpr int kStrayDescriptorNumber = 9;
 
-// One run of the suite in a process group of its own. Whatever is left of the group is killed
-// and reaped when the object goes.
+// One run of the suite in a process group of its own. Whatever is left of the run is killed and
+// reaped when the object goes.
 class SuiteProcess {
 public:
     SuiteProcess(const Launch& launch, const fs::path& scratch)
@@ -248,8 +256,16 @@ public:
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setsigdefault(&attributes, &defaults);
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // Set around the spawn alone: the suite keeps it, this process gets its own back.
+        rlimit own_file_size{};
+        ::getrlimit(RLIMIT_FSIZE, &own_file_size);
+        if (launch.file_size_limit) {
+            const rlimit limited{*launch.file_size_limit, own_file_size.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
         const int spawned =
             ::posix_spawnp(&pid_, arguments[0], &actions, &attributes, arguments.data(), environment.data());
+        ::setrlimit(RLIMIT_FSIZE, &own_file_size);
         ::posix_spawn_file_actions_destroy(&actions);
         ::posix_spawnattr_destroy(&attributes);
         if (stray >= 0) {
@@ -331,9 +347,10 @@ public:
     void signal(int number) const { ::kill(pid_, number); }
     void signal_group(int number) const { ::kill(-pid_, number); }
 
-    // Kills what is left of the group and reaps it: the suite first, whose exit hands its children
-    // to this process, then each of them in turn, until none of this process's children is in the
-    // group.
+    // Kills what is left of the run and reaps it: the suite's group, the suite first, whose exit
+    // hands its children to this process, then each of them in turn, until none of this process's
+    // children is in the group; then the tools that outlived the suite (killed outright, it cleans
+    // up nothing), each with the group it leads, until this process has no child left.
     void end_group() {
         if (pid_ < 0) {
             return;
@@ -347,6 +364,16 @@ public:
         }
         int status = 0;
         while (::waitpid(-pid_, &status, 0) > 0 || errno == EINTR) {
+        }
+        for (std::vector<ProcessInfo> left = children_of_this_process(); !left.empty();
+             left = children_of_this_process()) {
+            for (const ProcessInfo& process : left) {
+                if (process.group != ::getpgrp()) {
+                    ::kill(-process.group, SIGKILL);
+                }
+                ::kill(process.pid, SIGKILL);
+                ::waitpid(process.pid, nullptr, 0);
+            }
         }
     }
 
@@ -380,7 +407,14 @@ bool every_other_case_reported(const std::string& output) { return reports_every
 
 class FaultTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    void SetUp() override {
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        // A suite ended by SIGQUIT, SIGXCPU or SIGXFSZ would otherwise leave a core file.
+        rlimit core{};
+        ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+        core.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
+    }
 
     void TearDown() override {
         ::prctl(PR_SET_CHILD_SUBREAPER, 0);
@@ -458,8 +492,6 @@ TEST_P(InterruptedRun, EndsTheSuiteAndLeavesNothingOnceTheGroupIsKilled) {
     // What the report had written stays; no summary follows.
     EXPECT_TRUE(reports_every_case_but(suite->standard_output(), kHangingCase));
     EXPECT_EQ(suite->standard_output().find("test result:"), std::string::npos);
-    // The tools run in the suite's own process group, so killing the group reaches a tool that
-    // outlived the suite.
     expect_group_gone(*suite);
 }
 
@@ -521,8 +553,6 @@ struct EarlyEnd {
 
 struct ToolLimit {
     std::string label;
-    // Without a limit the tool runs in the suite's process group, and what a tool started through
-    // bash is out of reach once bash is killed: those runs leave out the one case that does so.
     bool limited;
 };
 
@@ -530,7 +560,6 @@ void PrintTo(const EarlyEnd& end, std::ostream* out) { *out << end.label; }
 void PrintTo(const ToolLimit& limit, std::ostream* out) { *out << limit.label; }
 
 constexpr std::string_view kFailingWord = "foobar";
-constexpr std::string_view kCaseRunThroughBash = "golden_deliver_no_target";
 // After the suite has ended, how long its tools may take to be gone.
 constexpr auto kToolsGoneWithin = 3s;
 
@@ -561,10 +590,8 @@ TEST_P(EarlyEndedRun, LeavesNoHomeAndNoRunningTool) {
     const fs::path go_ahead = scratch_.path() / "go-ahead";
     fs::create_directory(pids);
 
-    std::vector<std::string> cases = kKnownCaseNames;
-    if (!limit.limited) {
-        std::erase(cases, std::string(kCaseRunThroughBash));
-    }
+    // Among them golden_deliver_no_target, whose tool bash starts: killing bash alone would leave it.
+    const std::vector<std::string>& cases = kKnownCaseNames;
     std::vector<std::string> arguments = selecting(cases);
     arguments.insert(arguments.end(), {"--test-threads", "9"});
     arguments.insert(arguments.end(), end.arguments.begin(), end.arguments.end());
@@ -613,17 +640,128 @@ TEST_P(EarlyEndedRun, LeavesNoHomeAndNoRunningTool) {
     expect_group_gone(*suite);
 }
 
+// The early ends of a run, then every signal that ends it.
+std::vector<EarlyEnd> early_ends() {
+    std::vector<EarlyEnd> ends = {EarlyEnd{"FailFast", Ending::FailFast, {"--fail-fast", "-Z", "unstable-options"}},
+                                  EarlyEnd{"ReaderGone", Ending::ReaderGone, {"-q"}},
+                                  EarlyEnd{"FullLog", Ending::FullLog, {"--logfile", "/dev/full"}}};
+    const std::pair<std::string, int> signals[] = {
+        {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP},        {"Quit", SIGQUIT},
+        {"User1", SIGUSR1},    {"User2", SIGUSR2},     {"Alarm", SIGALRM},        {"VirtualAlarm", SIGVTALRM},
+        {"Profile", SIGPROF},  {"CpuLimit", SIGXCPU},  {"FileSizeLimit", SIGXFSZ}};
+    for (const auto& [label, signal] : signals) {
+        ends.push_back(EarlyEnd{label, Ending::Signal, {}, signal});
+    }
+    return ends;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Endings, EarlyEndedRun,
-    ::testing::Combine(
-        ::testing::Values(EarlyEnd{"FailFast", Ending::FailFast, {"--fail-fast", "-Z", "unstable-options"}},
-                          EarlyEnd{"ReaderGone", Ending::ReaderGone, {"-q"}},
-                          EarlyEnd{"FullLog", Ending::FullLog, {"--logfile", "/dev/full"}},
-                          EarlyEnd{"Interrupt", Ending::Signal, {}, SIGINT},
-                          EarlyEnd{"Terminate", Ending::Signal, {}, SIGTERM},
-                          EarlyEnd{"HangUp", Ending::Signal, {}, SIGHUP}),
-        ::testing::Values(ToolLimit{"Unlimited", false}, ToolLimit{"Limited", true})),
+    ::testing::Combine(::testing::ValuesIn(early_ends()),
+                       ::testing::Values(ToolLimit{"Unlimited", false}, ToolLimit{"Limited", true})),
     [](const auto& info) { return std::get<0>(info.param).label + std::get<1>(info.param).label; });
+
+// Every name in `directory`, sorted.
+std::vector<std::string> entry_names(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Watches a directory for entries made in it, from the moment it is made.
+class CreationWatch {
+public:
+    explicit CreationWatch(const fs::path& directory) : descriptor_(::inotify_init1(IN_CLOEXEC)) {
+        if (descriptor_ < 0 || ::inotify_add_watch(descriptor_, directory.c_str(), IN_CREATE) < 0) {
+            throw std::runtime_error("cannot watch " + directory.string());
+        }
+    }
+    ~CreationWatch() { ::close(descriptor_); }
+    CreationWatch(const CreationWatch&) = delete;
+    CreationWatch& operator=(const CreationWatch&) = delete;
+
+    // Waits for an entry whose name ends with `suffix` to be made; false when time ran out first.
+    bool wait_for_entry_ending(std::string_view suffix) {
+        alignas(inotify_event) char buffer[4096];
+        for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+            pollfd wait{descriptor_, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t count = ::read(descriptor_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string_view(event->name).ends_with(suffix)) {
+                    return true;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+private:
+    int descriptor_;
+};
+
+TEST_F(FakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
+    const std::vector<std::string> golden_files = entry_names(E2eRoot::golden_dir());
+    CreationWatch watch(E2eRoot::golden_dir());
+    // An output large enough that writing and flushing it takes a while.
+    auto suite = start({.arguments = {"--exact", "golden_list_empty"},
+                        .environment = {{"GOLDEN_UPDATE", "1"}, {"CI", ""}, {"FAKE_VELL_BIG_BYTES", "67108864"}}});
+    ASSERT_TRUE(watch.wait_for_entry_ending(".tmp")) << suite->standard_output();
+    suite->signal(SIGTERM);
+
+    EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), SIGTERM));
+    EXPECT_EQ(entry_names(E2eRoot::golden_dir()), golden_files);
+    EXPECT_TRUE(fs::is_empty(homes_.path()));
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, WritePastTheFileSizeLimitEndsTheRunBySignalAndLeavesNothing) {
+    // Each worker's write of its home's settings file passes the limit: the signal is raised on
+    // that worker's thread.
+    std::vector<std::string> arguments = selecting(kKnownCaseNames);
+    arguments.insert(arguments.end(), {"--test-threads", "9"});
+    auto suite = start({.arguments = arguments, .environment = {}, .file_size_limit = 64});
+    EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), SIGXFSZ)) << suite->standard_output();
+    EXPECT_EQ(entry_names(homes_.path()), std::vector<std::string>{}) << "homes outlived the suite";
+    expect_group_gone(*suite);
+}
+
+TEST_F(FakeToolFault, SlowFileSystemDelaysTheEndBySignalByOneCallAtMost) {
+    // Every mkdir of the suite takes this long; nine workers make their homes at once.
+    constexpr auto kSlowCall = 1500ms;
+    // What a loaded machine may add to the bound and the one call under way.
+    constexpr auto kSlack = 1500ms;
+    const fs::path log = scratch_.path() / "mkdir-log";
+    std::vector<std::string> arguments = selecting(kKnownCaseNames);
+    arguments.insert(arguments.end(), {"--test-threads", "9"});
+    auto suite = start({.arguments = arguments,
+                        .environment = {{"E2E_SLOW_MKDIR_MS", std::to_string(kSlowCall.count())},
+                                        {"E2E_SLOW_MKDIR_LOG", log.string()},
+                                        {"FAKE_VELL_HANG_UNLESS", std::string(kFailingWord)}}});
+    for (const auto deadline = Clock::now() + kPatience; !fs::exists(log) && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(log)) << suite->standard_output();
+    // Well inside the first calls, with every worker at its home.
+    std::this_thread::sleep_for(kSlowCall / 3);
+
+    const auto signalled = Clock::now();
+    suite->signal(SIGTERM);
+    const std::optional<int> status = suite->wait_for_exit();
+    const auto took = Clock::now() - signalled;
+    EXPECT_TRUE(ended_by_signal(status, SIGTERM));
+    EXPECT_LT(took, platform::kLiveResourceCleanUpBound + kSlowCall + kSlack)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(entry_names(homes_.path()), std::vector<std::string>{}) << "homes outlived the suite";
+    expect_group_gone(*suite);
+}
 
 // ---- A tool that leaves a process holding its output --------------------------------------------
 
