@@ -15,8 +15,6 @@ runs=${2:-1000}
 suite="$build_dir/golden_vell"
 [[ -x $suite ]] || { echo "missing $suite: build the project first" >&2; exit 1; }
 
-# Job control: without it a background job starts with SIGINT and SIGQUIT ignored, and keeps them so.
-set -m
 # SIGQUIT, SIGXCPU and SIGXFSZ dump core by default.
 ulimit -c 0
 signals=(INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU XFSZ)
@@ -27,12 +25,14 @@ failures=0
 for ((run = 1; run <= runs; run++)); do
     tmp=$(mktemp -d)
     signal=${signals[RANDOM % ${#signals[@]}]}
-    TMPDIR=$tmp "$suite" --test-threads 9 >/dev/null 2>&1 &
+    # A background job of a script starts with SIGINT and SIGQUIT ignored; the suite would keep them so.
+    TMPDIR=$tmp env --default-signal=INT,QUIT "$suite" --test-threads 9 >/dev/null 2>&1 &
     pid=$!
     sleep "$(printf '0.%03d' $((RANDOM % longest_wait_ms)))"
     kill -s "$signal" "$pid" 2>/dev/null || true
     status=0
-    wait "$pid" || status=$?
+    # Quiet: bash would report each signalled run on its own.
+    { wait "$pid" || status=$?; } 2>/dev/null
     expected=$((128 + $(kill -l "$signal")))
     # The tools of a run end at once with it; give the system a moment to take them down.
     sleep 0.05
