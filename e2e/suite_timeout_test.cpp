@@ -1,6 +1,7 @@
-// GOLDEN_TOOL_TIMEOUT end to end: a tool run that outlasts the limit is killed with every process
-// it started and fails its case with a byte-exact message; a value that is not a limit fails the
-// case before any tool runs; unset, or not reached, the limit changes nothing in the report.
+// GOLDEN_TOOL_TIMEOUT and GOLDEN_OUTPUT_LIMIT end to end: a tool run that outlasts the time limit,
+// or writes past the output limit, is killed with every process it started and fails its case with
+// a byte-exact message; a value that is not a limit fails the case before any tool runs; unset, or
+// not reached, a limit changes nothing in the report.
 //
 // These tests run golden_vell_e2e, whose project root they rewrite, so each holds E2eRoot while it
 // runs; the suite's temporary homes go into a fresh TMPDIR that must be empty afterwards.
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -21,6 +23,7 @@
 
 #include "e2e/e2e_support.h"
 #include "platform/temp_dir.h"
+#include "tests/tool_output_limit.h"
 #include "tests/tool_time_limit.h"
 
 namespace golden::e2e {
@@ -197,6 +200,81 @@ TEST_F(SuiteTimeout, UnsetOrNotReachedTheReportIsTheSame) {
     EXPECT_EQ(limited.standard_output.size(), unset.standard_output.size());
     EXPECT_EQ(mask_run_details(limited.standard_output), expected);
     EXPECT_EQ(limited.standard_error, unset.standard_error);
+}
+
+// ---- The output limit ----------------------------------------------------------------------------
+
+constexpr std::string_view kOverLimitTail = " bytes (GOLDEN_OUTPUT_LIMIT); killed it and every process it started";
+
+TEST_F(SuiteTimeout, EndlessOutputIsCutAtTheLimitAndTheCaseFailsAtOnce) {
+    // A terabyte on each stream: only the limit ends this run in time.
+    const auto started = std::chrono::steady_clock::now();
+    const Execution run =
+        run_case("golden_setup", {{"GOLDEN_OUTPUT_LIMIT", "1048576"}, {"FAKE_VELL_BIG_BYTES", "1000000000000"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_EQ(run.exit_code, 101);
+    // The report names the limit; none of the output is in it.
+    EXPECT_EQ(mask_run_details(run.standard_output),
+              failed_run("golden_setup", run_setup_position(),
+                         "failed to run vell.sh setup testid: `" + kToolText +
+                             " setup testid` wrote more than 1048576" + std::string(kOverLimitTail)));
+}
+
+TEST_F(SuiteTimeout, OutputLimitCountsBothStreamsToTheByte) {
+    // The tool writes 1 byte of standard output, then the 13 bytes of standard error that
+    // golden_setup looks for.
+    const Environment fourteen_bytes = with(kReadySetup, {{"FAKE_VELL_STDOUT", "x"}});
+    const Execution within = run_case("golden_setup", with(fourteen_bytes, {{"GOLDEN_OUTPUT_LIMIT", "14"}}));
+    EXPECT_EQ(within.exit_code, 0);
+    EXPECT_EQ(mask_run_details(within.standard_output), passed_run("golden_setup"));
+
+    const Execution beyond = run_case("golden_setup", with(fourteen_bytes, {{"GOLDEN_OUTPUT_LIMIT", "13"}}));
+    EXPECT_EQ(beyond.exit_code, 101);
+    EXPECT_EQ(mask_run_details(beyond.standard_output),
+              failed_run("golden_setup", run_setup_position(),
+                         "failed to run vell.sh setup testid: `" + kToolText + " setup testid` wrote more than 13" +
+                             std::string(kOverLimitTail)));
+}
+
+class MalformedOutputLimit : public SuiteTimeout, public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedOutputLimit, FailsTheCaseBeforeAnyToolRuns) {
+    const fs::path log = scratch_.path() / "runs.log";
+    const Execution run =
+        run_case("golden_setup", {{"GOLDEN_OUTPUT_LIMIT", GetParam().value}, {"FAKE_VELL_LOG", log.string()}});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(mask_run_details(run.standard_output),
+              failed_run("golden_setup", run_setup_position(),
+                         "GOLDEN_OUTPUT_LIMIT must be a number of bytes greater than 0 and at most 1099511627776, "
+                         "such as 1048576; got " +
+                             GetParam().shown));
+    EXPECT_FALSE(fs::exists(log)) << "the tool ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MalformedOutputLimit,
+                         ::testing::Values(Malformed{"Empty", "", R"("")"}, Malformed{"Word", "abc", R"("abc")"},
+                                           Malformed{"Zero", "0", R"("0")"}, Malformed{"Zeros", "000", R"("000")"},
+                                           Malformed{"Negative", "-1", R"("-1")"},
+                                           Malformed{"PlusSign", "+1", R"("+1")"},
+                                           Malformed{"LeadingBlank", " 1", R"(" 1")"},
+                                           Malformed{"TrailingNewline", "1\n", R"("1\n")"},
+                                           Malformed{"Decimals", "1.5", R"("1.5")"},
+                                           Malformed{"Exponent", "1e3", R"("1e3")"}, Malformed{"Unit", "1M", R"("1M")"},
+                                           Malformed{"Overflow", "99999999999999999999", R"("99999999999999999999")"},
+                                           Malformed{"AboveTheLargest", "1099511627777", R"("1099511627777")"},
+                                           Malformed{"NotText", "1\xff", "\"1\xEF\xBF\xBD\""}),
+                         [](const auto& info) { return info.param.label; });
+
+TEST(ToolOutputLimitValue, DecimalBytes) {
+    struct Case {
+        std::string_view text;
+        std::uint64_t bytes;
+    };
+    for (const Case& c :
+         {Case{"1", 1}, Case{"007", 7}, Case{"1048576", 1u << 20}, Case{"0001099511627776", std::uint64_t{1} << 40}}) {
+        EXPECT_EQ(parse_tool_output_limit(c.text), c.bytes) << c.text;
+    }
+    EXPECT_EQ(kDefaultToolOutputLimit, 256u << 20);
 }
 
 }  // namespace
