@@ -35,6 +35,9 @@ std::string attribute(std::string_view name, std::string_view value) {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How long an abnormal end waits for a write of the document already under way.
+constexpr std::chrono::seconds kWriteUnderWayWait{2};
+
 // What ended a run that stopped at --fail-fast, as its unfinished tests say it.
 constexpr std::string_view kFailFastStop = "the run stopped at a failure (--fail-fast)";
 
@@ -130,10 +133,12 @@ struct JunitResultsFileReport::Document {
         return sink.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
     }
 
-    // At an abnormal end: completes the document, unless it is complete or was given up.
+    // At an abnormal end: completes the document, unless it is complete or was given up. The
+    // engine's thread holds the lock for long only while it writes the document itself; should
+    // that write be stuck, the file is left as it is rather than holding up the end.
     void complete(const platform::AbnormalEnd& end) {
-        std::lock_guard guard(lock);
-        if (closed) {
+        std::unique_lock guard(lock, std::defer_lock);
+        if (!guard.try_lock_for(kWriteUnderWayWait) || closed) {
             return;
         }
         closed = true;
@@ -146,7 +151,7 @@ struct JunitResultsFileReport::Document {
                                 why));
     }
 
-    std::mutex lock;
+    std::timed_mutex lock;
     ReportSink sink;
     const std::string host_name;
     const bool show_output;
