@@ -72,8 +72,9 @@ Ending run(const ReportRegistry& reports, const RunOptions& options, const std::
     return {verdict.value() ? 0 : kFailureStatus, true};
 }
 
-Ending parse_and_go(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries,
-                    const platform::EnvLookup& runner_variables) {
+// Parses the arguments and does what they ask: help, a listing or a run.
+Ending carry_out(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries,
+                 const platform::EnvLookup& runner_variables) {
     const ReportRegistry reports = built_in_reports();
     ParseOutcome parsed = parse_command_line(arguments, reports.catalog());
     if (std::holds_alternative<HelpPrinted>(parsed)) {
@@ -103,7 +104,7 @@ int run_registered(const std::vector<std::string>& arguments, const std::vector<
         write_error_line(*refused);
         return kFailureStatus;
     }
-    const Ending ending = parse_and_go(arguments, entries, runner_variables);
+    const Ending ending = carry_out(arguments, entries, runner_variables);
     if (ending.complete) {
         premature_exit_file.remove();
     }
