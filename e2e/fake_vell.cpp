@@ -23,7 +23,7 @@
 //   FAKE_VELL_WAIT_FOR    then wait until this path exists
 //   FAKE_VELL_HANG_ON     when the first argument is this word, never exit (until a signal)
 //   FAKE_VELL_HANG_UNLESS unless the first argument is this word, never exit (until a signal)
-//   FAKE_VELL_SIGNAL      end by SIGKILL instead of exiting
+//   FAKE_VELL_SIGNAL      end by this signal (its number) instead of exiting; any other text: SIGKILL
 //   FAKE_VELL_EXIT        the exit code (default 0)
 
 #include <algorithm>
@@ -248,8 +248,10 @@ int main(int argc, char** argv) {
             ::pause();
         }
     }
-    if (!env("FAKE_VELL_SIGNAL").empty()) {
-        std::raise(SIGKILL);
+    if (const std::string signal = env("FAKE_VELL_SIGNAL"); !signal.empty()) {
+        const int number = std::atoi(signal.c_str());
+        std::raise(number > 0 ? number : SIGKILL);
+        std::raise(SIGKILL);  // for a signal that this process ignores
     }
     const std::string code = env("FAKE_VELL_EXIT");
     return code.empty() ? 0 : std::atoi(code.c_str());

@@ -1003,5 +1003,137 @@ TEST_F(FakeToolFault, HomeThatCannotBeRemovedLeavesTheResultUnchanged) {
     expect_group_gone(*suite);
 }
 
+// ---- What a run that ends early leaves for test runners ------------------------------------------
+
+// Four cases on two workers: golden_list_empty's tool hangs, golden_setup ends at once, and the
+// run ends while golden_stop_all runs or before it starts; golden_unknown_cmd never starts.
+struct EndedResults {
+    std::string label;
+    Ending ending;
+    int signal = 0;  // for Ending::Signal
+    // The results file as junitparser reads it back: the suite's counts, then each case with its
+    // results' types and messages.
+    std::string read_back;
+    // Whether TEST_PREMATURE_EXIT_FILE is still there when the suite has ended.
+    bool premature_exit_file_left;
+};
+
+void PrintTo(const EndedResults& ended, std::ostream* out) { *out << ended.label; }
+
+class EarlyEndedResults : public FakeToolFault, public ::testing::WithParamInterface<EndedResults> {};
+
+constexpr std::string_view kReadBackResults = R"(
+import sys
+from junitparser import JUnitXml
+for suite in JUnitXml.fromfile(sys.argv[1]):
+    print(suite.tests, suite.failures, suite.errors, suite.skipped)
+    for case in suite:
+        print(case.name, [(type(r).__name__, r.message) for r in case.result])
+)";
+
+TEST_P(EarlyEndedResults, ResultsFileIsAWholeDocumentAndThePrematureExitFileTellsTheEnd) {
+    const EndedResults& ended = GetParam();
+    const std::string python = "/usr/bin/python3";
+    if (!fs::exists("/usr/bin/xmllint") || !fs::exists(python) ||
+        run_executable(python, {"-c", "import junitparser"}).exit_code != 0) {
+        GTEST_SKIP() << "needs xmllint and python3-junitparser";
+    }
+    const fs::path results = scratch_.path() / "results.xml";
+    const fs::path premature_exit = scratch_.path() / "premature-exit";
+    const fs::path pids = scratch_.path() / "pids";
+    fs::create_directory(pids);
+    std::vector<std::string> arguments =
+        selecting({"golden_list_empty", "golden_setup", "golden_stop_all", "golden_unknown_cmd"});
+    arguments.insert(arguments.end(), {"--test-threads", "2"});
+    Environment environment = {{"XML_OUTPUT_FILE", results.string()},
+                               {"TEST_PREMATURE_EXIT_FILE", premature_exit.string()},
+                               {"FAKE_VELL_PID_DIR", pids.string()}};
+    switch (ended.ending) {
+        case Ending::FailFast:
+            // golden_setup fails at once: its tool writes none of what the case looks for.
+            arguments.insert(arguments.end(), {"--fail-fast", "-Z", "unstable-options"});
+            environment.insert(environment.end(), {{"GOLDEN_UNSTABLE", ""}, {"FAKE_VELL_HANG_ON", "list"}});
+            break;
+        case Ending::FullLog:
+            arguments.insert(arguments.end(), {"--logfile", "/dev/full"});
+            environment.emplace_back("FAKE_VELL_HANG_ON", "list");
+            environment.insert(environment.end(), kReadySetup.begin(), kReadySetup.end());
+            break;
+        default:
+            environment.emplace_back("FAKE_VELL_HANG_UNLESS", "setup");
+            environment.insert(environment.end(), kReadySetup.begin(), kReadySetup.end());
+            break;
+    }
+    auto suite = start({.arguments = arguments, .environment = environment});
+
+    if (ended.ending == Ending::Signal) {
+        // The tools of golden_list_empty, golden_setup and golden_stop_all: once the last has
+        // started, golden_setup has been reported.
+        for (const auto deadline = Clock::now() + kPatience; entry_count(pids) < 3 && Clock::now() < deadline;) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(entry_count(pids), 3u) << suite->standard_output();
+        EXPECT_TRUE(fs::exists(premature_exit)) << "not made at start";
+        suite->signal(ended.signal);
+        EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), ended.signal));
+    } else {
+        EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101)) << "not status 101 (a signal reads as no status)";
+    }
+    EXPECT_EQ(fs::exists(premature_exit), ended.premature_exit_file_left);
+
+    const Execution checked = run_executable("/usr/bin/xmllint", {"--noout", results.string()});
+    EXPECT_EQ(checked.exit_code, 0) << checked.standard_error << read_bytes(results);
+    const Execution read = run_executable(python, {"-c", std::string(kReadBackResults), results.string()});
+    EXPECT_EQ(read.exit_code, 0) << read.standard_error;
+    EXPECT_EQ(read.standard_output, ended.read_back) << read_bytes(results);
+    EXPECT_TRUE(fs::is_empty(homes_.path())) << "homes outlived the suite";
+    expect_group_gone(*suite);
+}
+
+std::string ended_by(std::string_view signal) {
+    const std::string why = "the run was ended by " + std::string(signal);
+    return "4 0 2 1\ngolden_setup []\ngolden_list_empty [('Error', '" + why +
+           " before this test finished')]\ngolden_stop_all [('Error', '" + why +
+           " before this test finished')]\ngolden_unknown_cmd [('Skipped', 'not run: " + why + "')]\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EarlyEndedResults,
+    ::testing::Values(
+        EndedResults{"FailFast", Ending::FailFast, 0,
+                     "4 1 1 2\n"
+                     "golden_setup [('Failure', \"setup stderr should contain 'READY:testid', got: \")]\n"
+                     "golden_list_empty [('Error', 'the run stopped at a failure (--fail-fast) before this test "
+                     "finished')]\n"
+                     "golden_stop_all [('Skipped', 'not run: the run stopped at a failure (--fail-fast)')]\n"
+                     "golden_unknown_cmd [('Skipped', 'not run: the run stopped at a failure (--fail-fast)')]\n",
+                     false},
+        EndedResults{"FullLog", Ending::FullLog, 0,
+                     "4 0 2 2\n"
+                     "golden_list_empty [('Error', 'the run ended early on an error before this test finished')]\n"
+                     "golden_setup [('Error', 'the run ended early on an error before this test finished')]\n"
+                     "golden_stop_all [('Skipped', 'not run: the run ended early on an error')]\n"
+                     "golden_unknown_cmd [('Skipped', 'not run: the run ended early on an error')]\n",
+                     true},
+        EndedResults{"Interrupt", Ending::Signal, SIGINT, ended_by("SIGINT"), true},
+        EndedResults{"Terminate", Ending::Signal, SIGTERM, ended_by("SIGTERM"), true},
+        EndedResults{"HangUp", Ending::Signal, SIGHUP, ended_by("SIGHUP"), true}),
+    [](const auto& info) { return info.param.label; });
+
+TEST_F(FakeToolFault, PrematureExitFileIsRemovedAtTheEndOfARunListingOrHelp) {
+    const fs::path premature_exit = scratch_.path() / "premature-exit";
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--exact", "golden_stop_all"},
+                                                      {"--exact", "golden_setup"},
+                                                      {"--list"},
+                                                      {"--help"}}) {
+        SCOPED_TRACE(arguments.front());
+        auto suite =
+            start({.arguments = arguments, .environment = {{"TEST_PREMATURE_EXIT_FILE", premature_exit.string()}}});
+        EXPECT_TRUE(suite->wait_for_exit());
+        EXPECT_FALSE(fs::exists(premature_exit));
+        expect_group_gone(*suite);
+    }
+}
+
 }  // namespace
 }  // namespace golden::e2e

@@ -1,6 +1,7 @@
-// GOLDEN_TOOL_TIMEOUT end to end: a tool run that outlasts the limit is killed with every process
-// it started and fails its case with a byte-exact message; a value that is not a limit fails the
-// case before any tool runs; unset, or not reached, the limit changes nothing in the report.
+// GOLDEN_TOOL_TIMEOUT and GOLDEN_OUTPUT_LIMIT end to end: a tool run that outlasts the time limit,
+// or writes past the output limit, is killed with every process it started and fails its case with
+// a byte-exact message; a value that is not a limit fails the case before any tool runs; unset, or
+// not reached, a limit changes nothing in the report.
 //
 // These tests run golden_vell_e2e, whose project root they rewrite, so each holds E2eRoot while it
 // runs; the suite's temporary homes go into a fresh TMPDIR that must be empty afterwards.
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -21,6 +23,7 @@
 
 #include "e2e/e2e_support.h"
 #include "platform/temp_dir.h"
+#include "tests/tool_output_limit.h"
 #include "tests/tool_time_limit.h"
 
 namespace golden::e2e {
@@ -61,13 +64,14 @@ bool ends_soon(pid_t process) {
 }
 
 class SuiteTimeout : public ::testing::Test {
-protected:
+public:
     // Runs one case on one worker; the suite's homes go into homes_.
     Execution run_case(std::string_view name, Environment environment) {
         environment.emplace_back("TMPDIR", homes_.path().string());
         return run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", std::string(name), "--test-threads", "1"}, environment);
     }
 
+protected:
     void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
 
     E2eRoot root_;
@@ -132,32 +136,52 @@ void PrintTo(const Malformed& malformed, std::ostream* out) { *out << malformed.
 
 class MalformedTimeout : public SuiteTimeout, public ::testing::WithParamInterface<Malformed> {};
 
-TEST_P(MalformedTimeout, FailsTheCaseBeforeAnyToolRuns) {
-    const fs::path log = scratch_.path() / "runs.log";
-    const Execution run =
-        run_case("golden_setup", {{"GOLDEN_TOOL_TIMEOUT", GetParam().value}, {"FAKE_VELL_LOG", log.string()}});
+// The variable set to the malformed value fails golden_setup with `refusal` and the value quoted,
+// and no tool runs.
+void expect_refused_before_any_tool_runs(SuiteTimeout& test, const fs::path& log, const std::string& variable,
+                                         const Malformed& malformed, const std::string& refusal) {
+    const Execution run = test.run_case("golden_setup", {{variable, malformed.value}, {"FAKE_VELL_LOG", log.string()}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output),
-              failed_run("golden_setup", run_setup_position(),
-                         "GOLDEN_TOOL_TIMEOUT must be a number of seconds greater than 0 and at most 1000000000, "
-                         "such as 30 or 0.5; got " +
-                             GetParam().shown));
+              failed_run("golden_setup", run_setup_position(), refusal + malformed.shown));
     EXPECT_FALSE(fs::exists(log)) << "the tool ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, MalformedTimeout,
-    ::testing::Values(Malformed{"Empty", "", R"("")"}, Malformed{"Word", "abc", R"("abc")"},
-                      Malformed{"Zero", "0", R"("0")"}, Malformed{"ZeroWithDecimals", "0.000", R"("0.000")"},
-                      Malformed{"Negative", "-1", R"("-1")"}, Malformed{"PlusSign", "+1", R"("+1")"},
-                      Malformed{"LeadingBlank", " 1", R"(" 1")"}, Malformed{"TrailingNewline", "1\n", R"("1\n")"},
-                      Malformed{"PointWithoutDecimals", "1.", R"("1.")"},
-                      Malformed{"PointWithoutWhole", ".5", R"(".5")"}, Malformed{"Exponent", "1e3", R"("1e3")"},
-                      Malformed{"DecimalComma", "0,5", R"("0,5")"}, Malformed{"Unit", "5s", R"("5s")"},
-                      Malformed{"Overflow", "99999999999999999999", R"("99999999999999999999")"},
-                      Malformed{"AboveTheLongest", "1000000000.001", R"("1000000000.001")"},
-                      Malformed{"NotText", "1\xff", "\"1\xEF\xBF\xBD\""}),
-    [](const auto& info) { return info.param.label; });
+TEST_P(MalformedTimeout, FailsTheCaseBeforeAnyToolRuns) {
+    expect_refused_before_any_tool_runs(*this, scratch_.path() / "runs.log", "GOLDEN_TOOL_TIMEOUT", GetParam(),
+                                        "GOLDEN_TOOL_TIMEOUT must be a number of seconds greater than 0 and at most "
+                                        "1000000000, such as 30 or 0.5; got ");
+}
+
+// Values that are no number of either limit.
+const std::vector<Malformed> kNoNumber{
+    Malformed{"Empty", "", R"("")"},
+    Malformed{"Word", "abc", R"("abc")"},
+    Malformed{"Zero", "0", R"("0")"},
+    Malformed{"Negative", "-1", R"("-1")"},
+    Malformed{"PlusSign", "+1", R"("+1")"},
+    Malformed{"LeadingBlank", " 1", R"(" 1")"},
+    Malformed{"TrailingNewline", "1\n", R"("1\n")"},
+    Malformed{"Exponent", "1e3", R"("1e3")"},
+    Malformed{"Overflow", "99999999999999999999", R"("99999999999999999999")"},
+    Malformed{"NotText", "1\xff", "\"1\xEF\xBF\xBD\""},
+};
+
+std::vector<Malformed> no_number_and(std::vector<Malformed> more) {
+    more.insert(more.begin(), kNoNumber.begin(), kNoNumber.end());
+    return more;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MalformedTimeout,
+                         ::testing::ValuesIn(no_number_and({
+                             Malformed{"ZeroWithDecimals", "0.000", R"("0.000")"},
+                             Malformed{"PointWithoutDecimals", "1.", R"("1.")"},
+                             Malformed{"PointWithoutWhole", ".5", R"(".5")"},
+                             Malformed{"DecimalComma", "0,5", R"("0,5")"},
+                             Malformed{"Unit", "5s", R"("5s")"},
+                             Malformed{"AboveTheLongest", "1000000000.001", R"("1000000000.001")"},
+                         })),
+                         [](const auto& info) { return info.param.label; });
 
 TEST(ToolTimeoutValue, WholeAndDecimalSecondsToMilliseconds) {
     struct Case {
@@ -197,6 +221,69 @@ TEST_F(SuiteTimeout, UnsetOrNotReachedTheReportIsTheSame) {
     EXPECT_EQ(limited.standard_output.size(), unset.standard_output.size());
     EXPECT_EQ(mask_run_details(limited.standard_output), expected);
     EXPECT_EQ(limited.standard_error, unset.standard_error);
+}
+
+// ---- The output limit ----------------------------------------------------------------------------
+
+constexpr std::string_view kOverLimitTail = " bytes (GOLDEN_OUTPUT_LIMIT); killed it and every process it started";
+
+TEST_F(SuiteTimeout, EndlessOutputIsCutAtTheLimitAndTheCaseFailsAtOnce) {
+    // A terabyte on each stream: only the limit ends this run in time.
+    const auto started = std::chrono::steady_clock::now();
+    const Execution run =
+        run_case("golden_setup", {{"GOLDEN_OUTPUT_LIMIT", "1048576"}, {"FAKE_VELL_BIG_BYTES", "1000000000000"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_EQ(run.exit_code, 101);
+    // The report names the limit; none of the output is in it.
+    EXPECT_EQ(mask_run_details(run.standard_output),
+              failed_run("golden_setup", run_setup_position(),
+                         "failed to run vell.sh setup testid: `" + kToolText +
+                             " setup testid` wrote more than 1048576" + std::string(kOverLimitTail)));
+}
+
+TEST_F(SuiteTimeout, OutputLimitCountsBothStreamsToTheByte) {
+    // The tool writes 1 byte of standard output, then the 13 bytes of standard error that
+    // golden_setup looks for.
+    const Environment fourteen_bytes = with(kReadySetup, {{"FAKE_VELL_STDOUT", "x"}});
+    const Execution within = run_case("golden_setup", with(fourteen_bytes, {{"GOLDEN_OUTPUT_LIMIT", "14"}}));
+    EXPECT_EQ(within.exit_code, 0);
+    EXPECT_EQ(mask_run_details(within.standard_output), passed_run("golden_setup"));
+
+    const Execution beyond = run_case("golden_setup", with(fourteen_bytes, {{"GOLDEN_OUTPUT_LIMIT", "13"}}));
+    EXPECT_EQ(beyond.exit_code, 101);
+    EXPECT_EQ(mask_run_details(beyond.standard_output),
+              failed_run("golden_setup", run_setup_position(),
+                         "failed to run vell.sh setup testid: `" + kToolText + " setup testid` wrote more than 13" +
+                             std::string(kOverLimitTail)));
+}
+
+class MalformedOutputLimit : public SuiteTimeout, public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedOutputLimit, FailsTheCaseBeforeAnyToolRuns) {
+    expect_refused_before_any_tool_runs(*this, scratch_.path() / "runs.log", "GOLDEN_OUTPUT_LIMIT", GetParam(),
+                                        "GOLDEN_OUTPUT_LIMIT must be a number of bytes greater than 0 and at most "
+                                        "1099511627776, such as 1048576; got ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MalformedOutputLimit,
+                         ::testing::ValuesIn(no_number_and({
+                             Malformed{"Zeros", "000", R"("000")"},
+                             Malformed{"Decimals", "1.5", R"("1.5")"},
+                             Malformed{"Unit", "1M", R"("1M")"},
+                             Malformed{"AboveTheLargest", "1099511627777", R"("1099511627777")"},
+                         })),
+                         [](const auto& info) { return info.param.label; });
+
+TEST(ToolOutputLimitValue, DecimalBytes) {
+    struct Case {
+        std::string_view text;
+        std::uint64_t bytes;
+    };
+    for (const Case& c :
+         {Case{"1", 1}, Case{"007", 7}, Case{"1048576", 1u << 20}, Case{"0001099511627776", std::uint64_t{1} << 40}}) {
+        EXPECT_EQ(parse_tool_output_limit(c.text), c.bytes) << c.text;
+    }
+    EXPECT_EQ(kDefaultToolOutputLimit, 256u << 20);
 }
 
 }  // namespace

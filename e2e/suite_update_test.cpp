@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -338,6 +340,36 @@ TEST_F(SuiteUpdate, SignalDeathIsNeverRecordedAndFailsAsUsual) {
                                               ": the tool was ended by a signal, not an exit code\n",
                                           exit_position("set_up", "setup"), exit_mismatch("setup", -1, 0)));
     EXPECT_EQ(golden_state(), before);
+}
+
+// Through a shell line the tool's signal death reaches the suite as bash's status, 128 plus the
+// signal's number, which is no more an exit code than -1 is. No hint follows either: there is no
+// code to accept. A status past the highest signal is an exit code like any other.
+TEST_F(SuiteUpdate, SignalDeathThroughBashIsNeverRecordedAndFailsAsUsual) {
+    const std::string path = golden_path("deliver_no_target.exitcode");
+    for (const auto& [signal, status] : {std::pair{SIGKILL, 137}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(status);
+        const GoldenState before = golden_state();
+        const Execution run = run_case("golden_deliver_no_target",
+                                       {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_SIGNAL", std::to_string(signal)}});
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(
+            run.standard_output,
+            failed("golden_deliver_no_target",
+                   "not updating " + path + ": bash exited with " + std::to_string(status) +
+                       ", its status for a command ended by signal " + std::to_string(signal) + ", not an exit code\n",
+                   exit_position("refused", "deliver_no_target"), exit_mismatch("deliver_no_target", status, 1)));
+        EXPECT_EQ(golden_state(), before);
+    }
+
+    const Execution beyond = run_case("golden_deliver_no_target",
+                                      {{"GOLDEN_UPDATE", "1"},
+                                       {"FAKE_VELL_EXIT", std::to_string(128 + SIGRTMAX + 1)},
+                                       {"FAKE_VELL_STDERR", "NO_PERCH:nosuchid"}},
+                                      true);
+    EXPECT_EQ(beyond.standard_output, passed_showing("golden_deliver_no_target", "updated " + path + "\n"));
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "deliver_no_target.exitcode"),
+              std::to_string(128 + SIGRTMAX + 1) + "\n");
 }
 
 class SuiteUpdateNotCi : public SuiteUpdate, public ::testing::WithParamInterface<Switches> {};

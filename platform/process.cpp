@@ -88,7 +88,7 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
     if (command.time_limit) {
         deadline = deadline_after(*command.time_limit);
     }
-    Result<CollectedOutput> collected = collect_output(*child.value(), deadline);
+    Result<CollectedOutput> collected = collect_output(*child.value(), deadline, command.output_limit);
     Result<ChildEnd> end = end_of(*child.value());
     if (!collected) {
         return collected.error();
@@ -97,8 +97,14 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
         return end.error();
     }
     CollectedOutput& output = collected.value();
-    return ProcessOutput{output.in_time ? end->exit_code : -1, std::move(output.standard_output),
-                         std::move(output.standard_error), !output.in_time, end->signalled};
+    // A killed run has no exit code of its own, even when it exited just before the kill.
+    const bool killed = !output.in_time || output.over_limit;
+    return ProcessOutput{killed ? -1 : end->exit_code,
+                         std::move(output.standard_output),
+                         std::move(output.standard_error),
+                         !output.in_time,
+                         end->signalled,
+                         output.over_limit};
 }
 
 }  // namespace golden::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,9 @@ struct ProcessCommand {
     // When set, a run still going after this long is ended: the child and every process it started
     // are killed (see run_process). Unset, a run may take as long as it takes.
     std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
+    // When set, the most bytes the run may write to standard output and standard error together:
+    // one more ends it as a time limit does, and what it wrote up to the limit is kept.
+    std::optional<std::size_t> output_limit = std::nullopt;
 };
 
 struct ProcessOutput {
@@ -32,6 +36,9 @@ struct ProcessOutput {
     // The child was ended by a signal (POSIX only; exit_code is -1). A Windows child can return -1
     // itself, so the code alone never tells.
     bool signalled = false;
+    // The run wrote more than the output limit: the child and what it started were killed,
+    // exit_code is -1, and the streams hold the first bytes up to the limit.
+    bool output_limit_exceeded = false;
 };
 
 // Standard input is a pipe closed at once (the child reads end of file); standard output and
@@ -46,6 +53,15 @@ struct ProcessOutput {
 // process still holds an output pipe a second after the kill, the pipe is abandoned and the run
 // returns with what was read. A process group of its own also means that a terminal's Ctrl-C no
 // longer reaches the child; the termination handling passes it on.
+//
+// With an output limit, what is read beyond it is dropped, the run is killed as a run out of time
+// is, and the output pipes are closed at once, so that the memory a run takes stays bounded
+// whatever it writes.
 Result<ProcessOutput> run_process(const ProcessCommand& command);
+
+// The highest signal number of the system that bash runs on here: bash reports a command that a
+// signal ended as 128 plus that signal's number. On POSIX the system's own (SIGRTMAX); on Windows
+// that of the POSIX layer bash is built on there (MSYS2 or Cygwin): 64.
+int highest_signal_number();
 
 }  // namespace golden::platform

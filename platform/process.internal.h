@@ -4,6 +4,7 @@
 // collects its output within the time limit and reaps it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -47,13 +48,16 @@ struct CollectedOutput {
     std::string standard_output;
     std::string standard_error;
     bool in_time = true;
+    bool over_limit = false;
 };
 
 // Drains both output pipes to end of file. With a deadline the child must also have ended by then
 // (it is not reaped); once the deadline passes first, the child and all it started are killed,
 // what is left in the pipes is collected, and in_time is false. On an error the child is killed;
-// it must still be waited for and reaped.
-Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline);
+// it must still be waited for and reaped. With an output limit, once the two streams together
+// reach it the child and all it started are killed, the rest is dropped and over_limit is true.
+Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline,
+                                       std::optional<std::size_t> output_limit);
 
 // How a child ended: its exit code, or -1 and whether a signal ended it.
 struct ChildEnd {

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,13 +163,20 @@ struct OutputStream {
     bool failed = false;
 };
 
-// Makes room to append `count` bytes, doubling the capacity; a large new buffer is advised
-// before anything is copied into it, so that even its first touch uses huge pages.
-void make_room(std::string& bytes, std::size_t count) {
+// How many more bytes the run's two streams may take together; without a limit, any number.
+struct OutputBudget {
+    std::size_t left = SIZE_MAX;
+    bool exceeded = false;
+};
+
+// Makes room to append `count` bytes, doubling the capacity but never past `ceiling`, the most the
+// string may come to hold; a large new buffer is advised before anything is copied into it, so
+// that even its first touch uses huge pages.
+void make_room(std::string& bytes, std::size_t count, std::size_t ceiling) {
     if (bytes.capacity() - bytes.size() >= count) {
         return;
     }
-    std::size_t capacity = std::max(bytes.capacity() * 2, bytes.size() + count);
+    std::size_t capacity = std::min(std::max(bytes.capacity() * 2, bytes.size() + count), ceiling);
     if (capacity < kHugePageThreshold) {
         bytes.reserve(capacity);
         return;
@@ -180,13 +188,16 @@ void make_room(std::string& bytes, std::size_t count) {
     bytes.swap(grown);
 }
 
-// Reads what is available into `buffer`, then appends it; closes the pipe at end of file or on
-// a read error.
-void read_available(OutputStream& stream, char* buffer, std::size_t size) {
+// Reads what is available into `buffer`, then appends as much of it as the budget allows; closes
+// the pipe at end of file or on a read error.
+void read_available(OutputStream& stream, char* buffer, std::size_t size, OutputBudget& budget) {
     ssize_t count = ::read(stream.pipe.get(), buffer, size);
     if (count > 0) {
-        make_room(stream.bytes, static_cast<std::size_t>(count));
-        stream.bytes.append(buffer, static_cast<std::size_t>(count));
+        const std::size_t kept = std::min(static_cast<std::size_t>(count), budget.left);
+        budget.exceeded = kept < static_cast<std::size_t>(count);
+        budget.left -= kept;
+        make_room(stream.bytes, kept, stream.bytes.size() + kept + budget.left);
+        stream.bytes.append(buffer, kept);
         return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -203,10 +214,12 @@ int poll_timeout(std::optional<Deadline> deadline) {
     return deadline ? static_cast<int>(milliseconds_left(*deadline, INT_MAX)) : -1;
 }
 
+enum class Drained { to_end, deadline_passed, over_limit };
+
 // Drains both pipes on the calling thread, so a child that fills one pipe is never left blocked
-// on it while the other is being read. Returns false when the deadline passed first, leaving the
-// pipes that are still open as they are.
-bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> deadline) {
+// on it while the other is being read. Stops when the deadline passes or the budget is spent,
+// leaving the pipes that are still open as they are.
+Drained drain(OutputStream& output, OutputStream& error, std::optional<Deadline> deadline, OutputBudget& budget) {
     std::array<OutputStream*, 2> streams{&output, &error};
     // On the heap: the calling thread's stack may be small. Below the allocator's mapping
     // threshold, so it comes from memory already in use instead of fresh pages.
@@ -224,7 +237,7 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
         }
         int ready = ::poll(waits.data(), count, poll_timeout(deadline));
         if (ready == 0 && deadline && has_passed(*deadline)) {
-            return false;
+            return Drained::deadline_passed;
         }
         if (ready < 0) {
             if (errno == EINTR) {
@@ -238,11 +251,14 @@ bool drain(OutputStream& output, OutputStream& error, std::optional<Deadline> de
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (waits[i].revents != 0) {
-                read_available(*polled[i], buffer.get(), kReadChunk);
+                read_available(*polled[i], buffer.get(), kReadChunk, budget);
+            }
+            if (budget.exceeded) {
+                return Drained::over_limit;
             }
         }
     }
-    return true;
+    return Drained::to_end;
 }
 
 // What a stream yields: nothing once a read on it failed.
@@ -278,14 +294,27 @@ void kill_run(pid_t child) {
     ::kill(child, SIGKILL);
 }
 
+// Kills the run and closes its pipes: whatever it still writes is not wanted.
+void end_over_limit(pid_t child, OutputStream& output, OutputStream& error) {
+    kill_run(child);
+    output.pipe.close();
+    error.pipe.close();
+}
+
 // Drains the pipes and waits for the child to end, both by the deadline; once it passes, kills
 // the child's group and collects what is still in the pipes. True when the run ended in time.
-bool run_until(pid_t child, const Descriptor& process, Deadline deadline, OutputStream& output, OutputStream& error) {
-    if (drain(output, error, deadline) && ended_by(process, deadline)) {
+bool run_until(pid_t child, const Descriptor& process, Deadline deadline, OutputStream& output, OutputStream& error,
+               OutputBudget& budget) {
+    const Drained drained = drain(output, error, deadline, budget);
+    if (drained == Drained::over_limit) {
+        end_over_limit(child, output, error);
+        return true;
+    }
+    if (drained == Drained::to_end && ended_by(process, deadline)) {
         return true;
     }
     kill_run(child);
-    drain(output, error, deadline_after(kDrainAfterKill));
+    drain(output, error, deadline_after(kDrainAfterKill), budget);
     output.pipe.close();
     error.pipe.close();
     return false;
@@ -374,9 +403,22 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
                                 OutputStream{std::move(error.value().read_end), {}, false}});
 }
 
+int highest_signal_number() {
+#ifdef SIGRTMAX
+    return SIGRTMAX;
+#else
+    return NSIG - 1;
+#endif
+}
+
 LiveTool live_tool(const Child& child) { return LiveTool{child.id}; }
 
-Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline) {
+Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline,
+                                       std::optional<std::size_t> output_limit) {
+    OutputBudget budget;
+    if (output_limit) {
+        budget.left = *output_limit;
+    }
     bool in_time = true;
     if (deadline) {
         // A descriptor for the child lets its end be waited for with a time-out.
@@ -386,11 +428,11 @@ Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> dea
             kill_run(child.id);
             return failure;
         }
-        in_time = run_until(child.id, process, *deadline, child.output, child.error);
-    } else {
-        drain(child.output, child.error, std::nullopt);
+        in_time = run_until(child.id, process, *deadline, child.output, child.error, budget);
+    } else if (drain(child.output, child.error, std::nullopt, budget) == Drained::over_limit) {
+        end_over_limit(child.id, child.output, child.error);
     }
-    return CollectedOutput{collected(child.output), collected(child.error), in_time};
+    return CollectedOutput{collected(child.output), collected(child.error), in_time, budget.exceeded};
 }
 
 Status wait_for_end(Child& child) {

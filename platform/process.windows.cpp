@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -248,8 +249,35 @@ private:
     DWORD error_ = ERROR_SUCCESS;
 };
 
-// Reads the pipe to end of file; a read error leaves nothing, as if the stream had been empty.
-std::string read_to_end(HANDLE pipe) {
+// How many more bytes the run's two streams may take together, shared by the two threads that
+// read them; without a limit, any number.
+class OutputBudget {
+public:
+    explicit OutputBudget(std::optional<std::size_t> limit) : left_(limit.value_or(SIZE_MAX)) {}
+
+    // How many of `count` bytes just read may be kept; fewer than `count` once the budget is spent.
+    std::size_t take(std::size_t count) {
+        std::size_t left = left_.load();
+        std::size_t kept = 0;
+        do {
+            kept = std::min(count, left);
+        } while (!left_.compare_exchange_weak(left, left - kept));
+        if (kept < count) {
+            exceeded_.store(true);
+        }
+        return kept;
+    }
+
+    bool exceeded() const { return exceeded_.load(); }
+
+private:
+    std::atomic<std::size_t> left_;
+    std::atomic<bool> exceeded_{false};
+};
+
+// Reads the pipe to end of file, or until the budget is spent; a read error leaves nothing, as if
+// the stream had been empty.
+std::string read_to_end(HANDLE pipe, OutputBudget& budget) {
     std::string bytes;
     auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     while (true) {
@@ -260,7 +288,11 @@ std::string read_to_end(HANDLE pipe) {
             }
             return {};
         }
-        bytes.append(buffer.get(), count);
+        const std::size_t kept = budget.take(count);
+        bytes.append(buffer.get(), kept);
+        if (kept < count) {
+            return bytes;
+        }
     }
 }
 
@@ -549,9 +581,16 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
     return spawn_child(std::move(prepared).value());
 }
 
+int highest_signal_number() {
+    // Cygwin's NSIG, which MSYS2 shares: signals 1 to 64.
+    constexpr int kPosixLayerSignalCount = 65;
+    return kPosixLayerSignalCount - 1;
+}
+
 LiveTool live_tool(const Child& child) { return tool_of(child.job); }
 
-Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline) {
+Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline,
+                                       std::optional<std::size_t> output_limit) {
     std::optional<Watchdog> watchdog;
     if (deadline) {
         Result<Watchdog> watching = Watchdog::start(child.job, *deadline);
@@ -564,16 +603,26 @@ Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> dea
 
     // Standard error is drained on a thread of its own while this one drains standard output, so a
     // child that fills one pipe is never left blocked on it.
+    // Once the budget is spent, the reader that spent it kills the job: the other's pipe then
+    // reaches end of file, as every process that could write to it is gone.
+    OutputBudget budget(output_limit);
+    const auto read_within_budget = [&budget, &job = child.job](HANDLE pipe) {
+        std::string bytes = read_to_end(pipe, budget);
+        if (budget.exceeded()) {
+            job.kill();
+        }
+        return bytes;
+    };
     std::string standard_error;
     HANDLE error_pipe = child.error.get();
-    Result<Thread> error_reader = spawn_thread(current_thread_name(), kReaderStackSize, [&standard_error, error_pipe] {
-        standard_error = read_to_end(error_pipe);
-    });
+    Result<Thread> error_reader = spawn_thread(
+        current_thread_name(), kReaderStackSize,
+        [&standard_error, &read_within_budget, error_pipe] { standard_error = read_within_budget(error_pipe); });
     if (!error_reader) {
         child.job.kill();
         return error_reader.error();
     }
-    std::string standard_output = read_to_end(child.output.get());
+    std::string standard_output = read_within_budget(child.output.get());
     error_reader.value().join();
 
     // The watch goes on until the child has ended, which may be well after it closed its pipes. A
@@ -583,7 +632,7 @@ Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> dea
     if (in_time) {
         child.job.release();
     }
-    return CollectedOutput{std::move(standard_output), std::move(standard_error), in_time};
+    return CollectedOutput{std::move(standard_output), std::move(standard_error), in_time, budget.exceeded()};
 }
 
 Status wait_for_end(Child& child) {

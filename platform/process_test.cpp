@@ -188,5 +188,38 @@ TEST(ProcessTimeLimitTest, RunEndingInTimeIsUnaffected) {
     EXPECT_EQ(flooded.value().standard_error, std::string(4u << 20, 'e'));
 }
 
+// ---- Output limits ------------------------------------------------------------------------------
+
+TEST(ProcessOutputLimitTest, RunWritingPastTheLimitIsKilledWithItsFirstBytesKept) {
+    // Far more than the child would write in the time the test may take, both streams at once: the
+    // run ends when the two together pass the limit, not when the child is done.
+    constexpr std::size_t kLimit = 3u << 20;
+    for (const std::optional<std::chrono::milliseconds> time_limit :
+         {std::optional<std::chrono::milliseconds>(), std::optional<std::chrono::milliseconds>(60s)}) {
+        const auto started = std::chrono::steady_clock::now();
+        Result<ProcessOutput> result = run_process({kChild, {"flood", "1000000"}, {}, time_limit, kLimit});
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(result) << result.error().diagnostic();
+        const ProcessOutput& output = result.value();
+        EXPECT_TRUE(output.output_limit_exceeded);
+        EXPECT_FALSE(output.timed_out);
+        EXPECT_EQ(output.exit_code, -1);
+        EXPECT_EQ(output.standard_output.size() + output.standard_error.size(), kLimit);
+        EXPECT_EQ(output.standard_output.find_first_not_of('o'), std::string::npos);
+        EXPECT_EQ(output.standard_error.find_first_not_of('e'), std::string::npos);
+        EXPECT_LE(output.standard_output.capacity() + output.standard_error.capacity(), 2 * kLimit);
+        EXPECT_LT(took, 15s);
+    }
+}
+
+TEST(ProcessOutputLimitTest, RunWritingExactlyTheLimitIsUnaffected) {
+    Result<ProcessOutput> result = run_process({kChild, {"flood", "2"}, {}, std::nullopt, 4u << 20});
+    ASSERT_TRUE(result) << result.error().diagnostic();
+    EXPECT_FALSE(result.value().output_limit_exceeded);
+    EXPECT_EQ(result.value().exit_code, 0);
+    EXPECT_EQ(result.value().standard_output, std::string(2u << 20, 'o'));
+    EXPECT_EQ(result.value().standard_error, std::string(2u << 20, 'e'));
+}
+
 }  // namespace
 }  // namespace golden::platform

@@ -11,9 +11,10 @@ namespace golden::platform {
 // Call from main before any other thread starts. On POSIX those signals, less any that the
 // process was started with ignored (a hang-up under nohup), are blocked (threads started later
 // inherit that) and a thread of its own waits for them: it passes the signal on to
-// the tools' own process groups, cleans up the live resources, and ends the process by the same
-// signal. On Windows a console control handler cleans up the live resources before the default
-// handling ends the process; tools end with their job objects however the process ends.
+// the tools' own process groups, cleans up the live resources, runs the abnormal-end tasks
+// (platform/abnormal_end.h), and ends the process by the same signal. On Windows a console control
+// handler cleans up the live resources and runs those tasks before the default handling ends the
+// process; tools end with their job objects however the process ends.
 Status handle_termination_requests();
 
 // True once a request to end the process has been made: on POSIX as soon as one of those signals
@@ -24,7 +25,8 @@ bool termination_requested();
 
 // Cleans up the live resources (after a clean-up already under way has finished), then ends the
 // process: by the termination request, if one was made, so that the process ends as the request
-// said; else with `status`, through std::exit.
+// said; else with `status`, through std::exit. Either way the abnormal-end tasks still registered
+// run first (platform/abnormal_end.h), after the clean-up.
 [[noreturn]] void end_process(int status);
 // The same for a process whose other threads may still be running and writing: std::_Exit, with
 // C streams flushed but without exit handlers or static destructors.

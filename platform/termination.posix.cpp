@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "platform/abnormal_end.h"
 #include "platform/live_resources.h"
 #include "platform/thread.h"
 
@@ -59,6 +60,7 @@ bool is_empty(const sigset_t& signals) {
 // With the default action back and the signal unblocked on this thread, raising it ends the
 // process as the signal would have without us, so shells and CI see a signal death.
 [[noreturn]] void end_by(int signal) {
+    run_abnormal_end_tasks({signal_name(signal)});
     std::fflush(nullptr);
     ::signal(signal, SIG_DFL);
     sigset_t just_this;
@@ -160,12 +162,14 @@ bool termination_requested() {
 void end_process(int status) {
     live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by_termination_under_way();
+    run_abnormal_end_tasks({});
     std::exit(status);
 }
 
 void end_process_at_once(int status) {
     live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by_termination_under_way();
+    run_abnormal_end_tasks({});
     std::fflush(nullptr);
     std::_Exit(status);
 }

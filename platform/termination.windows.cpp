@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/abnormal_end.h"
 #include "platform/live_resources.h"
 #include "platform/windows_api.windows.h"
 
@@ -19,6 +20,9 @@ BOOL WINAPI clean_up_on_console_event(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
         console_event_received.store(true);
         live_resources().clean_up(kLiveResourceCleanUpBound);
+        run_abnormal_end_tasks({event == CTRL_C_EVENT       ? "Ctrl-C"
+                                : event == CTRL_BREAK_EVENT ? "Ctrl-Break"
+                                                            : "closing the console"});
     }
     return FALSE;
 }
@@ -40,6 +44,7 @@ void end_process(int status) {
     if (termination_requested()) {
         LiveResourceRegister::hold_until_process_ends();
     }
+    run_abnormal_end_tasks({});
     std::exit(status);
 }
 
@@ -48,6 +53,7 @@ void end_process_at_once(int status) {
     if (termination_requested()) {
         LiveResourceRegister::hold_until_process_ends();
     }
+    run_abnormal_end_tasks({});
     std::fflush(nullptr);
     std::_Exit(status);
 }

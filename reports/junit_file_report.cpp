@@ -1,9 +1,16 @@
 #include "reports/junit_file_report.h"
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "platform/abnormal_end.h"
 #include "platform/files.h"
 #include "platform/host_name.h"
 #include "platform/utf8.h"
@@ -26,14 +33,146 @@ std::string attribute(std::string_view name, std::string_view value) {
     return " " + std::string(name) + "=\"" + xml_attribute_escape(value) + "\"";
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+// How long an abnormal end waits for a write of the document already under way.
+constexpr std::chrono::seconds kWriteUnderWayWait{2};
+
+// What ended a run that stopped at --fail-fast, as its unfinished tests say it.
+constexpr std::string_view kFailFastStop = "the run stopped at a failure (--fail-fast)";
+
 // The counts and time that the suite element and the document element both carry.
-std::string count_attributes(const RunSummary& summary) {
-    return attribute("tests", std::to_string(summary.total)) + attribute("failures", std::to_string(summary.failed)) +
-           attribute("errors", "0") + attribute("skipped", std::to_string(summary.ignored)) +
-           attribute("time", format_seconds(summary.run_time));
+struct DocumentCounts {
+    std::size_t tests = 0;
+    std::size_t failures = 0;
+    std::size_t errors = 0;
+    std::size_t skipped = 0;
+    Duration time{0};
+};
+
+std::string count_attributes(const DocumentCounts& counts) {
+    return attribute("tests", std::to_string(counts.tests)) + attribute("failures", std::to_string(counts.failures)) +
+           attribute("errors", std::to_string(counts.errors)) + attribute("skipped", std::to_string(counts.skipped)) +
+           attribute("time", format_seconds(counts.time));
 }
 
+// One <testcase> element: its opening, made when its test ends, then the test's output as
+// character data when the element shows it, and its closing.
+struct TestCaseElement {
+    std::string opening;
+    CapturedOutput output;
+    std::string closing;
+};
+
+// A test of the run as the document knows it until it finishes.
+struct PlannedTest {
+    std::string classname;
+    std::string name;
+    std::optional<SteadyClock::time_point> started;
+    bool finished = false;
+};
+
 }  // namespace
+
+// Everything the document needs, kept under its own lock: the engine's thread changes it as the
+// run goes, and the abnormal-end task may write it from another thread at any moment. The lock is
+// held only for changes in memory and for writing the document, never while a test runs.
+struct JunitResultsFileReport::Document {
+    Document(std::unique_ptr<OutputStream> out, std::string host, bool show)
+        : sink(std::move(out)), host_name(std::move(host)), show_output(show) {}
+
+    // How many tests are running and how many never started.
+    std::pair<std::size_t, std::size_t> unfinished() const {
+        std::size_t running = 0;
+        std::size_t not_started = 0;
+        for (const PlannedTest& test : planned) {
+            if (!test.finished) {
+                ++(test.started ? running : not_started);
+            }
+        }
+        return {running, not_started};
+    }
+
+    // The whole document after the declaration. `why` is what ended the run, for the tests that
+    // have not finished: one still running is an error, one never started is skipped.
+    platform::Status write(const DocumentCounts& counts, std::string_view why) {
+        const std::string document = "<testsuites" + attribute("name", "golden_vell") + count_attributes(counts) +
+                                     ">\n<testsuite" + attribute("name", "golden_vell") +
+                                     attribute("package", "golden_vell") + attribute("id", "0") +
+                                     count_attributes(counts) + attribute("timestamp", iso8601_utc(started)) +
+                                     attribute("hostname", host_name) + ">\n";
+        GOLDEN_TRY(sink.write_plain(document));
+        // Element by element, each output's character data made as it is written: one output can
+        // be hundreds of megabytes.
+        for (const TestCaseElement& element : elements) {
+            GOLDEN_TRY(sink.write_plain(element.opening));
+            if (!element.output) {
+                continue;
+            }
+            GOLDEN_TRY(write_as_cdata(sink, *element.output));
+            GOLDEN_TRY(sink.write_plain(element.closing));
+        }
+        const SteadyClock::time_point now = SteadyClock::now();
+        for (const PlannedTest& test : planned) {
+            if (test.finished) {
+                continue;
+            }
+            const std::string opening =
+                "<testcase" + attribute("classname", test.classname) + attribute("name", test.name);
+            if (test.started) {
+                GOLDEN_TRY(sink.write_plain(
+                    opening +
+                    attribute("time", format_seconds(std::chrono::duration_cast<Duration>(now - *test.started))) +
+                    "><error" + attribute("message", std::string(why) + " before this test finished") +
+                    attribute("type", "interrupted") + "/></testcase>\n"));
+            } else {
+                GOLDEN_TRY(sink.write_plain(opening + attribute("time", "0") + "><skipped" +
+                                            attribute("message", "not run: " + std::string(why)) + "/></testcase>\n"));
+            }
+        }
+        return sink.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
+    }
+
+    // At an abnormal end: completes the document, unless it is complete or was given up. The
+    // engine's thread holds the lock for long only while it writes the document itself; should
+    // that write be stuck, the file is left as it is rather than holding up the end.
+    void complete(const platform::AbnormalEnd& end) {
+        std::unique_lock guard(lock, std::defer_lock);
+        if (!guard.try_lock_for(kWriteUnderWayWait) || closed) {
+            return;
+        }
+        closed = true;
+        const auto [running, not_started] = unfinished();
+        const std::string why = end.request.empty() ? std::string("the run ended early on an error")
+                                                    : "the run was ended by " + end.request;
+        // Nothing is left to tell of a write that fails now: the process is ending.
+        static_cast<void>(write({test_count, failures, running, skipped + not_started,
+                                 std::chrono::duration_cast<Duration>(SteadyClock::now() - started_steadily)},
+                                why));
+    }
+
+    std::timed_mutex lock;
+    ReportSink sink;
+    const std::string host_name;
+    const bool show_output;
+    std::chrono::system_clock::time_point started;
+    SteadyClock::time_point started_steadily;
+    std::size_t test_count = 0;
+    // In start order; a test is found by its name, unique in a run.
+    std::vector<PlannedTest> planned;
+    std::unordered_map<std::string, std::size_t> planned_by_name;
+    // The finished tests, in the order they finished, and how many failed and were skipped.
+    std::vector<TestCaseElement> elements;
+    std::size_t failures = 0;
+    std::size_t skipped = 0;
+    // Written whole, or given up after a write failed: nothing more goes into the file.
+    bool closed = false;
+
+    PlannedTest* find(const TestEntry& entry) {
+        const auto found = planned_by_name.find(entry.name);
+        return found == planned_by_name.end() ? nullptr : &planned[found->second];
+    }
+};
 
 platform::Result<std::unique_ptr<RunReport>> junit_results_file(const platform::EnvLookup& env, bool show_output) {
     const std::optional<std::string> path = env(kJunitFileVariable);
@@ -81,13 +220,39 @@ std::string failure_message(const TestOutcome& outcome, const std::optional<Test
 
 JunitResultsFileReport::JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name,
                                                bool show_output)
-    : sink_(std::move(out)), host_name_(std::move(host_name)), show_output_(show_output) {}
+    : document_(std::make_shared<Document>(std::move(out), std::move(host_name), show_output)) {}
 
 // The declaration goes out at once, so that a file that cannot be written ends the run before
-// any test has run.
-platform::Status JunitResultsFileReport::run_started(const RunStarted&) {
-    started_ = std::chrono::system_clock::now();
-    return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+// any test has run. From then on the document can be completed whatever ends the process.
+platform::Status JunitResultsFileReport::run_started(const RunStarted& event) {
+    Document& document = *document_;
+    {
+        std::lock_guard guard(document.lock);
+        document.started = std::chrono::system_clock::now();
+        document.started_steadily = SteadyClock::now();
+        document.test_count = event.test_count;
+        for (const TestEntry* entry : event.tests) {
+            auto [classname, name] = junit_class_and_name(*entry);
+            document.planned_by_name.emplace(entry->name, document.planned.size());
+            document.planned.push_back({std::move(classname), std::move(name), std::nullopt, false});
+        }
+        if (platform::Status declared = document.sink.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+            !declared) {
+            document.closed = true;
+            return declared;
+        }
+    }
+    abnormal_end_task_ = platform::add_abnormal_end_task(
+        [document = document_](const platform::AbnormalEnd& end) { document->complete(end); });
+    return {};
+}
+
+platform::Status JunitResultsFileReport::test_started(const TestStarted& event) {
+    std::lock_guard guard(document_->lock);
+    if (PlannedTest* test = document_->find(event.entry)) {
+        test->started = SteadyClock::now();
+    }
+    return {};
 }
 
 // An ignored case is a skipped one, with its reason when it has one. An element that shows the
@@ -98,17 +263,23 @@ platform::Status JunitResultsFileReport::test_finished(const TestFinished& event
     const auto [classname, name] = junit_class_and_name(entry);
     const std::string opening = "<testcase" + attribute("classname", classname) + attribute("name", name) +
                                 attribute("time", format_seconds(event.measured));
+    Document& document = *document_;
+    std::lock_guard guard(document.lock);
+    if (PlannedTest* test = document.find(entry)) {
+        test->finished = true;
+    }
     switch (outcome.kind) {
         case TestOutcome::Kind::Ok:
-            if (!show_output_ || event.output().empty()) {
-                elements_.push_back({opening + "/>\n", nullptr, {}});
+            if (!document.show_output || event.output().empty()) {
+                document.elements.push_back({opening + "/>\n", nullptr, {}});
             } else {
-                elements_.push_back({opening + "><system-out>", event.captured, "</system-out></testcase>\n"});
+                document.elements.push_back({opening + "><system-out>", event.captured, "</system-out></testcase>\n"});
             }
             return {};
         case TestOutcome::Kind::Ignored: {
             const std::string reason = entry.ignore_message ? attribute("message", *entry.ignore_message) : "";
-            elements_.push_back({opening + "><skipped" + reason + "/></testcase>\n", nullptr, {}});
+            document.elements.push_back({opening + "><skipped" + reason + "/></testcase>\n", nullptr, {}});
+            ++document.skipped;
             return {};
         }
         case TestOutcome::Kind::Failed:
@@ -117,30 +288,28 @@ platform::Status JunitResultsFileReport::test_finished(const TestFinished& event
             break;
     }
     const std::string_view type = outcome.kind == TestOutcome::Kind::TimeLimitExceeded ? "timeout" : "assert";
-    elements_.push_back({opening + "><failure" + attribute("message", failure_message(outcome, event.failure)) +
-                             attribute("type", type) + ">",
-                         event.captured, "</failure></testcase>\n"});
+    document.elements.push_back({opening + "><failure" + attribute("message", failure_message(outcome, event.failure)) +
+                                     attribute("type", type) + ">",
+                                 event.captured, "</failure></testcase>\n"});
+    ++document.failures;
     return {};
 }
 
+// Tests that have not finished here were left by --fail-fast.
 platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& event) {
-    const RunSummary& summary = event.summary;
-    std::string document = "<testsuites" + attribute("name", "golden_vell") + count_attributes(summary) +
-                           ">\n<testsuite" + attribute("name", "golden_vell") + attribute("package", "golden_vell") +
-                           attribute("id", "0") + count_attributes(summary) +
-                           attribute("timestamp", iso8601_utc(started_)) + attribute("hostname", host_name_) + ">\n";
-    GOLDEN_TRY(sink_.write_plain(document));
-    // Element by element, each output's character data made as it is written: one output can be
-    // hundreds of megabytes.
-    for (const TestCaseElement& element : elements_) {
-        GOLDEN_TRY(sink_.write_plain(element.opening));
-        if (!element.output) {
-            continue;
-        }
-        GOLDEN_TRY(write_as_cdata(sink_, *element.output));
-        GOLDEN_TRY(sink_.write_plain(element.closing));
+    if (abnormal_end_task_) {
+        platform::withdraw_abnormal_end_task(*abnormal_end_task_);
     }
-    GOLDEN_TRY(sink_.write_plain("<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n"));
+    const RunSummary& summary = event.summary;
+    Document& document = *document_;
+    std::lock_guard guard(document.lock);
+    if (document.closed) {
+        return summary.verdict();
+    }
+    document.closed = true;
+    const auto [running, not_started] = document.unfinished();
+    GOLDEN_TRY(document.write({summary.total, summary.failed, running, summary.ignored + not_started, summary.run_time},
+                              kFailFastStop));
     return summary.verdict();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,29 +34,29 @@ std::string iso8601_utc(std::chrono::system_clock::time_point time);
 // The message a failure carries: the first line of what the case's failure report said.
 std::string failure_message(const TestOutcome& outcome, const std::optional<TestFailure>& failure);
 
+// The document is written whole at the run's end. A run that ends before its tests do still leaves
+// a whole document: at --fail-fast's stop, and when the process ends early (an output error, a
+// fatal error, a signal or a console event) through the abnormal-end task the report registers when
+// the run starts (platform/abnormal_end.h). Then the tests that finished have their results, those
+// still running an <error> that names what ended the run, and those never started are skipped.
 class JunitResultsFileReport final : public RunReport {
 public:
     // `show_output`: a passed test's element carries its captured output too.
     JunitResultsFileReport(std::unique_ptr<OutputStream> out, std::string host_name, bool show_output);
 
     platform::Status run_started(const RunStarted& event) override;
+    platform::Status test_started(const TestStarted& event) override;
     platform::Status test_finished(const TestFinished& event) override;
     platform::Result<bool> run_finished(const RunFinished& event) override;
 
 private:
-    // One <testcase> element: its opening, made when its test ends, then the test's output as
-    // character data when the element shows it, and its closing.
-    struct TestCaseElement {
-        std::string opening;
-        CapturedOutput output;
-        std::string closing;
-    };
+    struct Document;
 
-    ReportSink sink_;
-    std::string host_name_;
-    bool show_output_;
-    std::chrono::system_clock::time_point started_;
-    std::vector<TestCaseElement> elements_;
+    // Shared with the abnormal-end task, which may complete it on another thread. A run that started
+    // and did not finish leaves the task registered when the report goes, holding the document: the
+    // process is ending early, and the task completes the file then.
+    std::shared_ptr<Document> document_;
+    std::optional<std::uint64_t> abnormal_end_task_;
 };
 
 }  // namespace golden

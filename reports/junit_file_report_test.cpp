@@ -9,9 +9,11 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/abnormal_end.h"
 #include "platform/files.h"
 #include "platform/temp_dir.h"
 #include "reports/json_report.h"
@@ -232,6 +234,120 @@ TEST(JunitResultsFile, DocumentCarriesTimesMessagesOutputAndSkippedCases) {
         "<![CDATA[left < right ]]]]><![CDATA[> \xEF\xBF\xBD]]>&#xA;<![CDATA[]]></failure></testcase>\n"
         "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
     EXPECT_NE(text.find("hostname=\"build-host &amp; co\""), std::string::npos) << text;
+}
+
+// ---- A run that ends before its tests do ---------------------------------------------------------
+
+// Three tests planned in this order: the first finishes, the second is still running, the third
+// never starts.
+class UnfinishedRun : public ::testing::Test {
+protected:
+    void start(RunReport& report) {
+        ASSERT_TRUE(report.run_started({3, std::nullopt, planned_}));
+        ASSERT_TRUE(report.test_started({entries_[0]}));
+        ASSERT_TRUE(report.test_started({entries_[1]}));
+        ASSERT_TRUE(report.test_finished({.entry = entries_[0], .outcome = first_outcome_}));
+    }
+
+    // The document with every time masked: a test still running has run for some time.
+    std::string document() const {
+        return std::regex_replace(masked(text_), std::regex(R"(time="[0-9.]+")"), "time=\"T\"");
+    }
+
+    static std::string unfinished_document(std::string_view counts, std::string_view first_element,
+                                           std::string_view why) {
+        const std::string suite_counts = "tests=\"3\" " + std::string(counts) + " time=\"T\"";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"golden_vell\" " + suite_counts +
+               ">\n<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" " + suite_counts +
+               " timestamp=\"STARTED\" hostname=\"HOST\">\n" + std::string(first_element) +
+               "<testcase classname=\"integration\" name=\"golden_deliver\" time=\"T\"><error message=\"" +
+               std::string(why) +
+               " before this test finished\" type=\"interrupted\"/></testcase>\n"
+               "<testcase classname=\"integration\" name=\"golden_stop_all\" time=\"T\"><skipped message=\"not run: " +
+               std::string(why) + "\"/></testcase>\n<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
+    }
+
+    std::unique_ptr<JunitResultsFileReport> report() {
+        return std::make_unique<JunitResultsFileReport>(std::make_unique<SharedStringStream>(text_), "host", false);
+    }
+
+    const std::vector<TestEntry> entries_{entry_named("golden_setup"), entry_named("golden_deliver"),
+                                          entry_named("golden_stop_all")};
+    const std::vector<const TestEntry*> planned_{&entries_[0], &entries_[1], &entries_[2]};
+    TestOutcome first_outcome_ = TestOutcome::ok();
+    std::string text_;
+};
+
+constexpr std::string_view kPassedSetup = "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>\n";
+
+TEST_F(UnfinishedRun, FailFastStopLeavesRunningTestsAsErrorsAndTheOthersSkipped) {
+    first_outcome_ = TestOutcome::failed();
+    const auto file = report();
+    start(*file);
+    RunSummary summary;
+    summary.total = 3;
+    summary.failed = 1;
+    const platform::Result<bool> verdict = file->run_finished({summary});
+    ASSERT_TRUE(verdict);
+    EXPECT_FALSE(verdict.value());
+
+    EXPECT_EQ(document(), unfinished_document(
+                              "failures=\"1\" errors=\"1\" skipped=\"1\"",
+                              "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\">"
+                              "<failure message=\"test failed\" type=\"assert\"><![CDATA[]]></failure></testcase>\n",
+                              "the run stopped at a failure (--fail-fast)"));
+    // The document is whole: nothing is left for an abnormal end to add.
+    const std::string finished = text_;
+    platform::run_abnormal_end_tasks({"SIGTERM"});
+    EXPECT_EQ(text_, finished);
+}
+
+// The process ends before the run does: the report went without finishing (an output error), or
+// is still there (a signal). Either way the abnormal end completes the document, once.
+TEST_F(UnfinishedRun, AbnormalEndCompletesTheDocumentNamingWhatEndedTheRun) {
+    struct Ending {
+        std::string request;
+        std::string why;
+        bool report_kept;
+    };
+    for (const Ending& ending : {Ending{"SIGTERM", "the run was ended by SIGTERM", true},
+                                 Ending{"Ctrl-C", "the run was ended by Ctrl-C", false},
+                                 Ending{"", "the run ended early on an error", false}}) {
+        SCOPED_TRACE(ending.why);
+        text_.clear();
+        auto file = report();
+        start(*file);
+        if (!ending.report_kept) {
+            file.reset();
+        }
+        EXPECT_EQ(text_, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+        platform::run_abnormal_end_tasks({ending.request});
+        const std::string completed = text_;
+        platform::run_abnormal_end_tasks({"SIGHUP"});
+
+        EXPECT_EQ(document(),
+                  unfinished_document("failures=\"0\" errors=\"1\" skipped=\"1\"", kPassedSetup, ending.why));
+        EXPECT_EQ(text_, completed);
+    }
+}
+
+TEST_F(UnfinishedRun, FinishedRunLeavesNothingForAnAbnormalEnd) {
+    const auto file = report();
+    start(*file);
+    ASSERT_TRUE(file->test_finished({.entry = entries_[1], .outcome = TestOutcome::ok()}));
+    ASSERT_TRUE(file->test_started({entries_[2]}));
+    ASSERT_TRUE(file->test_finished({.entry = entries_[2], .outcome = TestOutcome::ok()}));
+    RunSummary summary;
+    summary.total = 3;
+    summary.passed = 3;
+    ASSERT_TRUE(file->run_finished({summary}));
+    const std::string finished = text_;
+
+    platform::run_abnormal_end_tasks({"SIGTERM"});
+    EXPECT_EQ(text_, finished);
+    EXPECT_EQ(finished.find("<error"), std::string::npos) << finished;
+    EXPECT_NE(finished.find("errors=\"0\" skipped=\"0\""), std::string::npos) << finished;
 }
 
 }  // namespace

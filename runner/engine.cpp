@@ -312,8 +312,13 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     summary.filtered_out = entries.size() - selected.size();
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
     summary.total = selected.size();
-    GOLDEN_TRY(report.run_started({summary.total, seed}));
     const std::vector<std::size_t> order = start_order(selected, seed);
+    std::vector<const TestEntry*> planned;
+    planned.reserve(order.size());
+    for (const std::size_t run_id : order) {
+        planned.push_back(&selected[run_id]);
+    }
+    GOLDEN_TRY(report.run_started({summary.total, seed, planned}));
 
     RunExecution execution(options, report, summary, settings, std::move(selected));
     GOLDEN_TRY(execution.run(order, workers));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,9 @@ struct RunStarted {
     std::size_t test_count = 0;
     // Present only when the run is shuffled.
     std::optional<std::uint64_t> shuffle_seed;
+    // The tests of the run in the order they start: a report that must account for every test,
+    // those the run never gets to included, copies what it needs of them.
+    std::span<const TestEntry* const> tests = {};
 };
 
 struct TestStarted {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -70,20 +71,48 @@ std::vector<TestEntry> keep_shard(std::vector<TestEntry> entries, const TestShar
     return kept;
 }
 
-std::optional<std::string> announce_sharding_support(const platform::EnvLookup& env) {
-    const std::optional<std::string> path = env(kShardStatusFileVariable);
+namespace {
+
+// The file a variable of the protocol names, touched: its path when the variable is set, or the
+// message of the error line that ends the process when it cannot be created or touched.
+struct TouchedFile {
+    std::optional<std::filesystem::path> path;
+    std::optional<std::string> refusal;
+};
+
+TouchedFile touch_named_file(const platform::EnvLookup& env, const char* variable) {
+    const std::optional<std::string> path = env(variable);
     if (!path) {
-        return std::nullopt;
+        return {};
     }
-    const std::string shown = std::string(kShardStatusFileVariable) + " `" + platform::decode_utf8_lossy(*path) + "`";
-    const std::optional<std::filesystem::path> file = platform::path_from_bytes(*path);
+    const std::string shown = std::string(variable) + " `" + platform::decode_utf8_lossy(*path) + "`";
+    std::optional<std::filesystem::path> file = platform::path_from_bytes(*path);
     if (!file) {
-        return "cannot create or touch " + shown + ": it names no path on this system";
+        return {std::nullopt, "cannot create or touch " + shown + ": it names no path on this system"};
     }
     if (auto touched = platform::touch_file(*file); !touched) {
-        return "cannot create or touch " + shown + ": " + touched.error().message();
+        return {std::nullopt, "cannot create or touch " + shown + ": " + touched.error().message()};
     }
-    return std::nullopt;
+    return {std::move(file), std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::string> announce_sharding_support(const platform::EnvLookup& env) {
+    return touch_named_file(env, kShardStatusFileVariable).refusal;
+}
+
+std::optional<std::string> PrematureExitFile::create(const platform::EnvLookup& env) {
+    TouchedFile touched = touch_named_file(env, kPrematureExitFileVariable);
+    path_ = std::move(touched.path);
+    return touched.refusal;
+}
+
+void PrematureExitFile::remove() {
+    if (path_) {
+        std::error_code ignored;
+        std::filesystem::remove(*path_, ignored);
+    }
 }
 
 void apply_test_bridge_filter(RunOptions& options, const platform::EnvLookup& env) {

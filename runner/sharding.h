@@ -4,6 +4,8 @@
 //   TEST_TOTAL_SHARDS, TEST_SHARD_INDEX  this process runs shard INDEX (0-based) of TOTAL
 //   TEST_SHARD_STATUS_FILE               touched at start-up: "this program can shard"
 //   TESTBRIDGE_TEST_ONLY                 the name filter, when the command line gives none
+//   TEST_PREMATURE_EXIT_FILE             made at start-up, removed when the process ends as it
+//                                        should: a file left behind tells of an early end
 //
 // A set variable is never taken for an unset one: the readers below are given every value's bytes
 // (platform::process_environment_bytes), refuse what is not text as they refuse any other value
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ inline constexpr const char* kTotalShardsVariable = "TEST_TOTAL_SHARDS";
 inline constexpr const char* kShardIndexVariable = "TEST_SHARD_INDEX";
 inline constexpr const char* kShardStatusFileVariable = "TEST_SHARD_STATUS_FILE";
 inline constexpr const char* kTestBridgeFilterVariable = "TESTBRIDGE_TEST_ONLY";
+inline constexpr const char* kPrematureExitFileVariable = "TEST_PREMATURE_EXIT_FILE";
 
 struct TestShard {
     std::size_t total = 1;
@@ -42,6 +46,22 @@ std::vector<TestEntry> keep_shard(std::vector<TestEntry> entries, const TestShar
 // Touches the file named by TEST_SHARD_STATUS_FILE, when it is set. When the file cannot be
 // created or touched, returns the message of the error line that ends the process.
 std::optional<std::string> announce_sharding_support(const platform::EnvLookup& env);
+
+// The file that TEST_PREMATURE_EXIT_FILE names. The runner reads a file still there once the process
+// has ended as a run that did not end as it should: a signal, a run cut short by an output error, a
+// fatal error, a crash.
+class PrematureExitFile {
+public:
+    // Creates (or touches) the file when the variable is set. When it cannot, returns the message
+    // of the error line that ends the process.
+    std::optional<std::string> create(const platform::EnvLookup& env);
+    // Removes the file, once the process is ending as it should. One that cannot be removed stays,
+    // and the runner takes the end for an early one: nothing better can be done about it.
+    void remove();
+
+private:
+    std::optional<std::filesystem::path> path_;
+};
 
 // A non-empty TESTBRIDGE_TEST_ONLY becomes the one filter when the command line gave none; one that
 // is not text is a fatal stop.

@@ -53,10 +53,17 @@ void update_exit_golden(const ToolRun& result, std::string_view key) {
         return;
     }
     const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
-    // -1 would read as an exit code, and every later crash would pass.
+    // -1 would read as an exit code, and every later crash would pass; so would bash's 128 plus
+    // the signal's number for a tool that crashed in a shell line.
     if (result.signalled) {
         print_to_standard_error("not updating " + display_text(path) +
                                 ": the tool was ended by a signal, not an exit code\n");
+        return;
+    }
+    if (const std::optional<int> signal = result.shell_reported_signal()) {
+        print_to_standard_error("not updating " + display_text(path) + ": bash exited with " +
+                                std::to_string(result.exit_code()) + ", its status for a command ended by signal " +
+                                std::to_string(*signal) + ", not an exit code\n");
         return;
     }
     if (!exit_golden_holds(path, result.exit_code())) {
@@ -66,7 +73,7 @@ void update_exit_golden(const ToolRun& result, std::string_view key) {
 
 void hint_exit_mismatch(const ToolRun& result, std::string_view key, int expected) {
     // A tool ended by a signal has no exit code to accept; update mode refuses to record it too.
-    if (result.signalled || !golden_diff_from(platform::process_environment_bytes())) {
+    if (result.ended_by_signal() || !golden_diff_from(platform::process_environment_bytes())) {
         return;
     }
     const fs::path path = golden_dir() / (std::string(key) + ".exitcode");

@@ -14,7 +14,8 @@ namespace golden {
 
 // In update mode, an exit-code file that would fail the check (missing, unreadable, not a number,
 // or another code) takes the tool's code, so that the check that follows passes. A tool ended by a
-// signal has no code to record: the file stays as it is, with a line that says so.
+// signal has no code to record, nor has a shell line whose status is bash's for a command ended by
+// a signal (128 plus its number): the file stays as it is, with a line that says so.
 void update_exit_golden(const ToolRun& result, std::string_view key);
 
 // Ahead of an exit check that is about to fail on another code: unless GOLDEN_DIFF is off, names

@@ -1,7 +1,11 @@
 #include "tests/tool_run.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/debug_text.h"
 #include "platform/env.h"
@@ -12,6 +16,7 @@
 #include "tests/golden_update.h"
 #include "tests/project_paths.h"
 #include "tests/shell_word.h"
+#include "tests/tool_output_limit.h"
 #include "tests/tool_time_limit.h"
 
 namespace golden {
@@ -26,6 +31,16 @@ struct ToolTimeLimit {
     std::chrono::milliseconds limit;
 };
 
+// Ends the case at a limit's variable whose value is not such a limit: "{variable} must be a number
+// of {unit} greater than 0 and at most {largest}, such as {examples}; got {value}".
+[[noreturn]] void refuse_limit(std::string_view variable, std::string_view unit, std::uint64_t largest,
+                               std::string_view examples, const std::string& value, const SourcePosition& at) {
+    fail_case(std::string(variable) + " must be a number of " + std::string(unit) + " greater than 0 and at most " +
+                  std::to_string(largest) + ", such as " + std::string(examples) + "; got " +
+                  platform::debug_quoted(platform::decode_utf8_lossy(value)),
+              at);
+}
+
 // Read anew for every run, like VELL_BINARY; unset means no limit. A value that is not a limit
 // ends the case rather than the run, so that every case reports it where it runs the tool.
 std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
@@ -36,37 +51,65 @@ std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
     }
     const std::optional<std::chrono::milliseconds> limit = parse_tool_timeout(*text);
     if (!limit) {
-        fail_case(std::string(kToolTimeoutVariable) + " must be a number of seconds greater than 0 and at most " +
-                      std::to_string(kLongestToolTimeoutSeconds) + ", such as 30 or 0.5; got " +
-                      platform::debug_quoted(platform::decode_utf8_lossy(*text)),
-                  at);
+        refuse_limit(kToolTimeoutVariable, "seconds", kLongestToolTimeoutSeconds, "30 or 0.5", *text, at);
     }
     return ToolTimeLimit{*text, *limit};
 }
 
-platform::ProcessCommand limited(const platform::ProcessCommand& command, const std::optional<ToolTimeLimit>& limit) {
-    platform::ProcessCommand bounded = command;
-    if (limit) {
-        bounded.time_limit = limit->limit;
+// GOLDEN_OUTPUT_LIMIT, read anew for every run; unset means the default bound. A value that is not
+// a bound ends the case, as a malformed time limit does.
+std::uint64_t tool_output_limit(const SourcePosition& at) {
+    const std::optional<std::string> text = platform::env_bytes(kToolOutputLimitVariable);
+    if (!text) {
+        return kDefaultToolOutputLimit;
     }
+    const std::optional<std::uint64_t> limit = parse_tool_output_limit(*text);
+    if (!limit) {
+        refuse_limit(kToolOutputLimitVariable, "bytes", kLargestToolOutputLimit, "1048576", *text, at);
+    }
+    return *limit;
+}
+
+// The limits every tool run gets, both read before the run starts.
+struct RunLimits {
+    std::optional<ToolTimeLimit> time;
+    std::uint64_t output_bytes;
+};
+
+RunLimits run_limits(const SourcePosition& at) { return {tool_time_limit(at), tool_output_limit(at)}; }
+
+platform::ProcessCommand limited(const platform::ProcessCommand& command, const RunLimits& limits) {
+    platform::ProcessCommand bounded = command;
+    if (limits.time) {
+        bounded.time_limit = limits.time->limit;
+    }
+    bounded.output_limit = static_cast<std::size_t>(limits.output_bytes);
     return bounded;
 }
 
-// "`{program} {arguments}` did not finish within {limit} s (GOLDEN_TOOL_TIMEOUT); ...", each word
-// quoted as a shell would need it.
-std::string timed_out_text(const platform::ProcessCommand& command, const ToolTimeLimit& limit) {
+// "`{program} {arguments}`", each word quoted as a shell would need it.
+std::string quoted_command(const platform::ProcessCommand& command) {
     std::string text = "`";
     text += shell_word(platform::decode_utf8_lossy(command.program));
     for (const std::string& argument : command.arguments) {
         text += ' ';
         text += shell_word(platform::decode_utf8_lossy(argument));
     }
-    text += "` did not finish within ";
-    text += limit.text;
-    text += " s (";
-    text += kToolTimeoutVariable;
-    text += "); killed it and every process it started";
-    return text;
+    return text + "`";
+}
+
+constexpr std::string_view kKilledTail = "; killed it and every process it started";
+
+// "`{command}` did not finish within {limit} s (GOLDEN_TOOL_TIMEOUT); killed it and ..."
+std::string timed_out_text(const platform::ProcessCommand& command, const ToolTimeLimit& limit) {
+    return quoted_command(command) + " did not finish within " + limit.text + " s (" +
+           std::string(kToolTimeoutVariable) + ")" + std::string(kKilledTail);
+}
+
+// "`{command}` wrote more than {limit} bytes (GOLDEN_OUTPUT_LIMIT); killed it and ..."
+std::string over_limit_text(const platform::ProcessCommand& command, std::uint64_t limit) {
+    return quoted_command(command) + " wrote more than " + std::to_string(limit) + " bytes (" +
+           std::string(kToolOutputLimitVariable) + ")" + std::string(kKilledTail);
 }
 
 // Before the report of a tool that could not be run: which path was tried, where that path came
@@ -115,9 +158,19 @@ ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
     return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
 }
 
+std::optional<int> ToolRun::shell_reported_signal() const {
+    constexpr int kSignalledBase = 128;
+    if (!shell_line || signalled || status <= kSignalledBase ||
+        status > kSignalledBase + platform::highest_signal_number()) {
+        return std::nullopt;
+    }
+    return status - kSignalledBase;
+}
+
 ToolCommand shell_command(const SandboxHome& home, std::string line) {
     return ToolCommand{
-        platform::ProcessCommand{"bash", {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())}};
+        platform::ProcessCommand{"bash", {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())},
+        true};
 }
 
 std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
@@ -126,22 +179,25 @@ std::string echo_into_tool(std::string_view echoed, std::string_view tool_argume
 }
 
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at) {
-    const std::optional<ToolTimeLimit> limit = tool_time_limit(at);
-    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limit));
+    const RunLimits limits = run_limits(at);
+    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (!output) {
         hint_tool_not_started(command.process);
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();
     if (finished.timed_out) {
-        fail_case(std::string(message) + ": " + timed_out_text(command.process, *limit), at);
+        fail_case(std::string(message) + ": " + timed_out_text(command.process, *limits.time), at);
+    }
+    if (finished.output_limit_exceeded) {
+        fail_case(std::string(message) + ": " + over_limit_text(command.process, limits.output_bytes), at);
     }
     return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
-                   finished.signalled};
+                   finished.signalled, command.shell_line};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
-    static_cast<void>(platform::run_process(limited(command.process, tool_time_limit(at))));
+    static_cast<void>(platform::run_process(limited(command.process, run_limits(at))));
 }
 
 }  // namespace golden

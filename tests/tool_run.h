@@ -1,10 +1,12 @@
 // Running the tool: one prepared invocation (directly, or through bash -c when a case pipes text
-// into it), and how the run ended. A run that cannot be started, or that outlasts the
-// GOLDEN_TOOL_TIMEOUT limit, ends the case at the case's call; a tool that cannot be started gets
+// into it), and how the run ended. A run that cannot be started, that outlasts the
+// GOLDEN_TOOL_TIMEOUT limit or that writes more than the GOLDEN_OUTPUT_LIMIT bound (default
+// 256 MiB) ends the case at the case's call; a tool that cannot be started gets
 // a hint before that report naming the path tried and where it came from, unless GOLDEN_DIFF is off.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,8 @@ std::filesystem::path tool_path(const SourcePosition& at = SourcePosition::here(
 // One prepared invocation; the case appends the tool's arguments one by one.
 struct ToolCommand {
     platform::ProcessCommand process;
+    // Run through bash -c: its exit status speaks for the last command of the line.
+    bool shell_line = false;
 
     ToolCommand&& arg(std::string argument) && {
         process.arguments.push_back(std::move(argument));
@@ -39,9 +43,15 @@ struct ToolRun {
     std::string standard_output;
     std::string standard_error;
     bool signalled = false;
+    bool shell_line = false;
 
     int exit_code() const { return status; }
     std::string stderr_text() const;
+    // The signal that bash says ended the last command of a shell line: bash exits with 128 plus
+    // its number. Nothing for a run that is not a shell line, or whose status is no such number.
+    std::optional<int> shell_reported_signal() const;
+    // Ended by a signal, directly or as bash reports it: there is no exit code of the tool's own.
+    bool ended_by_signal() const { return signalled || shell_reported_signal().has_value(); }
 };
 
 ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at = SourcePosition::here());
@@ -55,7 +65,7 @@ std::string echo_into_tool(std::string_view echoed, std::string_view tool_argume
 // Runs the command to its end; on failure the case ends with "{message}: {reason}".
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at = SourcePosition::here());
 
-// A run out of time is killed all the same; only its failure is ignored.
+// A run out of time or over the output bound is killed all the same; only its failure is ignored.
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at = SourcePosition::here());
 
 }  // namespace golden
