@@ -73,7 +73,7 @@ std::string exit_position(std::string_view result, std::string_view key) {
     return suite_position("check_exit(" + std::string(result) + ", \"" + std::string(key) + "\")");
 }
 
-std::string list_output_position() { return suite_position("GOLDEN_CHECK_EQ(listed.standard_output"); }
+std::string list_output_position() { return suite_position(R"(check_stdout(listed, "list_empty"))"); }
 const std::string kListOutputMismatch =
     "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10, 114, 111, 119, 32, 255, "
     "254, 32, 116, 97, 105, 108]\n right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]";
@@ -241,7 +241,7 @@ TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeAndTheCaseGoesOn) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output,
               failed("golden_setup", "updated " + golden_path("setup.exitcode") + "\n",
-                     suite_position("GOLDEN_CHECK(home.path()"),
+                     suite_position("GOLDEN_CHECK_AFTER(set_up, home.path()"),
                      R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"));
     EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "5\n");
 }

@@ -17,4 +17,15 @@ std::string path_text(const fs::path& path) {
     return text;
 }
 
+// A path joined from parts mixes the separators; a hint shows one kind, the one cmd.exe takes.
+std::string hint_path(const fs::path& path) {
+    std::string text = display_text(path);
+    for (char& c : text) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return text;
+}
+
 }  // namespace golden
