@@ -148,8 +148,9 @@ void print_hint(const CaseRuns& record, const std::vector<PendingFailure>& failu
         }
         text += "To accept " + what + ", run:\n" + accept_command_lines(record.case_name);
     } else {
-        text += "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "
-                "that fail.\n";
+        text +=
+            "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "
+            "that fail.\n";
     }
     print_to_standard_error(text);
 }

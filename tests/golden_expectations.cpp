@@ -1,5 +1,6 @@
 #include "tests/golden_expectations.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -30,7 +31,24 @@ std::string parse_int_diagnostic(ParseIntErrorKind kind) {
     return "ParseIntError { kind: " + std::string(kNames[static_cast<std::size_t>(kind)]) + " }";
 }
 
-std::string holding(std::string_view bytes) { return "holds \"" + escape_for_display(bytes) + "\""; }
+// What the file holds, escaped as the diff escapes a line, with its line feeds as "\n" and a byte
+// order mark, which no terminal shows, as "\u{feff}".
+std::string holding(std::string_view bytes) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::string shown;
+    for (std::size_t line_start = 0; line_start <= bytes.size();) {
+        const std::size_t feed = std::min(bytes.find('\n', line_start), bytes.size());
+        shown += escape_for_display(bytes.substr(line_start, feed - line_start));
+        if (feed < bytes.size()) {
+            shown += "\\n";
+        }
+        line_start = feed + 1;
+    }
+    for (std::size_t at = shown.find(kByteOrderMark); at != std::string::npos; at = shown.find(kByteOrderMark, at)) {
+        shown.replace(at, kByteOrderMark.size(), "\\u{feff}");
+    }
+    return "holds \"" + shown + "\"";
+}
 
 }  // namespace
 

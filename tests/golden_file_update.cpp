@@ -67,8 +67,7 @@ std::string cmd_accept_command(const AcceptInvocation& invocation) {
     if (invocation.tool_override) {
         line += cmd_set(kToolOverride, *invocation.tool_override);
     }
-    return line + cmd_set(kUpdateVariable, "1") + "\"" + invocation.program + "\"" + case_arguments(invocation) +
-           "\"";
+    return line + cmd_set(kUpdateVariable, "1") + "\"" + invocation.program + "\"" + case_arguments(invocation) + "\"";
 }
 
 std::string powershell_accept_command(const AcceptInvocation& invocation) {

@@ -24,8 +24,7 @@ CheckFailure without_golden_value(const GoldenValue<Value>& golden, std::string 
                                   const SourcePosition& at) {
     return {hint_path(golden.path) + " " + golden.trouble + ".\n",
             [message = golden.failure_message, at] { fail_case(message, at); },
-            GoldenFix{golden.path, std::move(bytes), std::move(what)},
-            std::nullopt};
+            GoldenFix{golden.path, std::move(bytes), std::move(what)}, std::nullopt};
 }
 
 }  // namespace
@@ -46,8 +45,7 @@ void check_exit(const ToolRun& result, std::string_view key, const SourcePositio
                    [actual = result.exit_code(), expected = *golden.value, key = std::string(key), at] {
                        fail_equal(actual, expected, "exit code mismatch for " + key, at);
                    },
-                   GoldenFix{golden.path, code, "the new exit code"},
-                   std::nullopt};
+                   GoldenFix{golden.path, code, "the new exit code"}, std::nullopt};
     } else {
         failure = without_golden_value(golden, code, "the exit code in " + path, at);
     }
@@ -75,13 +73,12 @@ void check_stdout(const ToolRun& result, std::string_view key, const SourcePosit
     if (golden_diff_from(platform::process_environment_bytes())) {
         mismatch = output_mismatch(*golden.value, result.standard_output, display_text(golden.path));
     }
-    case_runs::fail_check(
-        result.run_number,
-        {std::move(mismatch),
-         [actual = result.standard_output, expected = *golden.value, at] {
-             fail_equal_bytes(actual, expected, std::nullopt, at);
-         },
-         GoldenFix{golden.path, result.standard_output, "the actual output"}, std::nullopt});
+    case_runs::fail_check(result.run_number,
+                          {std::move(mismatch),
+                           [actual = result.standard_output, expected = *golden.value, at] {
+                               fail_equal_bytes(actual, expected, std::nullopt, at);
+                           },
+                           GoldenFix{golden.path, result.standard_output, "the actual output"}, std::nullopt});
 }
 
 void check_stderr_contains(const ToolRun& result, std::string_view marker, std::string_view message,
@@ -90,10 +87,9 @@ void check_stderr_contains(const ToolRun& result, std::string_view marker, std::
     if (text.find(marker) != std::string::npos) {
         return;
     }
-    case_runs::fail_check(result.run_number,
-                          {"standard error lacks \"" + escape_for_display(marker) + "\".\n",
-                           [report = std::string(message) + text, at] { fail_check(report, at); }, std::nullopt,
-                           std::nullopt});
+    case_runs::fail_check(result.run_number, {"standard error lacks \"" + escape_for_display(marker) + "\".\n",
+                                              [report = std::string(message) + text, at] { fail_check(report, at); },
+                                              std::nullopt, std::nullopt});
 }
 
 void check_after_run(const ToolRun& result, bool holds, std::string_view condition, const SourcePosition& at) {

@@ -28,4 +28,5 @@ void check_after_run(const ToolRun& result, bool holds, std::string_view conditi
 }  // namespace golden
 
 // check_after_run positioned at the macro's name, with the condition's source text.
-#define GOLDEN_CHECK_AFTER(result, condition) ::golden::check_after_run(result, static_cast<bool>(condition), #condition)
+#define GOLDEN_CHECK_AFTER(result, condition) \
+    ::golden::check_after_run(result, static_cast<bool>(condition), #condition)

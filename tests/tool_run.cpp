@@ -98,8 +98,8 @@ std::size_t record_run(const ToolCommand& command, const ToolRun& result) {
     if (!result.signalled) {
         exit_code = result.exit_code();
     }
-    return case_runs::add_run({command.process, exit_code, stream_excerpt(result.standard_output),
-                               stream_excerpt(result.standard_error)});
+    return case_runs::add_run(
+        {command.process, exit_code, stream_excerpt(result.standard_output), stream_excerpt(result.standard_error)});
 }
 
 }  // namespace
@@ -129,8 +129,8 @@ ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
 
 ToolCommand shell_command(const SandboxHome& home, std::string line) {
     case_runs::settle();
-    return ToolCommand{
-        platform::ProcessCommand{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())}};
+    return ToolCommand{platform::ProcessCommand{
+        std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())}};
 }
 
 std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
@@ -163,8 +163,8 @@ void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
         platform::run_process(limited(command.process, tool_time_limit(at)));
     if (output && !output.value().timed_out) {
         const platform::ProcessOutput& finished = output.value();
-        record_run(command, ToolRun{finished.exit_code, finished.standard_output, finished.standard_error,
-                                    finished.signalled});
+        record_run(command,
+                   ToolRun{finished.exit_code, finished.standard_output, finished.standard_error, finished.signalled});
     }
 }
 
