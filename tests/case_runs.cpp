@@ -78,6 +78,9 @@ std::string stream_section(std::string_view name, const StreamExcerpt& excerpt) 
 }
 
 std::string runs_text(const CaseRuns& record) {
+    if (record.runs.empty()) {
+        return {};
+    }
     std::string text = "The runs of " + record.case_name + " so far:\n";
     for (std::size_t index = 0; index < record.runs.size(); ++index) {
         const RecordedRun& run = record.runs[index];
@@ -248,7 +251,7 @@ void hint_before_run_failure(std::string_view hint) {
         return;
     }
     std::string text(hint);
-    if (running_case != nullptr && !running_case->runs.empty()) {
+    if (running_case != nullptr) {
         text += runs_text(*running_case);
     }
     print_to_standard_error(text);
