@@ -642,6 +642,26 @@ TEST_F(SuiteUpdate, OutputDifferingOnlyInLineEndingsSaysSo) {
     EXPECT_EQ(plain.standard_output, failed("golden_list_empty", "", list_output_position(), report));
 }
 
+// A temporary folder that does not exist: the folder, the variable that named it and the reason.
+TEST_F(SuiteUpdate, HomeThatCannotBeMadeNamesItsFolderAndVariable) {
+    const std::string missing = (homes_.path() / "missing").string();
+    const std::string report =
+        "an operation expected to succeed returned an error: Os { code: 2, kind: NotFound, "
+        "message: \"No such file or directory\" }";
+    const std::vector<std::string> arguments = {"-u", "CI", GOLDEN_VELL_E2E_PATH, "--exact", "golden_setup"};
+    const Execution run = run_executable("env", arguments, {{"TMPDIR", missing}});
+    EXPECT_EQ(mask_run_details(run.standard_output),
+              failed("golden_setup",
+                     "could not make a sandbox home in " + missing +
+                         ", the temporary folder TMPDIR names: No such file or directory (os error 2).\nSet TMPDIR "
+                         "to a folder that exists and has room.\n",
+                     case_position("golden_setup", "SandboxHome::create()"), report));
+
+    const Execution plain = run_executable("env", arguments, {{"TMPDIR", missing}, {"GOLDEN_DIFF", "0"}});
+    EXPECT_EQ(mask_run_details(plain.standard_output),
+              failed("golden_setup", "", case_position("golden_setup", "SandboxHome::create()"), report));
+}
+
 TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.standard_output,

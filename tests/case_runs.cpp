@@ -246,7 +246,7 @@ void fail_check(std::size_t run_number, CheckFailure failure) {
     running_case->pending.push_back({run_number, std::move(failure)});
 }
 
-void hint_before_run_failure(std::string_view hint) {
+void hint_before_failure(std::string_view hint) {
     if (!golden_diff_from(platform::process_environment_bytes())) {
         return;
     }

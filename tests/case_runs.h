@@ -94,9 +94,10 @@ void fail_check(std::size_t run_number, CheckFailure failure);
 // Whether checks are judged together, read anew: hints or update mode on, in a running case.
 bool judging_together();
 
-// Before a report that a run could not be made (the tool did not start, or ran out of time), and
-// unless hints are off: the lines of `hint`, then every run of the case so far.
-void hint_before_run_failure(std::string_view hint);
+// Before the report of a failure that is not a check (a tool that did not start or ran out of
+// time, a home that could not be made), and unless hints are off: the lines of `hint`, then every
+// run of the case so far.
+void hint_before_failure(std::string_view hint);
 
 }  // namespace case_runs
 

@@ -6,6 +6,7 @@
 #include "platform/io_error.h"
 #include "platform/json_string.h"
 #include "platform/utf8.h"
+#include "tests/case_runs.h"
 #include "tests/expected_success.h"
 #include "tests/project_paths.h"
 
@@ -20,6 +21,29 @@ platform::Status directory_status(const std::error_code& error) {
         return platform::IoError::from_os(error.value());
     }
     return {};
+}
+
+// Before the report of a home that could not be made.
+void hint_home_not_made(const platform::IoError& error) {
+    const TempFolder folder = temp_folder();
+    case_runs::hint_before_failure("could not make a sandbox home in " + folder.path + ", the temporary folder " +
+                                   folder.chosen_by + ": " + error.message() + ".\nSet " + folder.variable +
+                                   " to a folder that exists and has room.\n");
+}
+
+template <typename T>
+T made(platform::Result<T> result, const SourcePosition& at) {
+    if (!result) {
+        hint_home_not_made(result.error());
+    }
+    return succeeded(std::move(result), at);
+}
+
+void made(const platform::Status& status, const SourcePosition& at) {
+    if (!status) {
+        hint_home_not_made(status.error());
+    }
+    succeeded(status, at);
 }
 
 }  // namespace
@@ -39,14 +63,14 @@ std::string settings_json(std::string_view tool_text) {
 }
 
 SandboxHome SandboxHome::create(const SourcePosition& at) {
-    platform::TempDir dir = succeeded(platform::TempDir::create(), at);
+    platform::TempDir dir = made(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
     std::error_code error;
     fs::create_directories(claude_dir, error);
-    succeeded(directory_status(error), at);
+    made(directory_status(error), at);
     // JSON is text: a path that is not valid UTF-8 appears in its display form.
     const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path()));
-    succeeded(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)), at);
+    made(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)), at);
     return SandboxHome(std::move(dir));
 }
 

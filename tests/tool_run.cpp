@@ -143,12 +143,12 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
     const std::optional<ToolTimeLimit> limit = tool_time_limit(at);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limit));
     if (!output) {
-        case_runs::hint_before_run_failure(not_started_hint(command.process));
+        case_runs::hint_before_failure(not_started_hint(command.process));
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();
     if (finished.timed_out) {
-        case_runs::hint_before_run_failure({});
+        case_runs::hint_before_failure({});
         fail_case(std::string(message) + ": " + timed_out_text(command.process, *limit), at);
     }
     ToolRun result{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
