@@ -101,6 +101,16 @@ std::optional<std::size_t> unsuccessful_earlier_run(const CaseRuns& record, std:
     return std::nullopt;
 }
 
+// Whether a failed check waits for the run's others, read anew: hints or update mode on, in a
+// running case.
+bool judging_together() {
+    if (running_case == nullptr) {
+        return false;
+    }
+    const platform::EnvLookup environment = platform::process_environment_bytes();
+    return golden_diff_from(environment) || golden_update_from(environment).requested();
+}
+
 bool has_fix(const PendingFailure& pending) { return pending.failure.fix.has_value(); }
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
@@ -228,14 +238,6 @@ std::size_t add_run(RecordedRun run) {
     }
     running_case->runs.push_back(std::move(run));
     return running_case->runs.size();
-}
-
-bool judging_together() {
-    if (running_case == nullptr) {
-        return false;
-    }
-    const platform::EnvLookup environment = platform::process_environment_bytes();
-    return golden_diff_from(environment) || golden_update_from(environment).requested();
 }
 
 void fail_check(std::size_t run_number, CheckFailure failure) {

@@ -91,9 +91,6 @@ std::size_t add_run(RecordedRun run);
 // on, else waits for settle().
 void fail_check(std::size_t run_number, CheckFailure failure);
 
-// Whether checks are judged together, read anew: hints or update mode on, in a running case.
-bool judging_together();
-
 // Before the report of a failure that is not a check (a tool that did not start or ran out of
 // time, a home that could not be made), and unless hints are off: the lines of `hint`, then every
 // run of the case so far.

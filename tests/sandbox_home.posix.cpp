@@ -1,5 +1,5 @@
-#include "platform/env.h"
 #include "tests/sandbox_home.h"
+#include "platform/env.h"
 #include "tests/unified_diff.h"
 
 namespace golden {

@@ -93,13 +93,13 @@ std::string not_started_hint(const platform::ProcessCommand& command) {
     return {};
 }
 
-std::size_t record_run(const ToolCommand& command, const ToolRun& result) {
+std::size_t record_run(const ToolCommand& command, const platform::ProcessOutput& output) {
     std::optional<int> exit_code;
-    if (!result.signalled) {
-        exit_code = result.exit_code();
+    if (!output.signalled) {
+        exit_code = output.exit_code;
     }
     return case_runs::add_run(
-        {command.process, exit_code, stream_excerpt(result.standard_output), stream_excerpt(result.standard_error)});
+        {command.process, exit_code, stream_excerpt(output.standard_output), stream_excerpt(output.standard_error)});
 }
 
 }  // namespace
@@ -151,10 +151,9 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
         case_runs::hint_before_failure({});
         fail_case(std::string(message) + ": " + timed_out_text(command.process, *limit), at);
     }
-    ToolRun result{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
-                   finished.signalled};
-    result.run_number = record_run(command, result);
-    return result;
+    const std::size_t run_number = record_run(command, finished);
+    return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
+                   finished.signalled, run_number};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
@@ -162,9 +161,7 @@ void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
     platform::Result<platform::ProcessOutput> output =
         platform::run_process(limited(command.process, tool_time_limit(at)));
     if (output && !output.value().timed_out) {
-        const platform::ProcessOutput& finished = output.value();
-        record_run(command,
-                   ToolRun{finished.exit_code, finished.standard_output, finished.standard_error, finished.signalled});
+        record_run(command, output.value());
     }
 }
 
