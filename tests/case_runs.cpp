@@ -101,16 +101,6 @@ std::optional<std::size_t> unsuccessful_earlier_run(const CaseRuns& record, std:
     return std::nullopt;
 }
 
-// Whether a failed check waits for the run's others, read anew: hints or update mode on, in a
-// running case.
-bool judging_together() {
-    if (running_case == nullptr) {
-        return false;
-    }
-    const platform::EnvLookup environment = platform::process_environment_bytes();
-    return golden_diff_from(environment) || golden_update_from(environment).requested();
-}
-
 bool has_fix(const PendingFailure& pending) { return pending.failure.fix.has_value(); }
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
@@ -123,7 +113,7 @@ bool accept_in_update_mode(const GoldenUpdate& update, const std::vector<Pending
         bool all_written = true;
         for (const PendingFailure& pending : failures) {
             const GoldenFix& fix = *pending.failure.fix;
-            all_written = update_golden_file(update, fix.path, display_text(fix.path), fix.bytes) && all_written;
+            all_written = update_golden_file(update, fix.path, display_text(fix.path), *fix.bytes) && all_written;
         }
         return all_written;
     }
@@ -132,7 +122,7 @@ bool accept_in_update_mode(const GoldenUpdate& update, const std::vector<Pending
         if (failure.not_updating) {
             print_to_standard_error(*failure.not_updating);
         } else if (failure.fix && update.mode == UpdateMode::refused) {
-            update_golden_file(update, failure.fix->path, display_text(failure.fix->path), failure.fix->bytes);
+            update_golden_file(update, failure.fix->path, display_text(failure.fix->path), *failure.fix->bytes);
         } else if (failure.fix) {
             print_to_standard_error("not updating " + display_text(failure.fix->path) +
                                     ": another check of this run fails, which no golden file records: " +
@@ -220,7 +210,7 @@ void settle() {
     if (running_case == nullptr || running_case->pending.empty()) {
         return;
     }
-    const std::vector<PendingFailure> failures = std::exchange(running_case->pending, {});
+    std::vector<PendingFailure> failures = std::exchange(running_case->pending, {});
     const platform::EnvLookup environment = platform::process_environment_bytes();
     const GoldenUpdate update = golden_update_from(environment);
     if (update.requested() && accept_in_update_mode(update, failures)) {
@@ -229,7 +219,10 @@ void settle() {
     if (golden_diff_from(environment)) {
         print_hint(*running_case, failures);
     }
-    failures.front().failure.report();
+    // The hint's texts and the files (a diff, an output) are let go before the report is made.
+    const std::function<void()> report = std::move(failures.front().failure.report);
+    failures.clear();
+    report();
 }
 
 std::size_t add_run(RecordedRun run) {
@@ -240,8 +233,16 @@ std::size_t add_run(RecordedRun run) {
     return running_case->runs.size();
 }
 
+bool judged_together() {
+    if (running_case == nullptr) {
+        return false;
+    }
+    const platform::EnvLookup environment = platform::process_environment_bytes();
+    return golden_diff_from(environment) || golden_update_from(environment).requested();
+}
+
 void fail_check(std::size_t run_number, CheckFailure failure) {
-    if (!judging_together()) {
+    if (!judged_together()) {
         failure.report();
         return;
     }

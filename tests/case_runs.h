@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ namespace golden {
 // A golden file that would make a failed check pass, with what the accept command calls it.
 struct GoldenFix {
     std::filesystem::path path;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes;  // shared with the check's report: an output may be large
     std::string what;  // "the new exit code", "the actual output", "tests/golden/vell/x.exitcode"
 };
 
@@ -86,6 +87,10 @@ void settle();
 
 // Numbers the run (from 1) and keeps it for the hints.
 std::size_t add_run(RecordedRun run);
+
+// Whether a failed check waits for the run's other checks, read anew: hints or update mode on, in a
+// running case.
+bool judged_together();
 
 // A failed check on run `run_number`: ends the case at once when neither hints nor update mode are
 // on, else waits for settle().

@@ -1,5 +1,6 @@
 #include "tests/suite_checks.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -24,7 +25,8 @@ CheckFailure without_golden_value(const GoldenValue<Value>& golden, std::string 
                                   const SourcePosition& at) {
     return {hint_path(golden.path) + " " + golden.trouble + ".\n",
             [message = golden.failure_message, at] { fail_case(message, at); },
-            GoldenFix{golden.path, std::move(bytes), std::move(what)}, std::nullopt};
+            GoldenFix{golden.path, std::make_shared<const std::string>(std::move(bytes)), std::move(what)},
+            std::nullopt};
 }
 
 }  // namespace
@@ -45,7 +47,8 @@ void check_exit(const ToolRun& result, std::string_view key, const SourcePositio
                    [actual = result.exit_code(), expected = *golden.value, key = std::string(key), at] {
                        fail_equal(actual, expected, "exit code mismatch for " + key, at);
                    },
-                   GoldenFix{golden.path, code, "the new exit code"}, std::nullopt};
+                   GoldenFix{golden.path, std::make_shared<const std::string>(code), "the new exit code"},
+                   std::nullopt};
     } else {
         failure = without_golden_value(golden, code, "the exit code in " + path, at);
     }
@@ -59,9 +62,13 @@ void check_exit(const ToolRun& result, std::string_view key, const SourcePositio
 }
 
 void check_stdout(const ToolRun& result, std::string_view key, const SourcePosition& at) {
-    const GoldenValue<std::string> golden = expected_stdout(key);
+    GoldenValue<std::string> golden = expected_stdout(key);
     if (golden.value == result.standard_output) {
         return;
+    }
+    // Reported at once, the report is made from the run's own bytes: a large output is not copied.
+    if (golden.value && !case_runs::judged_together()) {
+        fail_equal_bytes(result.standard_output, *golden.value, std::nullopt, at);
     }
     if (!golden.value) {
         case_runs::fail_check(result.run_number, without_golden_value(golden, result.standard_output,
@@ -73,12 +80,14 @@ void check_stdout(const ToolRun& result, std::string_view key, const SourcePosit
     if (golden_diff_from(platform::process_environment_bytes())) {
         mismatch = output_mismatch(*golden.value, result.standard_output, display_text(golden.path));
     }
-    case_runs::fail_check(result.run_number,
-                          {std::move(mismatch),
-                           [actual = result.standard_output, expected = *golden.value, at] {
-                               fail_equal_bytes(actual, expected, std::nullopt, at);
-                           },
-                           GoldenFix{golden.path, result.standard_output, "the actual output"}, std::nullopt});
+    // One copy of the output, for the report and the file alike: the run's own is gone by the time the
+    // case ends with the report.
+    auto actual = std::make_shared<const std::string>(result.standard_output);
+    case_runs::fail_check(result.run_number, {std::move(mismatch),
+                                              [actual, expected = std::move(*golden.value), at] {
+                                                  fail_equal_bytes(*actual, expected, std::nullopt, at);
+                                              },
+                                              GoldenFix{golden.path, actual, "the actual output"}, std::nullopt});
 }
 
 void check_stderr_contains(const ToolRun& result, std::string_view marker, std::string_view message,
