@@ -561,6 +561,19 @@ TEST_F(SuiteUpdate, ToolThatCannotStartIsNamedWithItsOrigin) {
                      position, report_message));
 }
 
+// A VELL_BINARY that is not text is still the path tried: the hint names it, its bytes escaped.
+TEST_F(SuiteUpdate, ToolPathThatIsNotTextIsNamedEscaped) {
+    const Execution run = run_case("golden_setup", {{"VELL_BINARY", (homes_.path() / "missing-\xff").string()}});
+    EXPECT_EQ(run.standard_output,
+              failed("golden_setup",
+                     "could not run the tool at " + homes_.path().string() +
+                         "/missing-\\xff, the path VELL_BINARY names.\nTo run another tool, set "
+                         "VELL_BINARY=/path/to/vell.\n",
+                     suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))"),
+                     "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or "
+                     "directory\" }"));
+}
+
 TEST_F(SuiteUpdate, NoHintsWithDiffOff) {
     root_.write_golden("setup.exitcode", "7\n");
     const Execution exit_run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_DIFF", "0"}}));
