@@ -925,8 +925,9 @@ const std::string kNotADirectory =
 TEST_F(FakeToolFault, TemporaryDirectoryThatIsAFileFailsTheCaseWithItsReport) {
     const fs::path file = scratch_.path() / "not-a-directory";
     write_bytes(file, "x");
-    auto suite = start(
-        {.arguments = {"--exact", "golden_setup", "--test-threads", "1"}, .environment = {{"TMPDIR", file.string()}}});
+    // The report alone: the hint before it, naming the folder and TMPDIR, is the update tests' concern.
+    auto suite = start({.arguments = {"--exact", "golden_setup", "--test-threads", "1"},
+                        .environment = {{"TMPDIR", file.string()}, {"GOLDEN_DIFF", "0"}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
     const std::string position = case_position("golden_setup", "SandboxHome::create()");
     EXPECT_EQ(mask_run_details(suite->standard_output()),

@@ -105,8 +105,8 @@ TEST_F(SuiteTimeout, HangingToolIsKilledWithWhatItStartedAndTheCaseFails) {
 }
 
 TEST_F(SuiteTimeout, ShellFormRunShowsItsCommandAsOneLine) {
-    const Execution run =
-        run_case("golden_deliver", {{"GOLDEN_TOOL_TIMEOUT", "0.5"}, {"FAKE_VELL_HANG_ON", "deliver"}});
+    const Execution run = run_case(
+        "golden_deliver", {{"GOLDEN_TOOL_TIMEOUT", "0.5"}, {"FAKE_VELL_HANG_ON", "deliver"}, {"GOLDEN_DIFF", "0"}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(mask_run_details(run.standard_output),
               failed_run("golden_deliver", suite_position(R"(run(delivery, "deliver failed"))"),
@@ -206,8 +206,10 @@ TEST_F(SuiteTimeout, ToolEndingWithinTheLimitPasses) {
 
 TEST_F(SuiteTimeout, UnsetOrNotReachedTheReportIsTheSame) {
     // A tool that takes 700 ms and leaves out the marker: without a limit, or with one it stays
-    // within, the report is the one the suite has always written.
-    const Environment slow_failing_tool = {{"FAKE_VELL_STDERR", "READY:other"}, {"FAKE_VELL_BACKGROUND_MS", "700"}};
+    // within, the report is the one the suite has always written (the hint before it is the
+    // update tests' concern).
+    const Environment slow_failing_tool = {
+        {"FAKE_VELL_STDERR", "READY:other"}, {"FAKE_VELL_BACKGROUND_MS", "700"}, {"GOLDEN_DIFF", "0"}};
     const std::string expected =
         failed_run("golden_setup", suite_position(R"(check_stderr_contains(set_up, "READY:testid")"),
                    "setup stderr should contain 'READY:testid', got: READY:other");

@@ -75,7 +75,7 @@ std::string exit_position(std::string_view result, std::string_view key) {
     return suite_position("check_exit(" + std::string(result) + ", \"" + std::string(key) + "\")");
 }
 
-std::string list_output_position() { return suite_position("GOLDEN_CHECK_EQ(listed.standard_output"); }
+std::string list_output_position() { return suite_position(R"(check_stdout(listed, "list_empty"))"); }
 const std::string kListOutputMismatch =
     "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10, 114, 111, 119, 32, 255, "
     "254, 32, 116, 97, 105, 108]\n right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]";
@@ -104,20 +104,77 @@ std::string accept_line(std::string_view case_name) {
            std::string(case_name) + " --show-output\n";
 }
 
-// The hint before a failed exit check.
-std::string exit_hint(std::string_view key, int expected, int actual) {
-    return golden_path(std::string(key) + ".exitcode") + " holds exit code " + std::to_string(expected) +
-           "; the tool exited with " + std::to_string(actual) + ".\nTo accept the new exit code, run:\n" +
-           accept_line("golden_" + std::string(key));
+// One stream of a run as a hint shows it: its lines escaped, with the end of a last line
+// without a line feed marked.
+std::string stream_section(std::string_view name, std::string_view bytes, std::string_view lines) {
+    if (bytes.empty()) {
+        return "  " + std::string(name) + ": nothing\n";
+    }
+    return "  " + std::string(name) + ", " + std::to_string(bytes.size()) + " bytes:\n" + std::string(lines);
 }
 
-// The diff of list_empty.stdout as the suite holds it against the odd listing, and the line after.
+// The runs part of a hint, for runs of the default tool in the home the tests mask as {home}.
+struct ShownRun {
+    std::string arguments;
+    int status;
+    std::string output_section;
+    std::string error_section;
+};
+
+std::string runs_section(std::string_view case_name, const std::vector<ShownRun>& runs) {
+    const std::string tool = E2eRoot::default_tool().string();
+    std::string text = "The runs of " + std::string(case_name) + " so far:\n";
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        text += "run " + std::to_string(index + 1) +
+                ": HOME={home} USERPROFILE={home} TUK_HOME={home}/.tuk VELL=" + tool + " LIVE='" + tool + " live' " +
+                runs[index].arguments + "\n  exit status " + std::to_string(runs[index].status) + "\n" +
+                runs[index].output_section + runs[index].error_section;
+    }
+    return text;
+}
+
+const std::string kNoOutput = stream_section("standard output", "", "");
+const std::string kReadyError = stream_section("standard error", "READY:testid\n", "    | READY:testid\n");
+const std::string kListHintError = stream_section(
+    "standard error", kListHint, "    | " + std::string(kListHint) + "\n    \\ No newline at end of file\n");
+
+std::string setup_run(int status, const std::string& error_section = kReadyError) {
+    return runs_section("golden_setup",
+                        {{E2eRoot::default_tool().string() + " setup testid", status, kNoOutput, error_section}});
+}
+
+std::string odd_listing_run() {
+    return runs_section(
+        "golden_list_empty",
+        {{E2eRoot::default_tool().string() + " list", 0,
+          stream_section("standard output", kOddListingBytes,
+                         "    | ID STATUS\\r\n    | row \\xff\\xfe tail\n    \\ No newline at end of file\n"),
+          kListHintError}});
+}
+
+// The hint before a failed exit check of golden_setup, whose tool otherwise did as it should.
+std::string exit_hint(int expected, int actual) {
+    return golden_path("setup.exitcode") + " holds exit code " + std::to_string(expected) + "; the tool exited with " +
+           std::to_string(actual) + ".\n" + setup_run(actual) + "To accept the new exit code, run:\n" +
+           accept_line("golden_setup");
+}
+
+// The diff of list_empty.stdout as the suite holds it against the odd listing.
 std::string odd_listing_diff() {
     return "--- " + golden_path("list_empty.stdout") +
            "\n+++ actual\n@@ -1 +1,2 @@\n-ID STATUS\n+ID STATUS\\r\n+row \\xff\\xfe tail\n"
-           "\\ No newline at end of file\nTo accept the actual output, run:\n" +
+           "\\ No newline at end of file\n";
+}
+
+// The diff, the runs and the command that accepts the odd listing.
+std::string odd_listing_hint() {
+    return odd_listing_diff() + odd_listing_run() + "To accept the actual output, run:\n" +
            accept_line("golden_list_empty");
 }
+
+const std::string kCannotAccept =
+    "Update mode cannot accept this run: it records exit codes and outputs, not the other checks that fail.\n";
+const std::string kMarkerFileFails = "`home.path().join(\".tuk/vellery/testid/ready\").exists()` does not hold.\n";
 
 // Every golden file's bytes and time of last change.
 struct FileState {
@@ -164,8 +221,20 @@ protected:
         }
         environment.emplace_back("TMPDIR", homes_.path().string());
         Execution run = run_executable("env", arguments, environment);
-        run.standard_output = mask_run_details(run.standard_output);
+        run.standard_output = mask_homes(mask_run_details(run.standard_output));
         return run;
+    }
+
+    // Each sandbox home's path, "{homes}/.tmp" and six letters or digits, as "{home}".
+    std::string mask_homes(const std::string& text) const {
+        std::string masked;
+        const std::string prefix = homes_.path().string() + "/.tmp";
+        std::size_t from = 0;
+        for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, from)) {
+            masked += text.substr(from, at - from) + "{home}";
+            from = at + prefix.size() + 6;
+        }
+        return masked + text.substr(from);
     }
 
     static Environment with(Environment environment, const Environment& more) {
@@ -224,34 +293,62 @@ TEST_F(SuiteUpdate, UpdateIsSaidOnStandardErrorAndMakesTheMissingFolder) {
 struct BrokenExitCode {
     std::string label;
     std::optional<std::string> bytes;  // nullopt: no file at all
+    std::string report;                // of the exit check, given a tool that exits with 5
 };
 
 void PrintTo(const BrokenExitCode& broken, std::ostream* out) { *out << broken.label; }
 
-class SuiteUpdateExitCode : public SuiteUpdate, public ::testing::WithParamInterface<BrokenExitCode> {};
-
-// Every way the exit check could fail on the file makes it the tool's code; the case then goes on
-// to its later checks, here the marker file that the tool did not make.
-TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeAndTheCaseGoesOn) {
-    if (GetParam().bytes) {
-        root_.write_golden("setup.exitcode", *GetParam().bytes);
-    } else {
-        root_.remove_golden("setup.exitcode");
+class SuiteUpdateExitCode : public SuiteUpdate, public ::testing::WithParamInterface<BrokenExitCode> {
+protected:
+    void break_exit_code() const {
+        if (GetParam().bytes) {
+            root_.write_golden("setup.exitcode", *GetParam().bytes);
+        } else {
+            root_.remove_golden("setup.exitcode");
+        }
     }
+};
+
+// Another check of the run failing (the marker file the tool did not make) keeps every way the
+// exit check could fail on the file as it is: the line says which check blocks, and the report is
+// the exit check's, as without update mode.
+TEST_P(SuiteUpdateExitCode, BlockedByAnotherFailingCheckWritesNothing) {
+    break_exit_code();
+    const GoldenState before = golden_state();
     const Execution run = run_case(
-        "golden_setup", {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_EXIT", "5"}, {"FAKE_VELL_STDERR", "READY:testid"}});
+        "golden_setup",
+        {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_EXIT", "5"}, {"FAKE_VELL_STDERR", "READY:testid"}, {"GOLDEN_DIFF", "0"}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output,
-              failed("golden_setup", "updated " + golden_path("setup.exitcode") + "\n",
-                     suite_position("GOLDEN_CHECK(home.path()"),
-                     R"(assertion failed: home.path().join(".tuk/vellery/testid/ready").exists())"));
+              failed("golden_setup",
+                     "not updating " + golden_path("setup.exitcode") +
+                         ": another check of this run fails, which no golden file records: " + kMarkerFileFails,
+                     exit_position("set_up", "setup"), GetParam().report));
+    EXPECT_EQ(golden_state(), before);
+}
+
+// With the exit code the only difference, every way the check could fail makes the file the
+// tool's code, and the case passes.
+TEST_P(SuiteUpdateExitCode, BecomesTheToolsCodeWhenNothingElseFails) {
+    break_exit_code();
+    const Execution run = run_case(
+        "golden_setup", with(kReadySetup, {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_EXIT", "5"}, {"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_error, "updated " + golden_path("setup.exitcode") + "\n");
     EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "5\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SuiteUpdateExitCode,
-                         ::testing::Values(BrokenExitCode{"Missing", std::nullopt}, BrokenExitCode{"OtherCode", "0\n"},
-                                           BrokenExitCode{"NotANumber", "two\n"}, BrokenExitCode{"NotUtf8", "5\xff\n"}),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, SuiteUpdateExitCode,
+    ::testing::Values(
+        BrokenExitCode{"Missing", std::nullopt,
+                       "Failed to read " + golden_path("setup.exitcode") + ": No such file or directory (os error 2)"},
+        BrokenExitCode{"OtherCode", "0\n", exit_mismatch("setup", 5, 0)},
+        BrokenExitCode{"NotANumber", "two\n",
+                       "an operation expected to succeed returned an error: ParseIntError { kind: InvalidDigit }"},
+        BrokenExitCode{"NotUtf8", "5\xff\n",
+                       "Failed to read " + golden_path("setup.exitcode") + ": stream did not contain valid UTF-8"}),
+    [](const auto& info) { return info.param.label; });
 
 TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
     root_.remove_golden("list_empty.stdout");
@@ -259,7 +356,10 @@ TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}));
     const std::string path = golden_path("list_empty.stdout");
     EXPECT_EQ(run.standard_output,
-              failed("golden_list_empty", "could not update " + path + ": Is a directory (os error 21)\n",
+              failed("golden_list_empty",
+                     "could not update " + path + ": Is a directory (os error 21)\n" + path +
+                         " cannot be read: Is a directory (os error 21).\n" + odd_listing_run() +
+                         "To accept the output in " + path + ", run:\n" + accept_line("golden_list_empty"),
                      list_output_position(), "Failed to read " + path + ": Is a directory (os error 21)"));
     EXPECT_TRUE(fs::is_directory(E2eRoot::golden_dir() / "list_empty.stdout"));
 }
@@ -393,7 +493,7 @@ TEST_F(SuiteUpdate, DiffAndAcceptCommandComeBeforeTheExactReport) {
     const Execution run = run_case("golden_list_empty", kOddListing);
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output,
-              failed("golden_list_empty", odd_listing_diff(), list_output_position(), kListOutputMismatch));
+              failed("golden_list_empty", odd_listing_hint(), list_output_position(), kListOutputMismatch));
 }
 
 TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
@@ -404,27 +504,57 @@ TEST_F(SuiteUpdate, AcceptCommandKeepsTheToolOverride) {
         << run.standard_output;
 }
 
-// The diff belongs to the output check alone: an exit-code report gets its own hint, and a golden
-// file that cannot be read nothing.
-TEST_F(SuiteUpdate, DiffOnlyForDifferingOutput) {
+// A run whose exit code and output both differ: one hint with both, then the exit check's report;
+// one command accepts both.
+TEST_F(SuiteUpdate, ExitCodeAndOutputMismatchesShareOneHint) {
     root_.write_golden("list_empty.exitcode", "3\n");
-    const Execution exit_run = run_case("golden_list_empty", kOddListing);
-    EXPECT_EQ(exit_run.standard_output,
-              failed("golden_list_empty", exit_hint("list_empty", 3, 0), exit_position("listed", "list_empty"),
-                     exit_mismatch("list_empty", 0, 3)));
+    const Execution run = run_case("golden_list_empty", kOddListing);
+    EXPECT_EQ(run.standard_output,
+              failed("golden_list_empty",
+                     golden_path("list_empty.exitcode") + " holds exit code 3; the tool exited with 0.\n" +
+                         odd_listing_diff() + odd_listing_run() +
+                         "To accept the new exit code and the actual output, run:\n" + accept_line("golden_list_empty"),
+                     exit_position("listed", "list_empty"), exit_mismatch("list_empty", 0, 3)));
+}
 
-    root_.write_golden("list_empty.exitcode", "0\n");
+// A golden file that does not exist yet, the first failure of every new case, or whose text is no
+// exit code: its path, what it holds, and the command that writes it from the run.
+TEST_F(SuiteUpdate, MissingOrMalformedGoldenFileGetsItsPathAndTheCommand) {
     root_.remove_golden("list_empty.stdout");
     const Execution missing_run = run_case("golden_list_empty", kOddListing);
-    EXPECT_EQ(missing_run.standard_output, failed("golden_list_empty", "", list_output_position(),
-                                                  "Failed to read " + golden_path("list_empty.stdout") +
-                                                      ": No such file or directory (os error 2)"));
+    const std::string stdout_path = golden_path("list_empty.stdout");
+    EXPECT_EQ(
+        missing_run.standard_output,
+        failed("golden_list_empty",
+               stdout_path + " does not exist.\n" + odd_listing_run() + "To accept the output in " + stdout_path +
+                   ", run:\n" + accept_line("golden_list_empty"),
+               list_output_position(), "Failed to read " + stdout_path + ": No such file or directory (os error 2)"));
+
+    const std::string exit_path = golden_path("setup.exitcode");
+    const std::pair<std::string, std::string> malformed[] = {{"0 1", "0 1"},
+                                                             {"", ""},
+                                                             {"\xEF\xBB\xBF"
+                                                              "0\n",
+                                                              "\\u{feff}0"}};
+    for (const auto& [bytes, shown] : malformed) {
+        root_.write_golden("setup.exitcode", bytes);
+        const Execution run = run_case("golden_setup", kReadySetup);
+        const std::string kind = bytes.empty() ? "Empty" : "InvalidDigit";
+        EXPECT_EQ(run.standard_output,
+                  failed("golden_setup",
+                         exit_path + " holds \"" + shown + (bytes.ends_with("\n") ? "\\n" : "") +
+                             "\", which is not an exit code.\n" + setup_run(0) + "To accept the exit code in " +
+                             exit_path + ", run:\n" + accept_line("golden_setup"),
+                         exit_position("set_up", "setup"),
+                         "an operation expected to succeed returned an error: ParseIntError { kind: " + kind + " }"))
+            << shown;
+    }
 }
 
 TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
     EXPECT_EQ(run.standard_output,
-              failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_diff(),
+              failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_hint(),
                      list_output_position(), kListOutputMismatch));
 }
 
@@ -434,8 +564,8 @@ TEST_F(SuiteUpdate, ExitHintComesBeforeTheExactReport) {
     root_.write_golden("setup.exitcode", "7\n");
     const Execution run = run_case("golden_setup", kReadySetup);
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(run.standard_output, failed("golden_setup", exit_hint("setup", 7, 0), exit_position("set_up", "setup"),
-                                          exit_mismatch("setup", 0, 7)));
+    EXPECT_EQ(run.standard_output,
+              failed("golden_setup", exit_hint(7, 0), exit_position("set_up", "setup"), exit_mismatch("setup", 0, 7)));
 }
 
 // A tool that cannot be started: the path tried, where it came from and what to do about it.
@@ -463,6 +593,19 @@ TEST_F(SuiteUpdate, ToolThatCannotStartIsNamedWithItsOrigin) {
                      position, report_message));
 }
 
+// A VELL_BINARY that is not text is still the path tried: the hint names it, its bytes escaped.
+TEST_F(SuiteUpdate, ToolPathThatIsNotTextIsNamedEscaped) {
+    const Execution run = run_case("golden_setup", {{"VELL_BINARY", (homes_.path() / "missing-\xff").string()}});
+    EXPECT_EQ(run.standard_output,
+              failed("golden_setup",
+                     "could not run the tool at " + homes_.path().string() +
+                         "/missing-\\xff, the path VELL_BINARY names.\nTo run another tool, set "
+                         "VELL_BINARY=/path/to/vell.\n",
+                     suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))"),
+                     "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or "
+                     "directory\" }"));
+}
+
 TEST_F(SuiteUpdate, NoHintsWithDiffOff) {
     root_.write_golden("setup.exitcode", "7\n");
     const Execution exit_run = run_case("golden_setup", with(kReadySetup, {{"GOLDEN_DIFF", "0"}}));
@@ -475,6 +618,93 @@ TEST_F(SuiteUpdate, NoHintsWithDiffOff) {
               failed("golden_setup", "", suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))"),
                      "failed to run vell.sh setup testid: Os { code: 2, kind: NotFound, message: \"No such file or "
                      "directory\" }"));
+}
+
+// Every check on the run is judged: the exit code, the marker in standard error and the marker
+// file in one hint, and no command offered, since update mode can accept only the first. The
+// report is the exit check's, as without hints.
+TEST_F(SuiteUpdate, EveryMismatchOfTheRunInOneHint) {
+    const Environment broken_setup = {{"FAKE_VELL_EXIT", "5"}, {"FAKE_VELL_STDERR", "oops\\n"}};
+    const Execution run = run_case("golden_setup", broken_setup);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_output,
+              failed("golden_setup",
+                     golden_path("setup.exitcode") + " holds exit code 0; the tool exited with 5.\n" +
+                         "standard error lacks \"READY:testid\".\n" + kMarkerFileFails +
+                         setup_run(5, stream_section("standard error", "oops\n", "    | oops\n")) + kCannotAccept,
+                     exit_position("set_up", "setup"), exit_mismatch("setup", 5, 0)));
+
+    const Execution plain = run_case("golden_setup", with(broken_setup, {{"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(plain.standard_output,
+              failed("golden_setup", "", exit_position("set_up", "setup"), exit_mismatch("setup", 5, 0)));
+}
+
+// The listener's setup, which no check judges, fails, and so does the delivery after it: the hint
+// shows both runs, points at the first, and offers no command to accept the second.
+TEST_F(SuiteUpdate, FailedEarlierRunIsShownAsTheLikelyCause) {
+    const Environment failing_tool = {{"FAKE_VELL_EXIT", "1"}, {"FAKE_VELL_STDERR", "SENT:recvr"}};
+    const Execution run = run_case("golden_deliver", failing_tool);
+    const std::string tool = E2eRoot::default_tool().string();
+    const std::string error_section =
+        stream_section("standard error", "SENT:recvr", "    | SENT:recvr\n    \\ No newline at end of file\n");
+    EXPECT_EQ(run.standard_output,
+              failed("golden_deliver",
+                     golden_path("deliver.exitcode") + " holds exit code 0; the tool exited with 1.\n" +
+                         runs_section("golden_deliver",
+                                      {{tool + " setup recvr", 1, kNoOutput, error_section},
+                                       {"bash -c 'echo '\\''hello world'\\'' | " + tool + " deliver recvr senderid'", 1,
+                                        kNoOutput, error_section}}) +
+                         "Run 1 ended with exit status 1 and no check judges it: it may be why run 2 fails. Accept "
+                         "nothing before it runs as it should.\n",
+                     exit_position("delivered", "deliver"), exit_mismatch("deliver", 1, 0)));
+
+    const Execution plain = run_case("golden_deliver", with(failing_tool, {{"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(plain.standard_output,
+              failed("golden_deliver", "", exit_position("delivered", "deliver"), exit_mismatch("deliver", 1, 0)));
+}
+
+// An output that differs from its golden file only in CRLF against LF says so instead of a diff in
+// which every line changed.
+TEST_F(SuiteUpdate, OutputDifferingOnlyInLineEndingsSaysSo) {
+    const Environment crlf_listing = {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\n"},
+                                      {"FAKE_VELL_STDERR", std::string(kListHint)}};
+    const std::string report =
+        "assertion `left == right` failed\n  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 13, 10]\n right: [73, 68, 32, "
+        "83, 84, 65, 84, 85, 83, 10]";
+    const Execution run = run_case("golden_list_empty", crlf_listing);
+    EXPECT_EQ(run.standard_output,
+              failed("golden_list_empty",
+                     "standard output differs from " + golden_path("list_empty.stdout") +
+                         " only in line endings: the output ends its lines with CRLF, the golden file with LF.\n" +
+                         runs_section("golden_list_empty",
+                                      {{E2eRoot::default_tool().string() + " list", 0,
+                                        stream_section("standard output", "ID STATUS\r\n", "    | ID STATUS\\r\n"),
+                                        kListHintError}}) +
+                         "To accept the actual output, run:\n" + accept_line("golden_list_empty"),
+                     list_output_position(), report));
+
+    const Execution plain = run_case("golden_list_empty", with(crlf_listing, {{"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(plain.standard_output, failed("golden_list_empty", "", list_output_position(), report));
+}
+
+// A temporary folder that does not exist: the folder, the variable that named it and the reason.
+TEST_F(SuiteUpdate, HomeThatCannotBeMadeNamesItsFolderAndVariable) {
+    const std::string missing = (homes_.path() / "missing").string();
+    const std::string report =
+        "an operation expected to succeed returned an error: Os { code: 2, kind: NotFound, "
+        "message: \"No such file or directory\" }";
+    const std::vector<std::string> arguments = {"-u", "CI", GOLDEN_VELL_E2E_PATH, "--exact", "golden_setup"};
+    const Execution run = run_executable("env", arguments, {{"TMPDIR", missing}});
+    EXPECT_EQ(mask_run_details(run.standard_output),
+              failed("golden_setup",
+                     "could not make a sandbox home in " + missing +
+                         ", the temporary folder TMPDIR names: No such file or directory (os error 2).\nSet TMPDIR "
+                         "to a folder that exists and has room.\n",
+                     case_position("golden_setup", "SandboxHome::create()"), report));
+
+    const Execution plain = run_executable("env", arguments, {{"TMPDIR", missing}, {"GOLDEN_DIFF", "0"}});
+    EXPECT_EQ(mask_run_details(plain.standard_output),
+              failed("golden_setup", "", case_position("golden_setup", "SandboxHome::create()"), report));
 }
 
 TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {

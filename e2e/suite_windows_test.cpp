@@ -110,9 +110,44 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
             << message << "\n"
             << output.standard_output;
     }
+    // The hint before each says what is missing, and that the other cases do not need it.
+    EXPECT_TRUE(contains(output.standard_output,
+                         "could not run bash: the cases that pipe text into the tool run it through bash, which must "
+                         "be on the program search path (PATH); the cases that run the tool directly run without "
+                         "it.\n"))
+        << output.standard_output;
     EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. " + count_of(direct_cases()) +
                                                      " passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
         << output.standard_output;
+}
+
+// A failed exit check, the only check of golden_stop_all: the golden file's path with one kind of
+// separator, and the accept command in the forms cmd.exe and PowerShell run, each setting the
+// variables for that one run only.
+TEST(SuiteWindowsTest, AcceptCommandComesInTheFormsOfTheWindowsShells) {
+    const platform::ProcessOutput output =
+        run_suite({"--exact", "golden_stop_all"}, {{"VELL_BINARY", FAILING_TOOL_PATH}});
+    const std::string& text = output.standard_output;
+    const std::size_t mismatch = text.find("stop_all.exitcode holds exit code 0; the tool exited with 3.\n");
+    ASSERT_NE(mismatch, std::string::npos) << text;
+    const std::size_t line_start = text.rfind('\n', mismatch) + 1;
+    const std::string path = text.substr(line_start, mismatch - line_start);
+    EXPECT_TRUE(path.ends_with("\\tests\\golden\\vell\\")) << path;
+    EXPECT_EQ(path.find('/'), std::string::npos) << path;
+    const std::string tool(FAILING_TOOL_PATH);
+    EXPECT_TRUE(contains(text, "To accept the new exit code, run:\n    cmd.exe:    cmd /s /c \"set \"VELL_BINARY=" +
+                                   tool + "\"&& set \"GOLDEN_UPDATE=1\"&& \""))
+        << text;
+    EXPECT_TRUE(contains(text,
+                         ".exe\" --exact golden_stop_all --show-output\"\n    PowerShell: & { $tool = "
+                         "$env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = '" +
+                             tool + "'; $env:GOLDEN_UPDATE = '1'; try { & '"))
+        << text;
+    EXPECT_TRUE(contains(text,
+                         ".exe' --exact golden_stop_all --show-output } finally { $env:VELL_BINARY = $tool; "
+                         "$env:GOLDEN_UPDATE = $update } }\n"))
+        << text;
+    EXPECT_FALSE(contains(text, "GOLDEN_UPDATE=1 ")) << "no POSIX form: " << text;
 }
 
 TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {

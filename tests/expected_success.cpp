@@ -12,8 +12,12 @@ constexpr std::string_view kUnexpectedErrorText = "an operation expected to succ
 
 }  // namespace
 
+std::string unexpected_error_text(std::string_view diagnostic) {
+    return std::string(kUnexpectedErrorText) + ": " + std::string(diagnostic);
+}
+
 void fail_unexpectedly(std::string_view diagnostic, const SourcePosition& at) {
-    fail_case(std::string(kUnexpectedErrorText) + ": " + std::string(diagnostic), at);
+    fail_case(unexpected_error_text(diagnostic), at);
 }
 
 void succeeded(const platform::Status& status, const SourcePosition& at) {

@@ -3,6 +3,7 @@
 // expected to succeed, at the position of the case's own call.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,9 @@
 namespace golden {
 
 // "an operation expected to succeed returned an error: {diagnostic}"
+std::string unexpected_error_text(std::string_view diagnostic);
+
+// Ends the case with that text.
 [[noreturn]] void fail_unexpectedly(std::string_view diagnostic, const SourcePosition& at);
 
 template <typename T>

@@ -1,31 +1,36 @@
-// Bringing golden files up to date, and showing what changed, ahead of the golden checks.
-//
-// GOLDEN_UPDATE and GOLDEN_DIFF are read anew before each golden check, and only there: with both
-// off, the checks read and report exactly as they would without these helpers; a failing output
-// check (a diff) and a failing exit check (a hint) are the places that add text when GOLDEN_DIFF is
-// unset.
+// What a failed golden check shows ahead of its report: how the output differs from its golden
+// file, and the command line that accepts what the tool did.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
-
-#include "tests/tool_run.h"
 
 namespace golden {
 
-// In update mode, an exit-code file that would fail the check (missing, unreadable, not a number,
-// or another code) takes the tool's code, so that the check that follows passes. A tool ended by a
-// signal has no code to record, nor has a shell line whose status is bash's for a command ended by
-// a signal (128 plus its number): the file stays as it is, with a line that says so.
-void update_exit_golden(const ToolRun& result, std::string_view key);
+// The parts of the command line that runs one case again in update mode.
+struct AcceptInvocation {
+    std::optional<std::string> tool_override;  // VELL_BINARY's bytes, when set
+    std::string program;                       // this executable, as the platform's shell names it
+    std::string case_name;
+};
 
-// Ahead of an exit check that is about to fail on another code: unless GOLDEN_DIFF is off, names
-// the golden file, the expected and the actual code, and the command line that accepts the new code.
-void hint_exit_mismatch(const ToolRun& result, std::string_view key, int expected);
+// "VELL_BINARY=… GOLDEN_UPDATE=1 {program} --exact {case} --show-output", each word quoted for a
+// POSIX shell (bytes that are not text in bash's $'…' form).
+std::string posix_accept_command(const AcceptInvocation& invocation);
 
-// Ahead of the output check of `key`. In update mode, a golden file that would fail the check
-// takes the tool's output. Unless GOLDEN_DIFF is off, a check that is about to fail on differing
-// bytes is preceded by a diff from the golden file to the output and the command line that
-// accepts it.
-void prepare_stdout_check(const ToolRun& result, std::string_view key);
+// The same for cmd.exe: a shell of its own, so that the variables hold for that one run.
+std::string cmd_accept_command(const AcceptInvocation& invocation);
+
+// The same for PowerShell: the variables set around the one run and given back their values after.
+std::string powershell_accept_command(const AcceptInvocation& invocation);
+
+// The lines that accept what the tool did in `case_name`, with this run's tool override, each
+// indented by four blanks: one command on POSIX, the cmd.exe and the PowerShell forms on Windows.
+std::string accept_command_lines(std::string_view case_name);
+
+// How a run's standard output differs from its golden file: "differs only in line endings" when
+// that is all, else the diff from the golden file to the output.
+std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name);
 
 }  // namespace golden

@@ -6,9 +6,9 @@
 // anything but "", "0" or "false"): there the checks fail as usual, each with a line saying why
 // nothing was rewritten, so that no expected output is ever accepted unseen.
 //
-// GOLDEN_DIFF: a failed output check is preceded by a unified diff and the command line that
-// accepts the new output, unless GOLDEN_DIFF is "", "0" or "false" (for reports of exactly the
-// checks' own bytes).
+// GOLDEN_DIFF: a failure report is preceded by a hint (case_runs.h: the mismatches, the runs, the
+// command line that accepts them), unless GOLDEN_DIFF is "", "0" or "false" (for reports of
+// exactly the checks' own bytes).
 #pragma once
 
 #include <filesystem>

@@ -3,7 +3,8 @@
 //
 // A case is added here, with GOLDEN_CASE, and its golden files under tests/golden/vell (README.md,
 // "Adding a case"). Positions in failure reports are the call sites in this file; keep each check
-// on one line.
+// on one line. The checks on a run are the harness's (tests/suite_checks.h), so that a failing
+// case's hint can show every mismatch of the run at once.
 
 #include <optional>
 #include <string>
@@ -16,11 +17,9 @@
 #include "platform/thread.h"
 #include "runner/capture.h"
 #include "runner/case_registry.h"
-#include "runner/checks.h"
 #include "runner/failure_report.h"
 #include "runner/termination_report.h"
-#include "tests/golden_expectations.h"
-#include "tests/golden_file_update.h"
+#include "tests/case_runs.h"
 #include "tests/sandbox_home.h"
 #include "tests/suite_checks.h"
 #include "tests/tool_run.h"
@@ -32,8 +31,7 @@ GOLDEN_CASE(golden_list_empty) {
     const SandboxHome home = SandboxHome::create();
     const ToolRun listed = run(tool_command(home).arg("list"), "failed to run vell.sh list");
     check_exit(listed, "list_empty");
-    prepare_stdout_check(listed, "list_empty");
-    GOLDEN_CHECK_EQ(listed.standard_output, expected_stdout("list_empty"));
+    check_stdout(listed, "list_empty");
     check_stderr_contains(listed, "No online listeners. Pass --all to include offline.",
                           "list_empty stderr should contain the LIST-05 hint, got: ");
 }
@@ -71,7 +69,7 @@ GOLDEN_CASE(golden_setup) {
     const ToolRun set_up = run(tool_command(home).arg("setup").arg("testid"), "failed to run vell.sh setup testid");
     check_exit(set_up, "setup");
     check_stderr_contains(set_up, "READY:testid", "setup stderr should contain 'READY:testid', got: ");
-    GOLDEN_CHECK(home.path().join(".tuk/vellery/testid/ready").exists());
+    GOLDEN_CHECK_AFTER(set_up, home.path().join(".tuk/vellery/testid/ready").exists());
 }
 
 GOLDEN_CASE(golden_deliver) {
@@ -115,7 +113,7 @@ int main(int argc, char** argv) {
     if (!arguments) {
         golden::fatal_stop("a process argument is not valid Unicode text");
     }
-    const int status = golden::run_registered(*arguments, golden::registered_cases());
+    const int status = golden::run_registered(*arguments, golden::with_run_records(golden::registered_cases()));
     // A run that ended before its cases (fail-fast, an output error) leaves their tools and homes
     // in the register; after a complete run it is empty. Abandoned cases may go on once their
     // tools are killed: the streams stay locked to the end, so nothing of theirs follows the report.

@@ -21,9 +21,13 @@ std::string utf8_bytes(const std::filesystem::path& path);
 // The path as text, parts that are not valid UTF-8 shown as U+FFFD.
 std::string display_text(const std::filesystem::path& path);
 
+// The path as hints show it: its display text, on Windows with backslashes only (the specified
+// reports keep display_text, separators as joined).
+std::string hint_path(const std::filesystem::path& path);
+
 // The form in which the tool sees paths (its program, its shell line, its environment): on POSIX
 // the path's bytes as they are; on Windows its text with forward slashes only. Implemented once
-// per platform, with default_tool_path.
+// per platform, with default_tool_path and hint_path.
 std::string path_text(const std::filesystem::path& path);
 
 }  // namespace golden

@@ -9,4 +9,6 @@ fs::path default_tool_path() { return project_root() / "target" / "debug" / "vel
 // A path here is bytes, and a backslash is an ordinary character in a file name.
 std::string path_text(const fs::path& path) { return path.native(); }
 
+std::string hint_path(const fs::path& path) { return display_text(path); }
+
 }  // namespace golden

@@ -1,20 +1,28 @@
 #include "tests/project_paths.h"
 
+#include <algorithm>
+
 namespace golden {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The path's text with one kind of separator.
+std::string separated_by(const fs::path& path, char separator) {
+    std::string text = display_text(path);
+    std::replace(text.begin(), text.end(), separator == '/' ? '\\' : '/', separator);
+    return text;
+}
+
+}  // namespace
+
 fs::path default_tool_path() { return project_root() / "target" / "debug" / "vell.exe"; }
 
 // The tool's shell reads backslashes as escapes, so its paths use forward slashes.
-std::string path_text(const fs::path& path) {
-    std::string text = display_text(path);
-    for (char& c : text) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return text;
-}
+std::string path_text(const fs::path& path) { return separated_by(path, '/'); }
+
+// A path joined from parts mixes the separators; a hint shows one kind, the one cmd.exe takes.
+std::string hint_path(const fs::path& path) { return separated_by(path, '\\'); }
 
 }  // namespace golden

@@ -7,6 +7,7 @@
 #include "platform/json_string.h"
 #include "platform/live_resources.h"
 #include "platform/utf8.h"
+#include "tests/case_runs.h"
 #include "tests/expected_success.h"
 #include "tests/project_paths.h"
 
@@ -21,6 +22,29 @@ platform::Status directory_status(const std::error_code& error) {
         return platform::IoError::from_os(error.value());
     }
     return {};
+}
+
+// Before the report of a home that could not be made.
+void hint_home_not_made(const platform::IoError& error) {
+    const TempFolder folder = temp_folder();
+    case_runs::hint_before_failure("could not make a sandbox home in " + folder.path + ", the temporary folder " +
+                                   folder.chosen_by + ": " + error.message() + ".\nSet " + folder.variable +
+                                   " to a folder that exists and has room.\n");
+}
+
+template <typename T>
+T made(platform::Result<T> result, const SourcePosition& at) {
+    if (!result) {
+        hint_home_not_made(result.error());
+    }
+    return succeeded(std::move(result), at);
+}
+
+void made(const platform::Status& status, const SourcePosition& at) {
+    if (!status) {
+        hint_home_not_made(status.error());
+    }
+    succeeded(status, at);
 }
 
 }  // namespace
@@ -40,22 +64,22 @@ std::string settings_json(std::string_view tool_text) {
 }
 
 SandboxHome SandboxHome::create(const SourcePosition& at) {
-    platform::TempDir dir = succeeded(platform::TempDir::create(), at);
+    platform::TempDir dir = made(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
     // JSON is text: a path that is not valid UTF-8 appears in its display form.
     const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path()));
     // Made through the register, and one level at a time: a run that ends meanwhile removes the
     // home only once this is done, and nothing here can bring back a home already removed.
-    platform::Status made;
+    platform::Status settings_made;
     platform::live_resources().create_inside([&] {
         std::error_code error;
         fs::create_directory(claude_dir, error);
-        made = directory_status(error);
-        if (made) {
-            made = platform::write_file(claude_dir / "settings.json", settings_json(tool_text));
+        settings_made = directory_status(error);
+        if (settings_made) {
+            settings_made = platform::write_file(claude_dir / "settings.json", settings_json(tool_text));
         }
     });
-    succeeded(made, at);
+    made(settings_made, at);
     return SandboxHome(std::move(dir));
 }
 

@@ -36,7 +36,8 @@ std::string settings_json(std::string_view tool_text);
 // case ends, however it ends.
 class SandboxHome {
 public:
-    // A home that cannot be made ends the case, reported at the case's call.
+    // A home that cannot be made ends the case, reported at the case's call; unless GOLDEN_DIFF is
+    // off, a hint before the report names the folder, the variable that chose it, and the reason.
     static SandboxHome create(const SourcePosition& at = SourcePosition::here());
 
     SandboxHome(SandboxHome&&) noexcept = default;
@@ -50,6 +51,16 @@ private:
 
     platform::TempDir dir_;
 };
+
+// The system's temporary folder, where homes are made, what chose it (TMPDIR, on Windows TMP or
+// TEMP, else the system's default), and the variable that moves it. Implemented once per platform.
+struct TempFolder {
+    std::string path;
+    std::string chosen_by;  // "TMPDIR names", "by default (TMPDIR is unset)"
+    std::string variable;
+};
+
+TempFolder temp_folder();
 
 using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
 

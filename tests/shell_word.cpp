@@ -1,5 +1,9 @@
 #include "tests/shell_word.h"
 
+#include <cstdio>
+
+#include "platform/utf8.h"
+
 namespace golden {
 
 std::string shell_word(std::string_view text) {
@@ -14,6 +18,29 @@ std::string shell_word(std::string_view text) {
         } else {
             quoted += c;
         }
+    }
+    return quoted + "'";
+}
+
+std::string shell_word_of_bytes(std::string_view bytes) {
+    if (platform::is_valid_utf8(bytes)) {
+        return shell_word(bytes);
+    }
+    std::string quoted = "$'";
+    for (std::size_t at = 0; at < bytes.size();) {
+        const platform::Utf8Sequence sequence = platform::decode_utf8_sequence(bytes, at);
+        if (!sequence.valid) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(bytes[at]));
+            quoted += escape;
+            at += 1;
+            continue;
+        }
+        if (bytes[at] == '\'' || bytes[at] == '\\') {
+            quoted += '\\';
+        }
+        quoted.append(bytes.substr(at, sequence.length));
+        at += sequence.length;
     }
     return quoted + "'";
 }

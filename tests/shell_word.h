@@ -11,4 +11,8 @@ namespace golden {
 // characters in the project root cannot change the line's meaning.
 std::string shell_word(std::string_view text);
 
+// Any bytes as one word a POSIX shell reads back as exactly those bytes: text as shell_word quotes
+// it; bytes that are not UTF-8 in bash's $'...' form, each such byte as \xNN.
+std::string shell_word_of_bytes(std::string_view bytes);
+
 }  // namespace golden

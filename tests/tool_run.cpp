@@ -11,19 +11,21 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
-#include "runner/capture.h"
 #include "runner/failure_report.h"
-#include "tests/golden_update.h"
+#include "tests/case_runs.h"
 #include "tests/project_paths.h"
 #include "tests/shell_word.h"
 #include "tests/tool_output_limit.h"
 #include "tests/tool_time_limit.h"
+#include "tests/unified_diff.h"
 
 namespace golden {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kShell = "bash";
 
 // GOLDEN_TOOL_TIMEOUT as given, and the limit it sets on every tool run.
 struct ToolTimeLimit {
@@ -112,26 +114,35 @@ std::string over_limit_text(const platform::ProcessCommand& command, std::uint64
            std::string(kToolOutputLimitVariable) + ")" + std::string(kKilledTail);
 }
 
-// Before the report of a tool that could not be run: which path was tried, where that path came
-// from, and how to point the suite elsewhere. Left out with GOLDEN_DIFF off, and for a command that
-// is not the tool itself (bash for the shell-form cases).
-void hint_tool_not_started(const platform::ProcessCommand& command) {
-    if (!golden_diff_from(platform::process_environment_bytes())) {
-        return;
-    }
-    const std::string tried = platform::decode_utf8_lossy(command.program);
-    if (platform::env_var(kToolOverrideVariable) && command.program == utf8_bytes(tool_path())) {
-        print_to_standard_error("could not run the tool at " + tried +
-                                ", the path VELL_BINARY names.\nTo run another tool, set VELL_BINARY=/path/to/vell.\n");
-        return;
+// Before the report of a run that could not be started: which program was tried, where its path
+// came from, and what to do about it.
+std::string not_started_hint(const platform::ProcessCommand& command) {
+    const std::string& tried_bytes = command.program;
+    const std::string tried = platform::is_valid_utf8(tried_bytes) ? tried_bytes : escape_for_display(tried_bytes);
+    if (platform::env_bytes(kToolOverrideVariable) && command.program == utf8_bytes(tool_path())) {
+        return "could not run the tool at " + tried +
+               ", the path VELL_BINARY names.\nTo run another tool, set VELL_BINARY=/path/to/vell.\n";
     }
     if (command.program == utf8_bytes(default_tool_path())) {
-        print_to_standard_error(
-            "could not run the tool at " + tried +
-            ", the project's default build path.\n"
-            "To point the suite elsewhere, set VELL_BINARY=/path/to/vell, build the tool there, or build the suite "
-            "with -DVELL_PROJECT_ROOT=/path/to/the/tool/project.\n");
+        return "could not run the tool at " + tried +
+               ", the project's default build path.\n"
+               "To point the suite elsewhere, set VELL_BINARY=/path/to/vell, build the tool there, or build the suite "
+               "with -DVELL_PROJECT_ROOT=/path/to/the/tool/project.\n";
     }
+    if (command.program == kShell) {
+        return "could not run bash: the cases that pipe text into the tool run it through bash, which must be on the "
+               "program search path (PATH); the cases that run the tool directly run without it.\n";
+    }
+    return {};
+}
+
+std::size_t record_run(const ToolCommand& command, const platform::ProcessOutput& output) {
+    std::optional<int> exit_code;
+    if (!output.signalled) {
+        exit_code = output.exit_code;
+    }
+    return case_runs::add_run(
+        {command.process, exit_code, stream_excerpt(output.standard_output), stream_excerpt(output.standard_error)});
 }
 
 }  // namespace
@@ -154,6 +165,7 @@ fs::path tool_path(const SourcePosition& at) {
 std::string ToolRun::stderr_text() const { return platform::decode_utf8_lossy(standard_error); }
 
 ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
+    case_runs::settle();
     const fs::path tool = tool_path(at);
     return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
 }
@@ -168,9 +180,11 @@ std::optional<int> ToolRun::shell_reported_signal() const {
 }
 
 ToolCommand shell_command(const SandboxHome& home, std::string line) {
-    return ToolCommand{
-        platform::ProcessCommand{"bash", {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())},
-        true};
+    case_runs::settle();
+    return ToolCommand{platform::ProcessCommand{std::string(kShell),
+                                                {"-c", std::move(line)},
+                                                sandbox_environment(home, default_tool_path())},
+                       true};
 }
 
 std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
@@ -179,25 +193,33 @@ std::string echo_into_tool(std::string_view echoed, std::string_view tool_argume
 }
 
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at) {
+    case_runs::settle();
     const RunLimits limits = run_limits(at);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (!output) {
-        hint_tool_not_started(command.process);
+        case_runs::hint_before_failure(not_started_hint(command.process));
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();
     if (finished.timed_out) {
+        case_runs::hint_before_failure({});
         fail_case(std::string(message) + ": " + timed_out_text(command.process, *limits.time), at);
     }
     if (finished.output_limit_exceeded) {
+        case_runs::hint_before_failure({});
         fail_case(std::string(message) + ": " + over_limit_text(command.process, limits.output_bytes), at);
     }
+    const std::size_t run_number = record_run(command, finished);
     return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
-                   finished.signalled, command.shell_line};
+                   finished.signalled, command.shell_line, run_number};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
-    static_cast<void>(platform::run_process(limited(command.process, run_limits(at))));
+    case_runs::settle();
+    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, run_limits(at)));
+    if (output && !output.value().timed_out && !output.value().output_limit_exceeded) {
+        record_run(command, output.value());
+    }
 }
 
 }  // namespace golden

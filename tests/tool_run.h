@@ -1,10 +1,14 @@
 // Running the tool: one prepared invocation (directly, or through bash -c when a case pipes text
-// into it), and how the run ended. A run that cannot be started, that outlasts the
-// GOLDEN_TOOL_TIMEOUT limit or that writes more than the GOLDEN_OUTPUT_LIMIT bound (default
-// 256 MiB) ends the case at the case's call; a tool that cannot be started gets
-// a hint before that report naming the path tried and where it came from, unless GOLDEN_DIFF is off.
+// into it), and how the run ended, kept in the case's record of runs (case_runs.h). A run that
+// cannot be started, that outlasts the GOLDEN_TOOL_TIMEOUT limit or that writes more than the
+// GOLDEN_OUTPUT_LIMIT bound (default 256 MiB) ends the case at the case's call; unless GOLDEN_DIFF
+// is off, a hint before the report of a run that cannot be started names the program tried and
+// where its path came from (or that bash is needed), and shows the case's runs so far. Preparing or
+// starting a run first ends the case on a failed check of the run before (case_runs.h), so no tool
+// runs after a failed check.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +48,7 @@ struct ToolRun {
     std::string standard_error;
     bool signalled = false;
     bool shell_line = false;
+    std::size_t run_number = 0;  // in the case's record, from 1; 0 outside a running case
 
     int exit_code() const { return status; }
     std::string stderr_text() const;

@@ -343,4 +343,10 @@ std::string unified_diff(std::string_view old_text, std::string_view new_text, s
     return out;
 }
 
+std::string escape_for_display(std::string_view text) {
+    std::string out;
+    append_escaped(out, text);
+    return out;
+}
+
 }  // namespace golden

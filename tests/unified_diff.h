@@ -30,4 +30,7 @@ namespace golden {
 std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
                          std::string_view new_name);
 
+// The text escaped as the diff shows its lines, for other displays of a tool's output.
+std::string escape_for_display(std::string_view text);
+
 }  // namespace golden
