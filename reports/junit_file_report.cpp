@@ -1,6 +1,7 @@
 #include "reports/junit_file_report.h"
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -31,6 +32,18 @@ std::string count_attributes(const RunSummary& summary) {
     return attribute("tests", std::to_string(summary.total)) + attribute("failures", std::to_string(summary.failed)) +
            attribute("errors", "0") + attribute("skipped", std::to_string(summary.ignored)) +
            attribute("time", format_seconds(summary.run_time));
+}
+
+// The suite's <properties> element, one line per property; nothing for a run without any.
+std::string properties_element(std::span<const RunProperty> properties) {
+    if (properties.empty()) {
+        return {};
+    }
+    std::string element = "<properties>\n";
+    for (const RunProperty& property : properties) {
+        element += "<property" + attribute("name", property.name) + attribute("value", property.value) + "/>\n";
+    }
+    return element + "</properties>\n";
 }
 
 }  // namespace
@@ -85,8 +98,9 @@ JunitResultsFileReport::JunitResultsFileReport(std::unique_ptr<OutputStream> out
 
 // The declaration goes out at once, so that a file that cannot be written ends the run before
 // any test has run.
-platform::Status JunitResultsFileReport::run_started(const RunStarted&) {
+platform::Status JunitResultsFileReport::run_started(const RunStarted& event) {
     started_ = std::chrono::system_clock::now();
+    properties_ = properties_element(event.properties);
     return sink_.write_plain("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 }
 
@@ -128,7 +142,8 @@ platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& e
     std::string document = "<testsuites" + attribute("name", "golden_vell") + count_attributes(summary) +
                            ">\n<testsuite" + attribute("name", "golden_vell") + attribute("package", "golden_vell") +
                            attribute("id", "0") + count_attributes(summary) +
-                           attribute("timestamp", iso8601_utc(started_)) + attribute("hostname", host_name_) + ">\n";
+                           attribute("timestamp", iso8601_utc(started_)) + attribute("hostname", host_name_) + ">\n" +
+                           properties_;
     GOLDEN_TRY(sink_.write_plain(document));
     // Element by element, each output's character data made as it is written: one output can be
     // hundreds of megabytes.

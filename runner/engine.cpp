@@ -312,7 +312,7 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     summary.filtered_out = entries.size() - selected.size();
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
     summary.total = selected.size();
-    GOLDEN_TRY(report.run_started({summary.total, seed}));
+    GOLDEN_TRY(report.run_started({summary.total, seed, settings.properties}));
     const std::vector<std::size_t> order = start_order(selected, seed);
 
     RunExecution execution(options, report, summary, settings, std::move(selected));

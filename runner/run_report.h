@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,10 +41,18 @@ struct ListingFinished {
     ListingCounts counts;
 };
 
+// A fact about the whole run that the suite states, such as what it tests, for the reports that
+// record such facts.
+struct RunProperty {
+    std::string name;
+    std::string value;
+};
+
 struct RunStarted {
     std::size_t test_count = 0;
     // Present only when the run is shuffled.
     std::optional<std::uint64_t> shuffle_seed;
+    std::span<const RunProperty> properties = {};
 };
 
 struct TestStarted {

@@ -11,6 +11,7 @@
 #include "runner/failure_report.h"
 #include "tests/expected_success.h"
 #include "tests/golden_exit_code.h"
+#include "tests/golden_orphans.h"
 #include "tests/project_paths.h"
 
 namespace golden {
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string read_golden(const fs::path& path, const SourcePosition& at) {
+    note_golden_file_read(path);
     platform::Result<std::string> bytes = platform::read_file(path);
     if (!bytes) {
         fail_case("Failed to read " + display_text(path) + ": " + bytes.error().message(), at);
@@ -53,12 +55,12 @@ int exit_code_from_text(std::string_view text, const SourcePosition& at) {
 }  // namespace
 
 int expected_exit(std::string_view key, const SourcePosition& at) {
-    const std::string text = read_golden_text(golden_dir() / (std::string(key) + ".exitcode"), at);
+    const std::string text = read_golden_text(golden_dir(at) / (std::string(key) + ".exitcode"), at);
     return exit_code_from_text(text, at);
 }
 
 std::string expected_stdout(std::string_view key, const SourcePosition& at) {
-    return read_golden(golden_dir() / (std::string(key) + ".stdout"), at);
+    return read_golden(golden_dir(at) / (std::string(key) + ".stdout"), at);
 }
 
 }  // namespace golden

@@ -39,13 +39,14 @@ std::string settings_json(std::string_view tool_text) {
 }
 
 SandboxHome SandboxHome::create(const SourcePosition& at) {
+    // JSON is text: a path that is not valid UTF-8 appears in its display form. Read first, so that
+    // a refused project root ends the case before anything is made.
+    const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path(at)));
     platform::TempDir dir = succeeded(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
     std::error_code error;
     fs::create_directories(claude_dir, error);
     succeeded(directory_status(error), at);
-    // JSON is text: a path that is not valid UTF-8 appears in its display form.
-    const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path()));
     succeeded(platform::write_file(claude_dir / "settings.json", settings_json(tool_text)), at);
     return SandboxHome(std::move(dir));
 }
