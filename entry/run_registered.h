@@ -13,11 +13,11 @@ namespace golden {
 // What a suite adds to its runs beside its entries.
 struct SuiteRunExtras {
     // What the run tests, for the reports that record it (the results file).
-    std::vector<RunProperty> properties;
+    std::vector<RunProperty> properties = {};
     // Called after the summary of a run in which every registered entry ran and passed: only then
     // has every entry done all it does, so that what none of them used is known. What it returns
     // goes to standard error; the exit status stays the run's.
-    std::function<std::string()> after_every_entry_passed;
+    std::function<std::string()> after_every_entry_passed = {};
 };
 
 // Parses the arguments (the invocation name first), prints help, lists or runs the entries
