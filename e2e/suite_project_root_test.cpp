@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,15 +32,6 @@ public:
 private:
     platform::TempDir dir_ = fresh_dir();
 };
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The suite built for this repository, pointed at another root whose golden files expect exit
 // code 0 where this repository's expect 1: the case passes only with the other root's files.
