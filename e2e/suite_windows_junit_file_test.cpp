@@ -44,7 +44,7 @@ TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
         std::regex_replace(
             std::regex_replace(document.value(), std::regex(R"(time="[0-9]+(\.[0-9]+)?")"), "time=\"T\""),
             std::regex(R"(timestamp="[0-9T:-]+" hostname="[^"]+")"), "timestamp=\"STARTED\" hostname=\"HOST\""),
-        std::regex(R"((name="(tool|golden_dir|project_root)") value="[^"]+")"), "$1 value=\"PATH\"");
+        std::regex(R"re((name="(tool|golden_dir|project_root)") value="[^"]+")re"), "$1 value=\"PATH\"");
     EXPECT_EQ(masked,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites name=\"golden_vell\" tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\" time=\"T\">\n"
