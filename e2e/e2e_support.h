@@ -73,6 +73,8 @@ platform::TempDir fresh_dir();
 
 // The bytes of a file; empty when it cannot be read.
 std::string read_bytes(const std::filesystem::path& path);
+// The lines of a text, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces the run-dependent parts of a report with fixed words: "({id}) panicked" becomes

@@ -15,11 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The results file with its run-dependent parts masked as mask_file masks them.
-std::string results_file(const std::string& counts, const std::string& test_cases) {
+// What a run of the suite built for `root` tests, with the project's default tool.
+std::string properties(const fs::path& root) {
+    return "<properties>\n<property name=\"tool\" value=\"" + (root / "target/debug/vell").string() +
+           "\"/>\n<property name=\"tool_source\" value=\"default\"/>\n<property name=\"golden_dir\" value=\"" +
+           (root / "tests/golden/vell").string() + "\"/>\n<property name=\"project_root\" value=\"" + root.string() +
+           "\"/>\n</properties>\n";
+}
+
+// The results file with its run-dependent parts masked as mask_file masks them, of golden_vell or
+// of the suite built for another root.
+std::string results_file(const std::string& counts, const std::string& test_cases,
+                         const fs::path& root = GOLDEN_VELL_ROOT) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"golden_vell\" " + counts +
            " time=\"T\">\n<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" " + counts +
-           " time=\"T\" timestamp=\"STARTED\" hostname=\"HOST\">\n" + test_cases +
+           " time=\"T\" timestamp=\"STARTED\" hostname=\"HOST\">\n" + properties(root) + test_cases +
            "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n";
 }
 
@@ -198,6 +208,26 @@ TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
               "`/dev/full`: No space left on device (os error 28)\" }\n");
 }
 
+// A tool given by VELL_BINARY is named as given, and a root given at run time is the file's root.
+TEST(JunitFile, PropertiesNameTheToolAsGivenAndTheRootInForce) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    const fs::path root = GOLDEN_VELL_ROOT;
+    const Execution run =
+        run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_setup"},
+                       with_file(path, {{"VELL_BINARY", STAND_IN_VELL_PATH}, {"GOLDEN_PROJECT_ROOT", root.string()}}));
+
+    EXPECT_EQ(run.exit_code, 0) << run.standard_output;
+    const std::string document = read_bytes(path);
+    EXPECT_NE(document.find("\n<properties>\n<property name=\"tool\" value=\"" + std::string(STAND_IN_VELL_PATH) +
+                            "\"/>\n<property name=\"tool_source\" value=\"VELL_BINARY\"/>\n"
+                            "<property name=\"golden_dir\" value=\"" +
+                            (root / "tests/golden/vell").string() + "\"/>\n<property name=\"project_root\" value=\"" +
+                            root.string() + "\"/>\n</properties>\n<testcase "),
+              std::string::npos)
+        << document;
+}
+
 // golden_setup against a golden exit code the stand-in tool does not give.
 // The report of golden_setup's failed exit check as the CDATA sections of the file.
 const std::string kSetupFailureText =
@@ -238,7 +268,8 @@ TEST_F(JunitFileWithFailure, FailedCaseIsAFailureInTheFile) {
                            "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\">"
                            "<failure message=\"assertion `left == right` failed: exit code mismatch for setup\" "
                            "type=\"assert\">" +
-                               kSetupFailureText + "</failure></testcase>\n"));
+                               kSetupFailureText + "</failure></testcase>\n",
+                           E2eRoot::path()));
 }
 
 // What CI servers use to read results files reads ours: xmllint checks that it is well-formed, and
@@ -269,6 +300,8 @@ from junitparser import JUnitXml, Failure
 for suite in JUnitXml.fromfile(sys.argv[1]):
     print(suite.name, suite.tests, suite.failures, suite.errors, suite.skipped, suite.time > 0,
           bool(suite.timestamp), bool(suite.hostname))
+    for p in suite.properties():
+        print(p.name, p.value)
     for case in suite:
         print(case.name, case.time > 0, [(type(r).__name__, r.message) for r in case.result])
         for r in case.result:
@@ -278,9 +311,14 @@ for suite in JUnitXml.fromfile(sys.argv[1]):
     EXPECT_EQ(read.exit_code, 0) << read.standard_error;
     EXPECT_EQ(mask(read.standard_output),
               "golden_vell 2 1 0 0 True True True\n"
-              "golden_list_empty True []\n"
-              "golden_setup True [('Failure', 'assertion `left == right` failed: exit code mismatch for setup')]\n"
-              "[\"thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:\", '  left: 0']\n");
+              "tool " +
+                  (E2eRoot::path() / "target/debug/vell").string() + "\n" +
+                  "tool_source default\n"
+                  "golden_dir " +
+                  E2eRoot::golden_dir().string() + "\n" + "project_root " + E2eRoot::path().string() + "\n" +
+                  "golden_list_empty True []\n"
+                  "golden_setup True [('Failure', 'assertion `left == right` failed: exit code mismatch for setup')]\n"
+                  "[\"thread 'golden_setup' (TID) panicked at tests/golden_vell.cpp:L:C:\", '  left: 0']\n");
 }
 
 }  // namespace

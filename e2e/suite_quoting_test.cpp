@@ -80,15 +80,6 @@ private:
     int lock_descriptor_ = -1;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The tab-separated fields of every FAKE_VELL_LOG line.
 std::vector<std::vector<std::string>> read_invocations(const fs::path& log) {
     std::vector<std::vector<std::string>> invocations;

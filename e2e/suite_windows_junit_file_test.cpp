@@ -39,14 +39,21 @@ TEST(SuiteWindowsJunitFile, FileInANonAsciiPathHoldsTheDocument) {
                   std::to_string(other_cases) + " filtered out; finished in Ts\n\n");
     const platform::Result<std::string> document = platform::read_file(path);
     ASSERT_TRUE(document) << document.error().diagnostic();
+    // The paths of the properties are the Linux end-to-end tests' concern.
     const std::string masked = std::regex_replace(
-        std::regex_replace(document.value(), std::regex(R"(time="[0-9]+(\.[0-9]+)?")"), "time=\"T\""),
-        std::regex(R"(timestamp="[0-9T:-]+" hostname="[^"]+")"), "timestamp=\"STARTED\" hostname=\"HOST\"");
+        std::regex_replace(
+            std::regex_replace(document.value(), std::regex(R"(time="[0-9]+(\.[0-9]+)?")"), "time=\"T\""),
+            std::regex(R"(timestamp="[0-9T:-]+" hostname="[^"]+")"), "timestamp=\"STARTED\" hostname=\"HOST\""),
+        std::regex(R"re((name="(tool|golden_dir|project_root)") value="[^"]+")re"), "$1 value=\"PATH\"");
     EXPECT_EQ(masked,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites name=\"golden_vell\" tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\" time=\"T\">\n"
               "<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" tests=\"1\" failures=\"0\" "
               "errors=\"0\" skipped=\"0\" time=\"T\" timestamp=\"STARTED\" hostname=\"HOST\">\n"
+              "<properties>\n<property name=\"tool\" value=\"PATH\"/>\n"
+              "<property name=\"tool_source\" value=\"default\"/>\n"
+              "<property name=\"golden_dir\" value=\"PATH\"/>\n"
+              "<property name=\"project_root\" value=\"PATH\"/>\n</properties>\n"
               "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\"/>\n"
               "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
 }

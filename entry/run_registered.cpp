@@ -10,6 +10,7 @@
 
 #include "platform/env.h"
 #include "platform/standard_streams.h"
+#include "reports/multi_report.h"
 #include "reports/report_registry.h"
 #include "runner/command_line.h"
 #include "runner/engine.h"
@@ -53,10 +54,25 @@ Ending list(const ReportRegistry& reports, const RunOptions& options, const std:
     return {0, true};
 }
 
+// Keeps the counts of a run, which the engine hands only to the reports.
+class SummaryKeeper final : public RunReport {
+public:
+    explicit SummaryKeeper(std::optional<RunSummary>& kept) : kept_(kept) {}
+
+    platform::Result<bool> run_finished(const RunFinished& event) override {
+        kept_ = event.summary;
+        return event.summary.verdict();
+    }
+
+private:
+    std::optional<RunSummary>& kept_;
+};
+
 Ending run(const ReportRegistry& reports, const RunOptions& options, const std::vector<TestEntry>& entries,
-           const platform::EnvLookup& env) {
+           const platform::EnvLookup& env, const SuiteRunExtras& extras) {
     const std::size_t workers = worker_count(options, env);
-    const EngineSettings settings{.shard = read_test_shard(platform::process_environment_bytes())};
+    const EngineSettings settings{.shard = read_test_shard(platform::process_environment_bytes()),
+                                  .properties = extras.properties};
     // Nothing is written yet when the reports cannot be set up (a file they write cannot be
     // created): the run ends as a bad command line would.
     auto report = reports.make_run_report(options, workers > 1, platform::process_environment_bytes());
@@ -64,17 +80,25 @@ Ending run(const ReportRegistry& reports, const RunOptions& options, const std::
         write_error_line(report.error().message());
         return kRefused;
     }
-    auto verdict = execute_run_with_report(options, entries, *report.value(), workers, settings);
+    std::optional<RunSummary> summary;
+    std::vector<std::unique_ptr<RunReport>> watched;
+    watched.push_back(std::move(report).value());
+    watched.push_back(std::make_unique<SummaryKeeper>(summary));
+    MultiReport watched_report(std::move(watched));
+    auto verdict = execute_run_with_report(options, entries, watched_report, workers, settings);
     if (!verdict.ok()) {
         write_io_error_line(verdict.error());
         return {kFailureStatus, false};
+    }
+    if (extras.after_every_entry_passed && summary && summary->passed == entries.size()) {
+        (void)platform::write_standard_error(extras.after_every_entry_passed());
     }
     return {verdict.value() ? 0 : kFailureStatus, true};
 }
 
 // Parses the arguments and does what they ask: help, a listing or a run.
 Ending carry_out(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries,
-                 const platform::EnvLookup& runner_variables) {
+                 const platform::EnvLookup& runner_variables, const SuiteRunExtras& extras) {
     const ReportRegistry reports = built_in_reports();
     ParseOutcome parsed = parse_command_line(arguments, reports.catalog());
     if (std::holds_alternative<HelpPrinted>(parsed)) {
@@ -91,12 +115,13 @@ Ending carry_out(const std::vector<std::string>& arguments, const std::vector<Te
     }
     apply_test_bridge_filter(options, runner_variables);
     return options.list ? list(reports, options, entries)
-                        : run(reports, options, entries, platform::process_environment());
+                        : run(reports, options, entries, platform::process_environment(), extras);
 }
 
 }  // namespace
 
-int run_registered(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries) {
+int run_registered(const std::vector<std::string>& arguments, const std::vector<TestEntry>& entries,
+                   const SuiteRunExtras& extras) {
     // The runner protocol's variables are this program's own: any value they hold counts.
     const platform::EnvLookup runner_variables = platform::process_environment_bytes();
     PrematureExitFile premature_exit_file;
@@ -104,7 +129,7 @@ int run_registered(const std::vector<std::string>& arguments, const std::vector<
         write_error_line(*refused);
         return kFailureStatus;
     }
-    const Ending ending = carry_out(arguments, entries, runner_variables);
+    const Ending ending = carry_out(arguments, entries, runner_variables, extras);
     if (ending.complete) {
         premature_exit_file.remove();
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/temp_dir.h"
@@ -65,13 +66,13 @@ protected:
 
     // Runs the entry operation with standard output going to a file; returns the exit status and
     // what was printed.
-    Ended run(std::vector<std::string> arguments) {
+    Ended run(std::vector<std::string> arguments, const SuiteRunExtras& extras = {}) {
         arguments.insert(arguments.begin(), "golden_vell");
         const auto output = temp_->path() / "stdout";
         Ended ended;
         {
             testing_support::RedirectedStandardOutput redirect(output);
-            ended.status = run_registered(arguments, entries_);
+            ended.status = run_registered(arguments, entries_, extras);
         }
         ended.output = read_text(output);
         return ended;
@@ -125,6 +126,68 @@ TEST_F(RunRegistered, ExitStatusIsZeroOnlyForHelpAListingAndAPassingRun) {
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.arguments).status, c.status) << c.arguments.front() << " " << c.arguments.back();
     }
+}
+
+// Only a run of every entry, each passing, has seen all that the entries use.
+TEST_F(RunRegistered, AfterEveryEntryPassedIsCalledAfterTheSummaryOfSuchARunOnly) {
+    const std::filesystem::path output = temp_->path() / "stdout";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::string>> variables;
+        bool called;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, true},
+        {{"--test-threads", "1", "-q"}, {}, true},
+        {{"a"}, {}, true},  // a filter that every name matches
+        {{"alpha"}, {}, false},
+        {{"--skip", "beta"}, {}, false},
+        {{}, {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "0"}}, false},
+        {{}, {{"TESTBRIDGE_TEST_ONLY", "gamma"}}, false},
+        {{"--list"}, {}, false},
+        {{"--ignored"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<testing_support::ScopedVariable>> variables;
+        for (const auto& [name, value] : c.variables) {
+            variables.push_back(std::make_unique<testing_support::ScopedVariable>(name, value));
+        }
+        std::optional<std::string> printed_before;
+        const SuiteRunExtras extras{.after_every_entry_passed = [&] {
+            printed_before = read_text(output);
+            return std::string();
+        }};
+        EXPECT_EQ(run(c.arguments, extras).status, 0) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(printed_before.has_value(), c.called) << ::testing::PrintToString(c.arguments);
+        if (printed_before) {
+            EXPECT_NE(printed_before->find("test result: ok. 3 passed"), std::string::npos) << *printed_before;
+        }
+    }
+}
+
+TEST_F(RunRegistered, AfterEveryEntryPassedIsNotCalledWhenOneFailed) {
+    TestEntry failing;
+    failing.name = "fails";
+    failing.body = [] { return std::optional<std::string>("no"); };
+    entries_.push_back(failing);
+    bool called = false;
+    const SuiteRunExtras extras{.after_every_entry_passed = [&] {
+        called = true;
+        return std::string();
+    }};
+    EXPECT_EQ(run({}, extras).status, 101);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(RunRegistered, PropertiesReachTheResultsFile) {
+    const std::filesystem::path results = temp_->path() / "results.xml";
+    const testing_support::ScopedVariable file("XML_OUTPUT_FILE", results.string());
+    const SuiteRunExtras extras{.properties = {{"tool", "/p/vell"}, {"tool_source", "default"}}};
+    EXPECT_EQ(run({"alpha"}, extras).status, 0);
+    EXPECT_NE(read_text(results).find("\n<properties>\n<property name=\"tool\" value=\"/p/vell\"/>\n"
+                                      "<property name=\"tool_source\" value=\"default\"/>\n</properties>\n"),
+              std::string::npos)
+        << read_text(results);
 }
 
 }  // namespace

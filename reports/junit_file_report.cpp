@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -72,6 +73,18 @@ struct PlannedTest {
     bool finished = false;
 };
 
+// The suite's <properties> element, one line per property; nothing for a run without any.
+std::string properties_element(std::span<const RunProperty> properties) {
+    if (properties.empty()) {
+        return {};
+    }
+    std::string element = "<properties>\n";
+    for (const RunProperty& property : properties) {
+        element += "<property" + attribute("name", property.name) + attribute("value", property.value) + "/>\n";
+    }
+    return element + "</properties>\n";
+}
+
 }  // namespace
 
 // Everything the document needs, kept under its own lock: the engine's thread changes it as the
@@ -100,7 +113,7 @@ struct JunitResultsFileReport::Document {
                                      ">\n<testsuite" + attribute("name", "golden_vell") +
                                      attribute("package", "golden_vell") + attribute("id", "0") +
                                      count_attributes(counts) + attribute("timestamp", iso8601_utc(started)) +
-                                     attribute("hostname", host_name) + ">\n";
+                                     attribute("hostname", host_name) + ">\n" + properties;
         GOLDEN_TRY(sink.write_plain(document));
         // Element by element, each output's character data made as it is written: one output can
         // be hundreds of megabytes.
@@ -158,6 +171,7 @@ struct JunitResultsFileReport::Document {
     std::chrono::system_clock::time_point started;
     SteadyClock::time_point started_steadily;
     std::size_t test_count = 0;
+    std::string properties;
     // In start order; a test is found by its name, unique in a run.
     std::vector<PlannedTest> planned;
     std::unordered_map<std::string, std::size_t> planned_by_name;
@@ -231,6 +245,7 @@ platform::Status JunitResultsFileReport::run_started(const RunStarted& event) {
         document.started = std::chrono::system_clock::now();
         document.started_steadily = SteadyClock::now();
         document.test_count = event.test_count;
+        document.properties = properties_element(event.properties);
         for (const TestEntry* entry : event.tests) {
             auto [classname, name] = junit_class_and_name(*entry);
             document.planned_by_name.emplace(entry->name, document.planned.size());

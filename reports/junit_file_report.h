@@ -2,7 +2,8 @@
 // console shows: test runners and CI servers that collect results set that variable and read the
 // file afterwards. Unlike the one-line console document of --format junit, it is the document
 // those tools expect: a named suite with its counts, time, start and host; every test case with
-// its measured time; a failure with its message and the whole captured output; skipped cases.
+// its measured time; a failure with its message and the whole captured output; skipped cases; and
+// the run's properties, which say what was tested.
 #pragma once
 
 #include <chrono>

@@ -348,6 +348,32 @@ TEST_F(UnfinishedRun, FinishedRunLeavesNothingForAnAbnormalEnd) {
     EXPECT_EQ(text_, finished);
     EXPECT_EQ(finished.find("<error"), std::string::npos) << finished;
     EXPECT_NE(finished.find("errors=\"0\" skipped=\"0\""), std::string::npos) << finished;
+
+// The suite's properties come before its cases, their values escaped as any attribute is; a run
+// without properties has no element for them.
+TEST(JunitResultsFile, PropertiesStandFirstInTheSuite) {
+    std::string text;
+    JunitResultsFileReport report(std::make_unique<SharedStringStream>(text), "host", false);
+    const std::vector<RunProperty> properties{{"tool", "/p/\"a\" & <b>/vell"}, {"tool_source", "default"}};
+    RunSummary summary;
+    summary.total = 1;
+    summary.passed = 1;
+    ASSERT_TRUE(report.run_started({.test_count = 1, .shuffle_seed = std::nullopt, .properties = properties}));
+    ASSERT_TRUE(report.test_finished({.entry = entry_named("golden_setup"), .outcome = TestOutcome::ok()}));
+    ASSERT_TRUE(report.run_finished({summary}));
+
+    EXPECT_EQ(
+        masked(text),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"golden_vell\" tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\" time=\"0\">\n"
+        "<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" tests=\"1\" failures=\"0\" errors=\"0\" "
+        "skipped=\"0\" time=\"0\" timestamp=\"STARTED\" hostname=\"HOST\">\n"
+        "<properties>\n"
+        "<property name=\"tool\" value=\"/p/&quot;a&quot; &amp; &lt;b>/vell\"/>\n"
+        "<property name=\"tool_source\" value=\"default\"/>\n"
+        "</properties>\n"
+        "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>\n"
+        "<system-out/>\n<system-err/>\n</testsuite>\n</testsuites>\n");
 }
 
 }  // namespace

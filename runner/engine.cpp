@@ -318,7 +318,7 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     for (const std::size_t run_id : order) {
         planned.push_back(&selected[run_id]);
     }
-    GOLDEN_TRY(report.run_started({summary.total, seed, planned}));
+    GOLDEN_TRY(report.run_started({summary.total, seed, planned, settings.properties}));
 
     RunExecution execution(options, report, summary, settings, std::move(selected));
     GOLDEN_TRY(execution.run(order, workers));

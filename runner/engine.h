@@ -21,6 +21,8 @@ struct EngineSettings {
     // Of the selected entries, the run keeps this shard's only; the entry operation reads it from
     // the environment.
     std::optional<TestShard> shard = std::nullopt;
+    // Handed to the reports with the run's start.
+    std::vector<RunProperty> properties = {};
 };
 
 // Runs with a given report; returns the verdict or the output error.

@@ -41,6 +41,13 @@ struct ListingFinished {
     ListingCounts counts;
 };
 
+// A fact about the whole run that the suite states, such as what it tests, for the reports that
+// record such facts.
+struct RunProperty {
+    std::string name;
+    std::string value;
+};
+
 struct RunStarted {
     std::size_t test_count = 0;
     // Present only when the run is shuffled.
@@ -48,6 +55,7 @@ struct RunStarted {
     // The tests of the run in the order they start: a report that must account for every test,
     // those the run never gets to included, copies what it needs of them.
     std::span<const TestEntry* const> tests = {};
+    std::span<const RunProperty> properties = {};
 };
 
 struct TestStarted {

@@ -10,6 +10,7 @@
 #include "platform/utf8.h"
 #include "tests/expected_success.h"
 #include "tests/golden_exit_code.h"
+#include "tests/golden_orphans.h"
 #include "tests/project_paths.h"
 #include "tests/unified_diff.h"
 
@@ -54,6 +55,7 @@ std::string holding(std::string_view bytes) {
 
 GoldenValue<int> expected_exit(std::string_view key) {
     const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
+    note_golden_file_read(path);
     platform::Result<std::string> bytes = platform::read_file(path);
     if (!bytes) {
         return unreadable<int>(path, bytes.error());
@@ -75,6 +77,7 @@ GoldenValue<int> expected_exit(std::string_view key) {
 
 GoldenValue<std::string> expected_stdout(std::string_view key) {
     const fs::path path = golden_dir() / (std::string(key) + ".stdout");
+    note_golden_file_read(path);
     platform::Result<std::string> bytes = platform::read_file(path);
     if (!bytes) {
         return unreadable<std::string>(path, bytes.error());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entry/run_registered.h"
+#include "platform/env.h"
 #include "platform/process_arguments.h"
 #include "platform/standard_streams.h"
 #include "platform/termination.h"
@@ -20,6 +21,8 @@
 #include "runner/failure_report.h"
 #include "runner/termination_report.h"
 #include "tests/case_runs.h"
+#include "tests/golden_orphans.h"
+#include "tests/run_properties.h"
 #include "tests/sandbox_home.h"
 #include "tests/suite_checks.h"
 #include "tests/tool_run.h"
@@ -113,7 +116,10 @@ int main(int argc, char** argv) {
     if (!arguments) {
         golden::fatal_stop("a process argument is not valid Unicode text");
     }
-    const int status = golden::run_registered(*arguments, golden::with_run_records(golden::registered_cases()));
+    const int status = golden::run_registered(
+        *arguments, golden::with_run_records(golden::registered_cases()),
+        {.properties = golden::tested_run_properties(golden::platform::process_environment_bytes()),
+         .after_every_entry_passed = golden::orphaned_golden_files_warning});
     // A run that ended before its cases (fail-fast, an output error) leaves their tools and homes
     // in the register; after a complete run it is empty. Abandoned cases may go on once their
     // tools are killed: the streams stay locked to the end, so nothing of theirs follows the report.

@@ -4,7 +4,7 @@ namespace golden {
 
 namespace fs = std::filesystem;
 
-fs::path default_tool_path() { return project_root() / "target" / "debug" / "vell"; }
+fs::path default_tool_path_in(const fs::path& root) { return root / "target" / "debug" / "vell"; }
 
 // A path here is bytes, and a backslash is an ordinary character in a file name.
 std::string path_text(const fs::path& path) { return path.native(); }

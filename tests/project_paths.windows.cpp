@@ -17,7 +17,7 @@ std::string separated_by(const fs::path& path, char separator) {
 
 }  // namespace
 
-fs::path default_tool_path() { return project_root() / "target" / "debug" / "vell.exe"; }
+fs::path default_tool_path_in(const fs::path& root) { return root / "target" / "debug" / "vell.exe"; }
 
 // The tool's shell reads backslashes as escapes, so its paths use forward slashes.
 std::string path_text(const fs::path& path) { return separated_by(path, '/'); }

@@ -1,9 +1,10 @@
-// Compiled into each suite executable with the root it was configured for (GOLDEN_PROJECT_ROOT).
+// Compiled into each suite executable with the root it was configured for
+// (GOLDEN_BUILT_IN_PROJECT_ROOT).
 #include "platform/files.h"
 #include "tests/project_paths.h"
 
 namespace golden {
 
-std::filesystem::path project_root() { return platform::path_from_utf8(GOLDEN_PROJECT_ROOT); }
+std::filesystem::path built_in_project_root() { return platform::path_from_utf8(GOLDEN_BUILT_IN_PROJECT_ROOT); }
 
 }  // namespace golden

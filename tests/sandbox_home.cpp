@@ -64,10 +64,11 @@ std::string settings_json(std::string_view tool_text) {
 }
 
 SandboxHome SandboxHome::create(const SourcePosition& at) {
+    // JSON is text: a path that is not valid UTF-8 appears in its display form. Read first, so that
+    // a refused project root ends the case before anything is made.
+    const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path(at)));
     platform::TempDir dir = made(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
-    // JSON is text: a path that is not valid UTF-8 appears in its display form.
-    const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path()));
     // Made through the register, and one level at a time: a run that ends meanwhile removes the
     // home only once this is done, and nothing here can bring back a home already removed.
     platform::Status settings_made;
