@@ -710,9 +710,13 @@ private:
 TEST_F(FakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
     const std::vector<std::string> golden_files = entry_names(E2eRoot::golden_dir());
     CreationWatch watch(E2eRoot::golden_dir());
-    // An output large enough that writing and flushing it takes a while.
+    // An output large enough that writing and flushing it takes a while; its standard error passes
+    // its check, so that update mode writes the output.
     auto suite = start({.arguments = {"--exact", "golden_list_empty"},
-                        .environment = {{"GOLDEN_UPDATE", "1"}, {"CI", ""}, {"FAKE_VELL_BIG_BYTES", "67108864"}}});
+                        .environment = {{"GOLDEN_UPDATE", "1"},
+                                        {"CI", ""},
+                                        {"FAKE_VELL_BIG_BYTES", "67108864"},
+                                        {"FAKE_VELL_STDERR", "No online listeners. Pass --all to include offline."}}});
     ASSERT_TRUE(watch.wait_for_entry_ending(".tmp")) << suite->standard_output();
     suite->signal(SIGTERM);
 

@@ -443,15 +443,17 @@ TEST_F(SuiteUpdate, SignalDeathIsNeverRecordedAndFailsAsUsual) {
 }
 
 // Through a shell line the tool's signal death reaches the suite as bash's status, 128 plus the
-// signal's number, which is no more an exit code than -1 is. No hint follows either: there is no
-// code to accept. A status past the highest signal is an exit code like any other.
+// signal's number, which is no more an exit code than -1 is. The hint names the signal and offers
+// no command: there is no code to accept. A status past the highest signal is an exit code like any
+// other.
 TEST_F(SuiteUpdate, SignalDeathThroughBashIsNeverRecordedAndFailsAsUsual) {
     const std::string path = golden_path("deliver_no_target.exitcode");
     for (const auto& [signal, status] : {std::pair{SIGKILL, 137}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(status);
         const GoldenState before = golden_state();
-        const Execution run = run_case("golden_deliver_no_target",
-                                       {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_SIGNAL", std::to_string(signal)}});
+        const Execution run =
+            run_case("golden_deliver_no_target",
+                     {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_SIGNAL", std::to_string(signal)}, {"GOLDEN_DIFF", "0"}});
         EXPECT_EQ(run.exit_code, 101);
         EXPECT_EQ(
             run.standard_output,
@@ -461,6 +463,20 @@ TEST_F(SuiteUpdate, SignalDeathThroughBashIsNeverRecordedAndFailsAsUsual) {
                    exit_position("refused", "deliver_no_target"), exit_mismatch("deliver_no_target", status, 1)));
         EXPECT_EQ(golden_state(), before);
     }
+
+    const GoldenState before = golden_state();
+    const Execution hinted =
+        run_case("golden_deliver_no_target", {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_SIGNAL", std::to_string(SIGKILL)}});
+    EXPECT_NE(hinted.standard_output.find(path + " holds exit code 1; the tool was ended by signal " +
+                                          std::to_string(SIGKILL) + " (bash exited with 137).\n"),
+              std::string::npos)
+        << hinted.standard_output;
+    EXPECT_NE(hinted.standard_output.find("Update mode cannot accept this run: the tool was ended by a signal, which "
+                                          "leaves no exit code to record.\n"),
+              std::string::npos)
+        << hinted.standard_output;
+    EXPECT_EQ(hinted.standard_output.find("To accept"), std::string::npos) << hinted.standard_output;
+    EXPECT_EQ(golden_state(), before);
 
     const Execution beyond = run_case("golden_deliver_no_target",
                                       {{"GOLDEN_UPDATE", "1"},

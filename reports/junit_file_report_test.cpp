@@ -348,6 +348,7 @@ TEST_F(UnfinishedRun, FinishedRunLeavesNothingForAnAbnormalEnd) {
     EXPECT_EQ(text_, finished);
     EXPECT_EQ(finished.find("<error"), std::string::npos) << finished;
     EXPECT_NE(finished.find("errors=\"0\" skipped=\"0\""), std::string::npos) << finished;
+}
 
 // The suite's properties come before its cases, their values escaped as any attribute is; a run
 // without properties has no element for them.

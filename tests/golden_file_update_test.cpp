@@ -10,7 +10,7 @@
 namespace golden {
 
 // The harness's units name paths under the tool project's root; these tests need none of them.
-std::filesystem::path project_root() { return "/projects/tool"; }
+std::filesystem::path built_in_project_root() { return "/projects/tool"; }
 
 namespace {
 

@@ -39,12 +39,17 @@ void check_exit(const ToolRun& result, std::string_view key, const SourcePositio
     }
     const std::string path = hint_path(golden.path);
     const std::string code = std::to_string(result.exit_code()) + "\n";
+    const std::optional<int> shell_reported_signal = result.shell_reported_signal();
+    std::string ending = "exited with " + std::to_string(result.exit_code());
+    if (result.signalled) {
+        ending = "was ended by a signal";
+    } else if (shell_reported_signal) {
+        ending = "was ended by signal " + std::to_string(*shell_reported_signal) + " (bash exited with " +
+                 std::to_string(result.exit_code()) + ")";
+    }
     CheckFailure failure;
     if (golden.value) {
-        failure = {path + " holds exit code " + std::to_string(*golden.value) + "; the tool " +
-                       (result.signalled ? std::string("was ended by a signal")
-                                         : "exited with " + std::to_string(result.exit_code())) +
-                       ".\n",
+        failure = {path + " holds exit code " + std::to_string(*golden.value) + "; the tool " + ending + ".\n",
                    [actual = result.exit_code(), expected = *golden.value, key = std::string(key), at] {
                        fail_equal(actual, expected, "exit code mismatch for " + key, at);
                    },
@@ -59,11 +64,11 @@ void check_exit(const ToolRun& result, std::string_view key, const SourcePositio
         failure.fix.reset();
         failure.not_updating =
             "not updating " + display_text(golden.path) + ": the tool was ended by a signal, not an exit code\n";
-    } else if (const std::optional<int> signal = result.shell_reported_signal()) {
+    } else if (shell_reported_signal) {
         failure.fix.reset();
         failure.not_updating = "not updating " + display_text(golden.path) + ": bash exited with " +
                                std::to_string(result.exit_code()) + ", its status for a command ended by signal " +
-                               std::to_string(*signal) + ", not an exit code\n";
+                               std::to_string(*shell_reported_signal) + ", not an exit code\n";
     }
     case_runs::fail_check(result.run_number, std::move(failure));
 }
