@@ -152,8 +152,9 @@ void print_hint(const CaseRuns& record, const std::vector<PendingFailure>& failu
         text += "To accept " + what + ", run:\n" + accept_command_lines(record.case_name);
     } else if (std::any_of(failures.begin(), failures.end(),
                            [](const PendingFailure& pending) { return pending.failure.not_updating.has_value(); })) {
-        text += "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit code to "
-                "record.\n";
+        text +=
+            "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit code to "
+            "record.\n";
     } else {
         text +=
             "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "

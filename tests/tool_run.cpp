@@ -181,10 +181,10 @@ std::optional<int> ToolRun::shell_reported_signal() const {
 
 ToolCommand shell_command(const SandboxHome& home, std::string line) {
     case_runs::settle();
-    return ToolCommand{platform::ProcessCommand{std::string(kShell),
-                                                {"-c", std::move(line)},
-                                                sandbox_environment(home, default_tool_path())},
-                       true};
+    return ToolCommand{
+        platform::ProcessCommand{
+            std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())},
+        true};
 }
 
 std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
@@ -210,8 +210,12 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
         fail_case(std::string(message) + ": " + over_limit_text(command.process, limits.output_bytes), at);
     }
     const std::size_t run_number = record_run(command, finished);
-    return ToolRun{finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error),
-                   finished.signalled, command.shell_line, run_number};
+    return ToolRun{finished.exit_code,
+                   std::move(finished.standard_output),
+                   std::move(finished.standard_error),
+                   finished.signalled,
+                   command.shell_line,
+                   run_number};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
