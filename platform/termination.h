@@ -32,4 +32,11 @@ bool termination_requested();
 // C streams flushed but without exit handlers or static destructors.
 [[noreturn]] void end_process_at_once(int status);
 
+// Said by a run that stops early (fail-fast, an output error) while threads of its cases still run:
+// from then on end_process ends the process as end_process_at_once does, because exit handlers and
+// static destructors would pull the ground from under those threads (a case that throws after the
+// exception tables are gone aborts the process).
+void note_threads_left_running();
+bool threads_were_left_running();
+
 }  // namespace golden::platform

@@ -160,6 +160,9 @@ bool termination_requested() {
 }
 
 void end_process(int status) {
+    if (threads_were_left_running()) {
+        end_process_at_once(status);
+    }
     live_resources().clean_up(kLiveResourceCleanUpBound);
     end_by_termination_under_way();
     run_abnormal_end_tasks({});

@@ -39,6 +39,9 @@ Status handle_termination_requests() {
 bool termination_requested() { return console_event_received.load(); }
 
 void end_process(int status) {
+    if (threads_were_left_running()) {
+        end_process_at_once(status);
+    }
     live_resources().clean_up(kLiveResourceCleanUpBound);
     // The console event's default handling ends the process once the handler returns.
     if (termination_requested()) {

@@ -1,5 +1,6 @@
 #include "runner/engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -137,12 +138,17 @@ public:
           worker_settings_{!options.no_capture, options.time_limits} {}
 
     // Runs the tests in the order of run ids given; stops early on fail-fast or an output error.
+    // Workers still running then go on by themselves, and the process must end around them.
     platform::Status run(const std::vector<std::size_t>& order, std::size_t workers) {
         if (workers <= 1) {
             return run_sequential(order);
         }
         std::deque<std::size_t> waiting(order.begin(), order.end());
-        return run_concurrent(waiting, workers);
+        platform::Status ran = run_concurrent(waiting, workers);
+        if (std::any_of(running_.begin(), running_.end(), [](const auto& test) { return test.second.has_value(); })) {
+            platform::note_threads_left_running();
+        }
+        return ran;
     }
 
 private:

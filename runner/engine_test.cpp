@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/temp_dir.h"
+#include "platform/termination.h"
 #include "runner/capture.h"
 #include "runner/failure_report.h"
 #include "runner/termination_report.h"
@@ -590,6 +591,8 @@ TEST(EngineFailFast, ConcurrentStopLeavesRunningWorkersDetachedAndCountsOnlyTheF
                                            "started d_blocks", "finished a_fails failed", "run_finished"));
     EXPECT_EQ(report.final_counts, (Counts{5, 0, 0, 1, 0}));
     EXPECT_TRUE(*never_ran);
+    // The process that ran this must end without its exit handlers.
+    EXPECT_TRUE(platform::threads_were_left_running());
 }
 
 TEST(EngineFailFast, SequentialStopStartsNothingAfterTheFailure) {
