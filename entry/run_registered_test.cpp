@@ -179,6 +179,37 @@ TEST_F(RunRegistered, AfterEveryEntryPassedIsNotCalledWhenOneFailed) {
     EXPECT_FALSE(called);
 }
 
+// Whatever the run's outcome, once the run is over: not for a listing or help, which run nothing.
+TEST_F(RunRegistered, AfterRunIsCalledAfterTheSummaryOfEveryRun) {
+    const std::filesystem::path output = temp_->path() / "stdout";
+    TestEntry failing;
+    failing.name = "fails";
+    failing.body = [] { return std::optional<std::string>("no"); };
+    entries_.push_back(failing);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string summary;  // empty: not called
+    };
+    const std::vector<Case> cases = {
+        {{}, "test result: FAILED. 3 passed; 1 failed"},
+        {{"alpha"}, "test result: ok. 1 passed"},
+        {{"--list"}, ""},
+        {{"--help"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> printed_before;
+        const SuiteRunExtras extras{.after_run = [&] {
+            printed_before = read_text(output);
+            return std::string();
+        }};
+        run(c.arguments, extras);
+        ASSERT_EQ(printed_before.has_value(), !c.summary.empty()) << ::testing::PrintToString(c.arguments);
+        if (printed_before) {
+            EXPECT_NE(printed_before->find(c.summary), std::string::npos) << *printed_before;
+        }
+    }
+}
+
 TEST_F(RunRegistered, PropertiesReachTheResultsFile) {
     const std::filesystem::path results = temp_->path() / "results.xml";
     const testing_support::ScopedVariable file("XML_OUTPUT_FILE", results.string());
