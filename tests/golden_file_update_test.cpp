@@ -77,6 +77,19 @@ TEST(ShellWordTest, BytesThatAreNotTextTakeTheDollarQuoteForm) {
     }
 }
 
+// Any POSIX sh, dash too, reads these back: $'...' is bash's alone.
+TEST(ShellWordTest, PosixShWordsSpellBytesThatAreNotTextWithPrintf) {
+    const std::pair<std::string, std::string> words[] = {
+        {"/plain/path", "/plain/path"},
+        {"it's", R"('it'\''s')"},
+        {"\xff", R"w("$(printf '\377')")w"},
+        {"a b\xfe'c\x80", R"w('a b'"$(printf '\376')"''\''c'"$(printf '\200')")w"},
+    };
+    for (const auto& [bytes, word] : words) {
+        EXPECT_EQ(posix_sh_word_of_bytes(bytes), word) << word;
+    }
+}
+
 struct LineEndings {
     std::string label;
     std::string golden;
