@@ -64,6 +64,14 @@ protected:
         }
     }
 
+    // An entry that fails, after the three that pass.
+    void add_failing_entry() {
+        TestEntry failing;
+        failing.name = "fails";
+        failing.body = [] { return std::optional<std::string>("no"); };
+        entries_.push_back(failing);
+    }
+
     // Runs the entry operation with standard output going to a file; returns the exit status and
     // what was printed.
     Ended run(std::vector<std::string> arguments, const SuiteRunExtras& extras = {}) {
@@ -111,10 +119,7 @@ TEST_F(RunRegistered, AListingNeverShufflesNorReadsTheThreadCount) {
 }
 
 TEST_F(RunRegistered, ExitStatusIsZeroOnlyForHelpAListingAndAPassingRun) {
-    TestEntry failing;
-    failing.name = "fails";
-    failing.body = [] { return std::optional<std::string>("no"); };
-    entries_.push_back(failing);
+    add_failing_entry();
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -166,10 +171,7 @@ TEST_F(RunRegistered, AfterEveryEntryPassedIsCalledAfterTheSummaryOfSuchARunOnly
 }
 
 TEST_F(RunRegistered, AfterEveryEntryPassedIsNotCalledWhenOneFailed) {
-    TestEntry failing;
-    failing.name = "fails";
-    failing.body = [] { return std::optional<std::string>("no"); };
-    entries_.push_back(failing);
+    add_failing_entry();
     bool called = false;
     const SuiteRunExtras extras{.after_every_entry_passed = [&] {
         called = true;
@@ -182,10 +184,7 @@ TEST_F(RunRegistered, AfterEveryEntryPassedIsNotCalledWhenOneFailed) {
 // Whatever the run's outcome, once the run is over: not for a listing or help, which run nothing.
 TEST_F(RunRegistered, AfterRunIsCalledAfterTheSummaryOfEveryRun) {
     const std::filesystem::path output = temp_->path() / "stdout";
-    TestEntry failing;
-    failing.name = "fails";
-    failing.body = [] { return std::optional<std::string>("no"); };
-    entries_.push_back(failing);
+    add_failing_entry();
     struct Case {
         std::vector<std::string> arguments;
         std::string summary;  // empty: not called
