@@ -59,6 +59,29 @@ TEST(ProjectRoot, GoldenFilesToolAndSettingsFollowTheRootGivenAtRunTime) {
     }
 }
 
+// The command that accepts a failed case's new exit code runs against the same root, so that the
+// root tested is the one it updates.
+TEST(ProjectRoot, AcceptCommandUpdatesTheRootGivenAtRunTime) {
+    const OtherRoot root(FAKE_VELL_PATH);
+    write_bytes(root.golden_dir() / "stop_all.exitcode", "1\n");
+    const Execution run = run_executable(GOLDEN_VELL_PATH, {"--exact", "golden_stop_all"},
+                                         {{"GOLDEN_PROJECT_ROOT", root.path().string()}});
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string prefix = "To accept the new exit code, run:\n    ";
+    const std::size_t at = run.standard_output.find(prefix);
+    ASSERT_NE(at, std::string::npos) << run.standard_output;
+    const std::size_t start = at + prefix.size();
+    const std::string line = run.standard_output.substr(start, run.standard_output.find('\n', start) - start);
+    EXPECT_EQ(line, "GOLDEN_PROJECT_ROOT=" + root.path().string() + " GOLDEN_UPDATE=1 " +
+                        fs::canonical(GOLDEN_VELL_PATH).string() + " --exact golden_stop_all --show-output");
+
+    // Update mode refuses on CI, which the machine running these tests may be.
+    const Execution accepted = run_executable("env", {"-u", "CI", "/bin/sh", "-c", line});
+    EXPECT_EQ(accepted.exit_code, 0) << accepted.standard_output;
+    EXPECT_EQ(read_bytes(root.golden_dir() / "stop_all.exitcode"), "0\n");
+}
+
 TEST(ProjectRoot, RootThatIsNoFolderFailsEveryCaseNamingTheVariable) {
     const platform::TempDir dir = fresh_dir();
     const std::string missing = (dir.path() / "missing").string();

@@ -2,6 +2,7 @@
 // cross-built), against the stand-in vell.exe and a tool that always fails. No bash is on the
 // Windows program search path, so the shell-form cases fail to start; every other case of the
 // suite's listing is expected to pass. A case added in the shell form belongs in kShellCases.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/terse_listing.h"
+#include "platform/files.h"
 #include "platform/process.h"
+#include "platform/temp_dir.h"
 
 namespace golden {
 namespace {
@@ -148,6 +151,27 @@ TEST(SuiteWindowsTest, AcceptCommandComesInTheFormsOfTheWindowsShells) {
                          "$env:GOLDEN_UPDATE = $update } }\n"))
         << text;
     EXPECT_FALSE(contains(text, "GOLDEN_UPDATE=1 ")) << "no POSIX form: " << text;
+}
+
+// The home of the failed case is kept in the folder TMP names, named on standard error, and holds
+// the cmd.exe script that repeats the case's run.
+TEST(SuiteWindowsTest, KeptHomeHoldsTheCmdScript) {
+    platform::Result<platform::TempDir> homes = platform::TempDir::create();
+    ASSERT_TRUE(homes.ok());
+    const std::string homes_text = homes.value().path().string();
+    const platform::ProcessOutput output =
+        run_suite({"--exact", "golden_stop_all"},
+                  {{"VELL_BINARY", FAILING_TOOL_PATH}, {"GOLDEN_KEEP_HOMES", "failed"}, {"TMP", homes_text}});
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string prefix = "kept the home of golden_stop_all: ";
+    ASSERT_TRUE(output.standard_error.starts_with(prefix)) << output.standard_error;
+    const std::string home =
+        output.standard_error.substr(prefix.size(), output.standard_error.size() - prefix.size() - 1);
+    EXPECT_TRUE(home.starts_with(homes_text)) << home;
+    const platform::Result<std::string> script = platform::read_file(std::filesystem::path(home) / "reproduce.cmd");
+    ASSERT_TRUE(script.ok()) << home;
+    EXPECT_TRUE(script.value().starts_with("@echo off\r\n")) << script.value();
+    EXPECT_TRUE(contains(script.value(), std::string(FAILING_TOOL_PATH) + "\" stop --all <NUL\r\n")) << script.value();
 }
 
 TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {

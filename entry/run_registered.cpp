@@ -86,13 +86,20 @@ Ending run(const ReportRegistry& reports, const RunOptions& options, const std::
     watched.push_back(std::make_unique<SummaryKeeper>(summary));
     MultiReport watched_report(std::move(watched));
     auto verdict = execute_run_with_report(options, entries, watched_report, workers, settings);
+    const auto at_the_end = [&extras] {
+        if (extras.after_run) {
+            (void)platform::write_standard_error(extras.after_run());
+        }
+    };
     if (!verdict.ok()) {
         write_io_error_line(verdict.error());
+        at_the_end();
         return {kFailureStatus, false};
     }
     if (extras.after_every_entry_passed && summary && summary->passed == entries.size()) {
         (void)platform::write_standard_error(extras.after_every_entry_passed());
     }
+    at_the_end();
     return {verdict.value() ? 0 : kFailureStatus, true};
 }
 

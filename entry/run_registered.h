@@ -18,6 +18,9 @@ struct SuiteRunExtras {
     // has every entry done all it does, so that what none of them used is known. What it returns
     // goes to standard error; the exit status stays the run's.
     std::function<std::string()> after_every_entry_passed = {};
+    // Called at the end of every run, after its summary (and after the text above) or after the error
+    // line of a run that an output error cut short: what it returns goes to standard error.
+    std::function<std::string()> after_run = {};
 };
 
 // Parses the arguments (the invocation name first), prints help, lists or runs the entries

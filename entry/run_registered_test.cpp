@@ -64,6 +64,14 @@ protected:
         }
     }
 
+    // An entry that fails, after the three that pass.
+    void add_failing_entry() {
+        TestEntry failing;
+        failing.name = "fails";
+        failing.body = [] { return std::optional<std::string>("no"); };
+        entries_.push_back(failing);
+    }
+
     // Runs the entry operation with standard output going to a file; returns the exit status and
     // what was printed.
     Ended run(std::vector<std::string> arguments, const SuiteRunExtras& extras = {}) {
@@ -111,10 +119,7 @@ TEST_F(RunRegistered, AListingNeverShufflesNorReadsTheThreadCount) {
 }
 
 TEST_F(RunRegistered, ExitStatusIsZeroOnlyForHelpAListingAndAPassingRun) {
-    TestEntry failing;
-    failing.name = "fails";
-    failing.body = [] { return std::optional<std::string>("no"); };
-    entries_.push_back(failing);
+    add_failing_entry();
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -166,10 +171,7 @@ TEST_F(RunRegistered, AfterEveryEntryPassedIsCalledAfterTheSummaryOfSuchARunOnly
 }
 
 TEST_F(RunRegistered, AfterEveryEntryPassedIsNotCalledWhenOneFailed) {
-    TestEntry failing;
-    failing.name = "fails";
-    failing.body = [] { return std::optional<std::string>("no"); };
-    entries_.push_back(failing);
+    add_failing_entry();
     bool called = false;
     const SuiteRunExtras extras{.after_every_entry_passed = [&] {
         called = true;
@@ -177,6 +179,34 @@ TEST_F(RunRegistered, AfterEveryEntryPassedIsNotCalledWhenOneFailed) {
     }};
     EXPECT_EQ(run({}, extras).status, 101);
     EXPECT_FALSE(called);
+}
+
+// Whatever the run's outcome, once the run is over: not for a listing or help, which run nothing.
+TEST_F(RunRegistered, AfterRunIsCalledAfterTheSummaryOfEveryRun) {
+    const std::filesystem::path output = temp_->path() / "stdout";
+    add_failing_entry();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string summary;  // empty: not called
+    };
+    const std::vector<Case> cases = {
+        {{}, "test result: FAILED. 3 passed; 1 failed"},
+        {{"alpha"}, "test result: ok. 1 passed"},
+        {{"--list"}, ""},
+        {{"--help"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> printed_before;
+        const SuiteRunExtras extras{.after_run = [&] {
+            printed_before = read_text(output);
+            return std::string();
+        }};
+        run(c.arguments, extras);
+        ASSERT_EQ(printed_before.has_value(), !c.summary.empty()) << ::testing::PrintToString(c.arguments);
+        if (printed_before) {
+            EXPECT_NE(printed_before->find(c.summary), std::string::npos) << *printed_before;
+        }
+    }
 }
 
 TEST_F(RunRegistered, PropertiesReachTheResultsFile) {

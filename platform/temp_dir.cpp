@@ -98,6 +98,11 @@ TempDir& TempDir::operator=(TempDir&& other) noexcept {
     return *this;
 }
 
+std::filesystem::path TempDir::keep() && {
+    live_resources().remove_path(path_);
+    return std::exchange(path_, {});
+}
+
 TempDir::~TempDir() {
     if (!path_.empty()) {
         release(path_);

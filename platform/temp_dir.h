@@ -26,6 +26,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Leaves the directory where it is, for the user to look into: off the register of live
+    // resources, so that no clean-up removes it, and no longer removed on release. A clean-up
+    // already under way removes it all the same.
+    std::filesystem::path keep() &&;
+
 private:
     explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
     std::filesystem::path path_;  // empty once moved from

@@ -53,5 +53,17 @@ TEST(TempDirTest, MovingHandsOverTheDirectory) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(TempDirTest, KeptDirectoryOutlivesItsRelease) {
+    fs::path kept;
+    {
+        TempDir dir = TempDir::create().value();
+        ASSERT_TRUE(write_file(dir.path() / "file", "x"));
+        kept = std::move(dir).keep();
+        EXPECT_TRUE(dir.path().empty());
+    }
+    EXPECT_TRUE(fs::exists(kept / "file"));
+    remove_directory_tree(kept);
+}
+
 }  // namespace
 }  // namespace golden::platform

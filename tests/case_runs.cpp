@@ -21,10 +21,17 @@ struct PendingFailure {
     CheckFailure failure;
 };
 
+struct HeldHome {
+    platform::TempDir home;
+    KeepHomes keep;
+};
+
 struct CaseRuns {
     std::string case_name;
     std::vector<RecordedRun> runs;
     std::vector<PendingFailure> pending;
+    std::vector<platform::ProcessCommand> started = {};
+    std::vector<HeldHome> homes = {};
 };
 
 thread_local CaseRuns* running_case = nullptr;
@@ -39,6 +46,28 @@ public:
 
 private:
     CaseRuns* previous_;
+};
+
+// When the case ends, however it ends, keeps the held homes that GOLDEN_KEEP_HOMES asks for and
+// removes the others.
+class HomesAtTheEnd {
+public:
+    HomesAtTheEnd(CaseRuns& record, const bool& passed) : record_(record), passed_(passed) {}
+    ~HomesAtTheEnd() {
+        for (HeldHome& held : record_.homes) {
+            if (held.keep == KeepHomes::all || (held.keep == KeepHomes::failed && !passed_)) {
+                keep_home(record_.case_name, std::move(held.home),
+                          reproduce_script(record_.case_name, record_.started));
+            }
+        }
+        record_.homes.clear();
+    }
+    HomesAtTheEnd(const HomesAtTheEnd&) = delete;
+    HomesAtTheEnd& operator=(const HomesAtTheEnd&) = delete;
+
+private:
+    CaseRuns& record_;
+    const bool& passed_;
 };
 
 // Where a cut of `bytes` at `at` lands on a sequence boundary: a continuation byte is never the
@@ -132,6 +161,19 @@ bool accept_in_update_mode(const GoldenUpdate& update, const std::vector<Pending
     return false;
 }
 
+// A run that update mode did not accept leaves its actual values where the user asked for them.
+void save_actual_values(const platform::EnvLookup& environment, const std::vector<PendingFailure>& failures) {
+    const std::optional<ActualValueFolder> folder = actual_value_folder_from(environment);
+    if (!folder) {
+        return;
+    }
+    for (const PendingFailure& pending : failures) {
+        if (const std::optional<GoldenFix>& fix = pending.failure.fix) {
+            save_actual_value(*folder, fix->path, *fix->bytes);
+        }
+    }
+}
+
 // Every mismatch, the runs so far, and what to do about them.
 void print_hint(const CaseRuns& record, const std::vector<PendingFailure>& failures) {
     for (const PendingFailure& pending : failures) {
@@ -201,8 +243,11 @@ std::vector<TestEntry> with_run_records(std::vector<TestEntry> entries) {
         entry.body = [body = std::move(entry.body), name = entry.name]() -> std::optional<std::string> {
             CaseRuns record{name, {}, {}};
             const InstalledRecord installed(record);
+            bool passed = false;
+            const HomesAtTheEnd homes(record, passed);
             std::optional<std::string> failure = body();
             case_runs::settle();
+            passed = !failure;
             return failure;
         };
     }
@@ -221,6 +266,7 @@ void settle() {
     if (update.requested() && accept_in_update_mode(update, failures)) {
         return;
     }
+    save_actual_values(environment, failures);
     if (golden_diff_from(environment)) {
         print_hint(*running_case, failures);
     }
@@ -228,6 +274,18 @@ void settle() {
     const std::function<void()> report = std::move(failures.front().failure.report);
     failures.clear();
     report();
+}
+
+void note_started(const platform::ProcessCommand& command) {
+    if (running_case != nullptr) {
+        running_case->started.push_back(command);
+    }
+}
+
+void hold_home(platform::TempDir home, KeepHomes keep) {
+    if (running_case != nullptr) {
+        running_case->homes.push_back({std::move(home), keep});
+    }
 }
 
 std::size_t add_run(RecordedRun run) {
@@ -243,7 +301,8 @@ bool judged_together() {
         return false;
     }
     const platform::EnvLookup environment = platform::process_environment_bytes();
-    return golden_diff_from(environment) || golden_update_from(environment).requested();
+    return golden_diff_from(environment) || golden_update_from(environment).requested() ||
+           actual_value_folder_from(environment).has_value();
 }
 
 void fail_check(std::size_t run_number, CheckFailure failure) {

@@ -1,14 +1,16 @@
 // The record of one case's tool runs: what each run was (its command line, how it ended, the start
-// and end of both streams) and which checks on it failed. The checks fill it; the hint before a
-// failure report and update mode read it, and nothing else assembles either.
+// and end of both streams), every command started, and which checks on it failed. The checks and
+// the tool runs fill it; the hint before a failure report, update mode, the saved actual values and
+// the script of a kept home read it, and nothing else assembles any of them.
 //
-// When hints (GOLDEN_DIFF) or update mode (GOLDEN_UPDATE) are on, a failed check on a run does not
-// end the case at once: the run's later checks are judged too, so that the hint lists every
-// mismatch and update mode writes a run's golden files only when nothing else fails. The case then
+// When hints (GOLDEN_DIFF), update mode (GOLDEN_UPDATE) or saved actual values (GOLDEN_ACTUAL_DIR)
+// are on, a failed check on a run does not end the case at once: the run's later checks are judged
+// too, so that the hint lists every mismatch, update mode writes a run's golden files only when
+// nothing else fails, and every failed comparison's actual value is saved. The case then
 // ends with the report of the first failed check, at that check's position, as soon as it moves
 // on: before the next tool command is prepared or run, or when the case's function returns. So no
 // tool runs after a failed check, and the report is the one the first failure would have written.
-// With both off, a failed check ends the case at once and nothing more is read.
+// With all three off, a failed check ends the case at once and nothing more is read.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,9 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/temp_dir.h"
 #include "runner/test_entry.h"
+#include "tests/kept_homes.h"
 
 namespace golden {
 
@@ -39,7 +43,8 @@ struct CheckFailure {
     std::string mismatch;
     // Writes the check's specified report and ends the case.
     std::function<void()> report;
-    // What update mode may write instead; a failure without one blocks every update of its run.
+    // What update mode may write instead, and what GOLDEN_ACTUAL_DIR saves; a failure without one
+    // blocks every update of its run.
     std::optional<GoldenFix> fix;
     // Said in update mode instead of writing, when the check has a file but no value to put there.
     std::optional<std::string> not_updating;
@@ -74,7 +79,8 @@ struct RecordedRun {
 // program and its arguments, each word quoted when it needs to be.
 std::string pasteable_command(const platform::ProcessCommand& command);
 
-// Wraps every case's body so that it runs with a record of its own, settled when the body returns.
+// Wraps every case's body so that it runs with a record of its own, settled when the body returns;
+// the homes it holds are kept or removed when the case ends, however it ends.
 std::vector<TestEntry> with_run_records(std::vector<TestEntry> entries);
 
 // The running case's record, for the harness's own units; every function below is also safe to
@@ -85,11 +91,20 @@ namespace case_runs {
 // hint, when any check failed since the last call; else returns.
 void settle();
 
+// A tool command about to start, for the script of a kept home: every started run, whether or not
+// it finishes.
+void note_started(const platform::ProcessCommand& command);
+
+// Holds a home that GOLDEN_KEEP_HOMES may keep until the case ends: then it is kept, with the script
+// of the case's runs, when `keep` asks for all homes or for those of failed cases and the case
+// failed; else removed. Where no case runs it is removed at once.
+void hold_home(platform::TempDir home, KeepHomes keep);
+
 // Numbers the run (from 1) and keeps it for the hints.
 std::size_t add_run(RecordedRun run);
 
-// Whether a failed check waits for the run's other checks, read anew: hints or update mode on, in a
-// running case.
+// Whether a failed check waits for the run's other checks, read anew: hints, update mode or saved
+// actual values on, in a running case.
 bool judged_together();
 
 // A failed check on run `run_number`: ends the case at once when neither hints nor update mode are

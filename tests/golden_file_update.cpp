@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kUpdateVariable = "GOLDEN_UPDATE";
 constexpr std::string_view kToolOverride = "VELL_BINARY";
+constexpr std::string_view kProjectRoot = "GOLDEN_PROJECT_ROOT";
 
 std::string case_arguments(const AcceptInvocation& invocation) {
     return " --exact " + invocation.case_name + " --show-output";
@@ -58,6 +59,9 @@ std::string posix_accept_command(const AcceptInvocation& invocation) {
     if (invocation.tool_override) {
         line += std::string(kToolOverride) + "=" + shell_word_of_bytes(*invocation.tool_override) + " ";
     }
+    if (invocation.project_root) {
+        line += std::string(kProjectRoot) + "=" + shell_word_of_bytes(*invocation.project_root) + " ";
+    }
     return line + std::string(kUpdateVariable) + "=1 " + shell_word_of_bytes(invocation.program) +
            case_arguments(invocation);
 }
@@ -66,6 +70,9 @@ std::string cmd_accept_command(const AcceptInvocation& invocation) {
     std::string line = "cmd /s /c \"";
     if (invocation.tool_override) {
         line += cmd_set(kToolOverride, *invocation.tool_override);
+    }
+    if (invocation.project_root) {
+        line += cmd_set(kProjectRoot, *invocation.project_root);
     }
     return line + cmd_set(kUpdateVariable, "1") + "\"" + invocation.program + "\"" + case_arguments(invocation) + "\"";
 }
@@ -81,6 +88,9 @@ std::string powershell_accept_command(const AcceptInvocation& invocation) {
     };
     if (invocation.tool_override) {
         set_for_the_run(kToolOverride, *invocation.tool_override, "tool");
+    }
+    if (invocation.project_root) {
+        set_for_the_run(kProjectRoot, *invocation.project_root, "root");
     }
     set_for_the_run(kUpdateVariable, "1", "update");
     return "& { " + saves + sets + "try { & " + powershell_quoted(invocation.program) + case_arguments(invocation) +

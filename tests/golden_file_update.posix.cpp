@@ -13,6 +13,7 @@ std::string accept_command_lines(std::string_view case_name) {
     const platform::Result<std::filesystem::path> program = platform::current_executable_path();
     // The bare name still tells the user what to run should the system not say where this program is.
     const AcceptInvocation invocation{platform::env_bytes(kToolOverrideVariable),
+                                      platform::env_bytes(kProjectRootVariable),
                                       program ? path_text(program.value()) : "golden_vell", std::string(case_name)};
     return "    " + posix_accept_command(invocation) + "\n";
 }

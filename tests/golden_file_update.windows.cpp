@@ -13,6 +13,7 @@ namespace golden {
 std::string accept_command_lines(std::string_view case_name) {
     const platform::Result<std::filesystem::path> program = platform::current_executable_path();
     const AcceptInvocation invocation{platform::env_bytes(kToolOverrideVariable),
+                                      platform::env_bytes(kProjectRootVariable),
                                       program ? hint_path(program.value()) : "golden_vell.exe", std::string(case_name)};
     return "    cmd.exe:    " + cmd_accept_command(invocation) +
            "\n    PowerShell: " + powershell_accept_command(invocation) + "\n";

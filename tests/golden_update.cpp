@@ -14,6 +14,10 @@ namespace golden {
 
 namespace {
 
+constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
+constexpr std::string_view kBazelOutputsVariable = "TEST_UNDECLARED_OUTPUTS_DIR";
+constexpr std::string_view kBazelActualSubfolder = "golden_actual";
+
 bool is_off_value(std::string_view value) { return value.empty() || value == "0" || value == "false"; }
 
 // A rewritten golden file must never go unseen: the line goes into the case's output like any
@@ -59,6 +63,35 @@ GoldenUpdate golden_update_from(const platform::EnvLookup& environment) {
 bool golden_diff_from(const platform::EnvLookup& environment) {
     const std::optional<std::string> value = environment("GOLDEN_DIFF");
     return !value || !is_off_value(*value);
+}
+
+std::optional<ActualValueFolder> actual_value_folder_from(const platform::EnvLookup& environment) {
+    if (std::optional<std::string> value = environment(kActualDirVariable); value && !value->empty()) {
+        return ActualValueFolder{std::move(*value), std::string(kActualDirVariable)};
+    }
+    if (std::optional<std::string> value = environment(kBazelOutputsVariable); value && !value->empty()) {
+        return ActualValueFolder{*value + "/" + std::string(kBazelActualSubfolder), std::string(kBazelOutputsVariable)};
+    }
+    return std::nullopt;
+}
+
+void save_actual_value(const ActualValueFolder& folder, const std::filesystem::path& golden_path,
+                       std::string_view bytes) {
+    const std::u8string name = golden_path.filename().u8string();
+    const std::string shown = platform::decode_utf8_lossy(folder.path) + "/" + std::string(name.begin(), name.end());
+    const std::optional<std::filesystem::path> folder_path = platform::path_from_bytes(folder.path);
+    platform::Status saved = platform::IoError::with_text(platform::ErrorKind::InvalidInput, "it names no path");
+    if (folder_path) {
+        const std::filesystem::path file = *folder_path / golden_path.filename();
+        saved = create_parent_directories(file);
+        if (saved) {
+            saved = platform::write_file_atomic(file, bytes);
+        }
+    }
+    if (!saved) {
+        print_to_standard_error("could not save the actual value as " + shown + " (the folder " + folder.variable +
+                                " names): " + saved.error().message() + "\n");
+    }
 }
 
 bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path& path, std::string_view display_path,

@@ -22,6 +22,7 @@
 #include "runner/termination_report.h"
 #include "tests/case_runs.h"
 #include "tests/golden_orphans.h"
+#include "tests/kept_homes.h"
 #include "tests/run_properties.h"
 #include "tests/sandbox_home.h"
 #include "tests/suite_checks.h"
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
     const int status = golden::run_registered(
         *arguments, golden::with_run_records(golden::registered_cases()),
         {.properties = golden::tested_run_properties(golden::platform::process_environment_bytes()),
-         .after_every_entry_passed = golden::orphaned_golden_files_warning});
+         .after_every_entry_passed = golden::orphaned_golden_files_warning,
+         .after_run = golden::kept_homes_notice});
     // A run that ended before its cases (fail-fast, an output error) leaves their tools and homes
     // in the register; after a complete run it is empty. Abandoned cases may go on once their
     // tools are killed: the streams stay locked to the end, so nothing of theirs follows the report.

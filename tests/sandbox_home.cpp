@@ -67,6 +67,7 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
     // JSON is text: a path that is not valid UTF-8 appears in its display form. Read first, so that
     // a refused project root ends the case before anything is made.
     const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path(at)));
+    const KeepHomes keep = keep_homes(at);
     platform::TempDir dir = made(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
     // Made through the register, and one level at a time: a run that ends meanwhile removes the
@@ -81,7 +82,14 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
         }
     });
     made(settings_made, at);
-    return SandboxHome(std::move(dir));
+    return SandboxHome(std::move(dir), keep);
+}
+
+SandboxHome::~SandboxHome() {
+    // Held to the case's end, when its outcome is known; a moved-from home has no folder.
+    if (keep_ != KeepHomes::none && !dir_.path().empty()) {
+        case_runs::hold_home(std::move(dir_), keep_);
+    }
 }
 
 ToolEnvironment sandbox_environment(const SandboxHome& home, const fs::path& tool) {

@@ -9,6 +9,7 @@
 
 #include "platform/temp_dir.h"
 #include "runner/source_position.h"
+#include "tests/kept_homes.h"
 
 namespace golden {
 
@@ -33,23 +34,26 @@ private:
 std::string settings_json(std::string_view tool_text);
 
 // A fresh temporary home holding only .claude/settings.json, removed with its contents when the
-// case ends, however it ends.
+// case ends, however it ends, unless GOLDEN_KEEP_HOMES keeps it (kept_homes.h).
 class SandboxHome {
 public:
     // A home that cannot be made ends the case, reported at the case's call; unless GOLDEN_DIFF is
-    // off, a hint before the report names the folder, the variable that chose it, and the reason.
+    // off, a hint before the report names the folder, the variable that chose it, and the reason. A
+    // GOLDEN_KEEP_HOMES value that keeps nothing ends the case there too.
     static SandboxHome create(const SourcePosition& at = SourcePosition::here());
 
     SandboxHome(SandboxHome&&) noexcept = default;
+    ~SandboxHome();
     SandboxHome(const SandboxHome&) = delete;
     SandboxHome& operator=(const SandboxHome&) = delete;
 
     SandboxPath path() const { return SandboxPath(dir_.path()); }
 
 private:
-    explicit SandboxHome(platform::TempDir dir) : dir_(std::move(dir)) {}
+    SandboxHome(platform::TempDir dir, KeepHomes keep) : dir_(std::move(dir)), keep_(keep) {}
 
     platform::TempDir dir_;
+    KeepHomes keep_;
 };
 
 // The system's temporary folder, where homes are made, what chose it (TMPDIR, on Windows TMP or

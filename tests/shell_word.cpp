@@ -22,6 +22,33 @@ std::string shell_word(std::string_view text) {
     return quoted + "'";
 }
 
+std::string posix_sh_word_of_bytes(std::string_view bytes) {
+    if (platform::is_valid_utf8(bytes)) {
+        return shell_word(bytes);
+    }
+    std::string word;
+    std::size_t text_start = 0;
+    const auto end_text = [&](std::size_t at) {
+        if (at > text_start) {
+            word += shell_word(bytes.substr(text_start, at - text_start));
+        }
+    };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const platform::Utf8Sequence sequence = platform::decode_utf8_sequence(bytes, at);
+        if (sequence.valid) {
+            at += sequence.length;
+            continue;
+        }
+        end_text(at);
+        char escape[32];
+        std::snprintf(escape, sizeof escape, "\"$(printf '\\%03o')\"", static_cast<unsigned char>(bytes[at]));
+        word += escape;
+        text_start = ++at;
+    }
+    end_text(bytes.size());
+    return word;
+}
+
 std::string shell_word_of_bytes(std::string_view bytes) {
     if (platform::is_valid_utf8(bytes)) {
         return shell_word(bytes);

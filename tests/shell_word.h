@@ -15,4 +15,8 @@ std::string shell_word(std::string_view text);
 // it; bytes that are not UTF-8 in bash's $'...' form, each such byte as \xNN.
 std::string shell_word_of_bytes(std::string_view bytes);
 
+// Any bytes as one word that any POSIX sh reads back as exactly those bytes: text as shell_word
+// quotes it; each byte that is not UTF-8 as "$(printf '\\NNN')" (octal) between quoted runs of text.
+std::string posix_sh_word_of_bytes(std::string_view bytes);
+
 }  // namespace golden

@@ -195,6 +195,7 @@ std::string echo_into_tool(std::string_view echoed, std::string_view tool_argume
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at) {
     case_runs::settle();
     const RunLimits limits = run_limits(at);
+    case_runs::note_started(command.process);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (!output) {
         case_runs::hint_before_failure(not_started_hint(command.process));
@@ -220,7 +221,9 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
     case_runs::settle();
-    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, run_limits(at)));
+    const RunLimits limits = run_limits(at);
+    case_runs::note_started(command.process);
+    platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (output && !output.value().timed_out && !output.value().output_limit_exceeded) {
         record_run(command, output.value());
     }

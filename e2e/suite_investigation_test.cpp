@@ -1,0 +1,183 @@
+// What a failed run leaves for its investigation, as a user of the built suite sees it: the homes
+// GOLDEN_KEEP_HOMES keeps, named after the summary and each holding a script that repeats its
+// case's runs, and the actual values GOLDEN_ACTUAL_DIR (or Bazel's TEST_UNDECLARED_OUTPUTS_DIR)
+// saves under their golden files' names.
+//
+// These tests run golden_vell_e2e, whose project root they rewrite, so each holds E2eRoot while it
+// runs; the suite's homes go into a fresh TMPDIR that must be empty afterwards.
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "platform/temp_dir.h"
+
+namespace golden::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// golden_setup fails on its exit code (3, where its golden file holds 0), golden_stop_all passes
+// (its golden file made to hold 3); the tool writes "boom" to standard error either way.
+const Environment kFailingSetup = {{"FAKE_VELL_EXIT", "3"}, {"FAKE_VELL_STDERR", "boom\\n"}};
+const std::vector<std::string> kSetupAndStopAll = {"--test-threads", "1", "--exact", "golden_setup", "golden_stop_all"};
+
+class Investigation : public ::testing::Test {
+protected:
+    Execution run_suite(const std::vector<std::string>& arguments, Environment environment) {
+        environment.emplace_back("TMPDIR", homes_.path().string());
+        return run_executable(GOLDEN_VELL_E2E_PATH, arguments, environment);
+    }
+
+    std::vector<fs::path> homes_left() const {
+        std::vector<fs::path> homes;
+        for (const auto& entry : fs::directory_iterator(homes_.path())) {
+            homes.push_back(entry.path());
+        }
+        std::sort(homes.begin(), homes.end());
+        return homes;
+    }
+
+    void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
+
+    E2eRoot root_;
+    platform::TempDir homes_ = fresh_dir();
+};
+
+TEST_F(Investigation, KeptHomeOfTheFailedCaseIsNamedAndItsScriptRepeatsTheRun) {
+    root_.write_golden("stop_all.exitcode", "3\n");
+    Environment environment = kFailingSetup;
+    environment.emplace_back("GOLDEN_KEEP_HOMES", "failed");
+    const Execution run = run_suite(kSetupAndStopAll, environment);
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::vector<fs::path> kept = homes_left();
+    ASSERT_EQ(kept.size(), 1u) << run.standard_error;
+    EXPECT_EQ(run.standard_error, "kept the home of golden_setup: " + kept[0].string() + "\n");
+    EXPECT_TRUE(fs::exists(kept[0] / ".claude" / "settings.json"));
+
+    // The script is the user's to run, from anywhere: the tool's own streams and status come back.
+    const Execution again = run_executable("/bin/sh", {(kept[0] / "reproduce.sh").string()}, kFailingSetup);
+    EXPECT_EQ(again.exit_code, 3);
+    EXPECT_EQ(again.standard_error, "boom\n");
+    EXPECT_EQ(again.standard_output, "");
+    fs::remove_all(kept[0]);
+}
+
+TEST_F(Investigation, WhichHomesAreKept) {
+    root_.write_golden("stop_all.exitcode", "3\n");
+    struct Case {
+        std::optional<std::string> value;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {}},
+        {"0", {}},
+        {"failed", {"golden_setup"}},
+        {"all", {"golden_setup", "golden_stop_all"}},
+    };
+    for (const Case& c : cases) {
+        Environment environment = kFailingSetup;
+        if (c.value) {
+            environment.emplace_back("GOLDEN_KEEP_HOMES", *c.value);
+        }
+        const Execution run = run_suite(kSetupAndStopAll, environment);
+        const std::string label = c.value.value_or("(unset)");
+        EXPECT_EQ(run.exit_code, 101) << label;
+        const std::vector<std::string> named = lines_of(run.standard_error);
+        ASSERT_EQ(named.size(), c.kept.size()) << label << "\n" << run.standard_error;
+        for (std::size_t index = 0; index < c.kept.size(); ++index) {
+            const std::string prefix = "kept the home of " + c.kept[index] + ": ";
+            ASSERT_TRUE(named[index].starts_with(prefix)) << named[index];
+            const fs::path home = named[index].substr(prefix.size());
+            EXPECT_EQ(home.parent_path(), homes_.path()) << label;
+            EXPECT_TRUE(fs::exists(home / "reproduce.sh")) << label;
+        }
+        EXPECT_EQ(homes_left().size(), c.kept.size()) << label;
+        for (const fs::path& home : homes_left()) {
+            fs::remove_all(home);
+        }
+    }
+}
+
+TEST_F(Investigation, ValueItDoesNotTakeFailsEachCaseWhereItMakesItsHome) {
+    for (const std::string value : {"yes", ""}) {
+        const Execution run = run_suite({"--exact", "golden_setup"}, {{"GOLDEN_KEEP_HOMES", value}});
+        EXPECT_EQ(run.exit_code, 101);
+        EXPECT_EQ(mask_run_details(run.standard_output),
+                  failed_run("golden_setup", case_position("golden_setup", "SandboxHome::create("),
+                             "GOLDEN_KEEP_HOMES must be failed, all or 0; got \"" + value + "\""));
+        EXPECT_EQ(run.standard_error, "");
+    }
+}
+
+// golden_list_empty fails on both comparisons, with GOLDEN_DIFF off: both actual values are saved.
+const Environment kOddListing = {{"FAKE_VELL_EXIT", "3"},
+                                 {"FAKE_VELL_STDOUT", "row \\xff\\r\\n"},
+                                 {"FAKE_VELL_STDERR", "No online listeners. Pass --all to include offline."},
+                                 {"GOLDEN_DIFF", "0"}};
+
+TEST_F(Investigation, ActualValuesOfFailedComparisonsAreSavedUnderTheirGoldenNames) {
+    // golden_stop_all passes, and leaves nothing.
+    root_.write_golden("stop_all.exitcode", "3\n");
+    const platform::TempDir outputs = fresh_dir();
+    struct Case {
+        std::string label;
+        Environment environment;
+        fs::path folder;
+    };
+    const std::vector<Case> cases = {
+        {"GOLDEN_ACTUAL_DIR", {{"GOLDEN_ACTUAL_DIR", (outputs.path() / "actual").string()}}, outputs.path() / "actual"},
+        {"Bazel", {{"TEST_UNDECLARED_OUTPUTS_DIR", outputs.path().string()}}, outputs.path() / "golden_actual"},
+        {"GOLDEN_ACTUAL_DIR first",
+         {{"GOLDEN_ACTUAL_DIR", (outputs.path() / "mine").string()},
+          {"TEST_UNDECLARED_OUTPUTS_DIR", outputs.path().string()}},
+         outputs.path() / "mine"},
+        // It is what CI keeps for a user to accept.
+        {"On CI", {{"GOLDEN_ACTUAL_DIR", (outputs.path() / "ci").string()}, {"CI", "true"}}, outputs.path() / "ci"},
+    };
+    for (const Case& c : cases) {
+        Environment environment = kOddListing;
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const Execution run = run_suite({"--exact", "golden_list_empty", "golden_stop_all"}, environment);
+
+        EXPECT_EQ(run.exit_code, 101) << c.label;
+        // The report is the first failed check's, as without the variable.
+        EXPECT_NE(run.standard_output.find("exit code mismatch for list_empty"), std::string::npos) << c.label;
+        std::vector<std::string> saved;
+        for (const auto& entry : fs::directory_iterator(c.folder)) {
+            saved.push_back(entry.path().filename().string());
+        }
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, (std::vector<std::string>{"list_empty.exitcode", "list_empty.stdout"})) << c.label;
+        EXPECT_EQ(read_bytes(c.folder / "list_empty.exitcode"), "3\n") << c.label;
+        EXPECT_EQ(read_bytes(c.folder / "list_empty.stdout"), "row \xff\r\n") << c.label;
+        fs::remove_all(c.folder);
+    }
+    EXPECT_TRUE(fs::is_empty(outputs.path()));
+}
+
+TEST_F(Investigation, FolderThatCannotBeWrittenIsNamedInTheFailedCase) {
+    const platform::TempDir outputs = fresh_dir();
+    const fs::path file = outputs.path() / "a file";
+    write_bytes(file, "");
+    Environment environment = kOddListing;
+    environment.emplace_back("GOLDEN_ACTUAL_DIR", file.string());
+    const Execution run = run_suite({"--exact", "golden_list_empty"}, environment);
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string said = "could not save the actual value as " + file.string() +
+                             "/list_empty.exitcode (the folder GOLDEN_ACTUAL_DIR names): ";
+    EXPECT_NE(run.standard_output.find("---- golden_list_empty stdout ----\n" + said), std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(read_bytes(file), "");
+    fs::remove(file);
+}
+
+}  // namespace
+}  // namespace golden::e2e
