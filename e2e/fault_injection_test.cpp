@@ -708,13 +708,18 @@ private:
 };
 
 TEST_F(FakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a thread checker takes minutes over the 128 MiB this run writes";
+#endif
     const std::vector<std::string> golden_files = entry_names(E2eRoot::golden_dir());
     CreationWatch watch(E2eRoot::golden_dir());
     // An output large enough that writing and flushing it takes a while; its standard error passes
-    // its check, so that update mode writes the output.
+    // its check, so that update mode writes the output. No diff is made first: under a thread checker
+    // a diff of this size takes longer than the watch waits.
     auto suite = start({.arguments = {"--exact", "golden_list_empty"},
                         .environment = {{"GOLDEN_UPDATE", "1"},
                                         {"CI", ""},
+                                        {"GOLDEN_DIFF", "0"},
                                         {"FAKE_VELL_BIG_BYTES", "67108864"},
                                         {"FAKE_VELL_STDERR", "No online listeners. Pass --all to include offline."}}});
     ASSERT_TRUE(watch.wait_for_entry_ending(".tmp")) << suite->standard_output();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +39,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How long an abnormal end waits for a write of the document already under way.
 constexpr std::chrono::seconds kWriteUnderWayWait{2};
+constexpr std::chrono::milliseconds kLockPollInterval{5};
 
 // What ended a run that stopped at --fail-fast, as its unfinished tests say it.
 constexpr std::string_view kFailFastStop = "the run stopped at a failure (--fail-fast)";
@@ -150,8 +152,11 @@ struct JunitResultsFileReport::Document {
     // engine's thread holds the lock for long only while it writes the document itself; should
     // that write be stuck, the file is left as it is rather than holding up the end.
     void complete(const platform::AbnormalEnd& end) {
-        std::unique_lock guard(lock, std::defer_lock);
-        if (!guard.try_lock_for(kWriteUnderWayWait) || closed) {
+        if (!lock_within(kWriteUnderWayWait)) {
+            return;
+        }
+        std::unique_lock guard(lock, std::adopt_lock);
+        if (closed) {
             return;
         }
         closed = true;
@@ -164,7 +169,19 @@ struct JunitResultsFileReport::Document {
                                 why));
     }
 
-    std::timed_mutex lock;
+    // Polled with try_lock rather than a timed lock, which not every thread checker follows.
+    bool lock_within(std::chrono::milliseconds wait) {
+        const SteadyClock::time_point deadline = SteadyClock::now() + wait;
+        while (!lock.try_lock()) {
+            if (SteadyClock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kLockPollInterval);
+        }
+        return true;
+    }
+
+    std::mutex lock;
     ReportSink sink;
     const std::string host_name;
     const bool show_output;
