@@ -23,8 +23,8 @@
 
 #include "e2e/e2e_support.h"
 #include "platform/temp_dir.h"
-#include "tests/tool_output_limit.h"
-#include "tests/tool_time_limit.h"
+#include "harness/tool_output_limit.h"
+#include "harness/tool_time_limit.h"
 
 namespace golden::e2e {
 namespace {

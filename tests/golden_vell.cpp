@@ -20,13 +20,13 @@
 #include "runner/case_registry.h"
 #include "runner/failure_report.h"
 #include "runner/termination_report.h"
-#include "tests/case_runs.h"
-#include "tests/golden_orphans.h"
-#include "tests/kept_homes.h"
-#include "tests/run_properties.h"
-#include "tests/sandbox_home.h"
-#include "tests/suite_checks.h"
-#include "tests/tool_run.h"
+#include "harness/case_runs.h"
+#include "harness/golden_orphans.h"
+#include "harness/kept_homes.h"
+#include "harness/run_properties.h"
+#include "harness/sandbox_home.h"
+#include "harness/suite_checks.h"
+#include "harness/tool_run.h"
 
 namespace golden {
 namespace {
