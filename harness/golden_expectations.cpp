@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <utility>
 
+#include "harness/expected_success.h"
+#include "harness/golden_exit_code.h"
+#include "harness/project_paths.h"
+#include "harness/unified_diff.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/utf8.h"
-#include "harness/expected_success.h"
-#include "harness/golden_exit_code.h"
-#include "harness/golden_orphans.h"
-#include "harness/project_paths.h"
-#include "harness/unified_diff.h"
 
 namespace golden {
 
@@ -53,9 +52,8 @@ std::string holding(std::string_view bytes) {
 
 }  // namespace
 
-GoldenValue<int> expected_exit(std::string_view key) {
-    const fs::path path = golden_dir() / (std::string(key) + ".exitcode");
-    note_golden_file_read(path);
+GoldenValue<int> expected_exit(const fs::path& golden_dir, std::string_view key) {
+    const fs::path path = golden_dir / (std::string(key) + ".exitcode");
     platform::Result<std::string> bytes = platform::read_file(path);
     if (!bytes) {
         return unreadable<int>(path, bytes.error());
@@ -75,9 +73,8 @@ GoldenValue<int> expected_exit(std::string_view key) {
     return {path, parsed.value, {}, {}};
 }
 
-GoldenValue<std::string> expected_stdout(std::string_view key) {
-    const fs::path path = golden_dir() / (std::string(key) + ".stdout");
-    note_golden_file_read(path);
+GoldenValue<std::string> expected_stdout(const fs::path& golden_dir, std::string_view key) {
+    const fs::path path = golden_dir / (std::string(key) + ".stdout");
     platform::Result<std::string> bytes = platform::read_file(path);
     if (!bytes) {
         return unreadable<std::string>(path, bytes.error());

@@ -1,4 +1,4 @@
-// What the golden files under tests/golden/vell expect of a run: {key}.exitcode and {key}.stdout,
+// What the golden files in the golden folder expect of a run: {key}.exitcode and {key}.stdout,
 // read when the check that needs them is judged. A file that cannot be read, or an exit code that
 // is not a number, comes back as the message that the check's report gives instead, and a few
 // words on the file for the hint.
@@ -23,10 +23,11 @@ struct GoldenValue {
     std::string trouble;
 };
 
-// The number in {key}.exitcode: UTF-8 text, one decimal integer with any white space around it.
-GoldenValue<int> expected_exit(std::string_view key);
+// The number in {golden_dir}/{key}.exitcode: UTF-8 text, one decimal integer with any white space
+// around it.
+GoldenValue<int> expected_exit(const std::filesystem::path& golden_dir, std::string_view key);
 
-// The bytes of {key}.stdout.
-GoldenValue<std::string> expected_stdout(std::string_view key);
+// The bytes of {golden_dir}/{key}.stdout.
+GoldenValue<std::string> expected_stdout(const std::filesystem::path& golden_dir, std::string_view key);
 
 }  // namespace golden

@@ -1,34 +1,22 @@
 #include "harness/golden_orphans.h"
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
 
-#include "platform/env.h"
 #include "harness/project_paths.h"
 
 namespace golden {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct ReadGoldenFiles {
-    std::mutex mutex;
-    std::set<fs::path> paths;
-};
-
-ReadGoldenFiles& read_golden_files() {
-    static ReadGoldenFiles files;
-    return files;
+void GoldenFilesRead::note(const fs::path& path) {
+    const std::scoped_lock lock(mutex_);
+    paths_.insert(path);
 }
 
-}  // namespace
-
-void note_golden_file_read(const fs::path& path) {
-    ReadGoldenFiles& files = read_golden_files();
-    const std::scoped_lock lock(files.mutex);
-    files.paths.insert(path);
+std::vector<fs::path> GoldenFilesRead::unread_in(const fs::path& folder) {
+    const std::scoped_lock lock(mutex_);
+    return unread_files(folder, paths_);
 }
 
 std::vector<fs::path> unread_files(const fs::path& folder, const std::set<fs::path>& read) {
@@ -56,18 +44,12 @@ std::string orphan_warning(const fs::path& folder, const std::vector<fs::path>& 
     return text + (one ? "To remove it, run:\n    " : "To remove them, run:\n    ") + removal_command(paths) + "\n";
 }
 
-std::string orphaned_golden_files_warning() {
-    const ProjectRoot root = read_project_root(platform::process_environment_bytes());
-    if (!root.refusal.empty()) {
+std::string orphaned_golden_files_warning(const SuiteSettings& settings, GoldenFilesRead& read) {
+    if (!settings.project_root.refusal.empty()) {
         return {};
     }
-    const fs::path folder = golden_dir_in(root.path);
-    std::vector<fs::path> names;
-    {
-        ReadGoldenFiles& files = read_golden_files();
-        const std::scoped_lock lock(files.mutex);
-        names = unread_files(folder, files.paths);
-    }
+    const fs::path folder = golden_dir_in(settings.project_root.path);
+    const std::vector<fs::path> names = read.unread_in(folder);
     return names.empty() ? std::string() : orphan_warning(folder, names);
 }
 

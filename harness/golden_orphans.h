@@ -4,14 +4,28 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "harness/suite_settings.h"
+
 namespace golden {
 
-// Notes that a case read this golden file; any worker thread may call it.
-void note_golden_file_read(const std::filesystem::path& path);
+// The golden files the cases of one process read.
+class GoldenFilesRead {
+public:
+    // Any worker thread may call it.
+    void note(const std::filesystem::path& path);
+
+    // The files in `folder` that no case read so far (unread_files).
+    std::vector<std::filesystem::path> unread_in(const std::filesystem::path& folder);
+
+private:
+    std::mutex mutex_;
+    std::set<std::filesystem::path> paths_;
+};
 
 // The names of the files in `folder` (not of its folders) whose paths are not in `read`, sorted.
 // A folder that cannot be listed has none.
@@ -27,7 +41,7 @@ std::string orphan_warning(const std::filesystem::path& folder, const std::vecto
 std::string removal_command(const std::vector<std::filesystem::path>& paths);
 
 // The warning about the files in this run's golden folder that no case read so far; empty when
-// there are none, or when GOLDEN_PROJECT_ROOT is refused (every case failed then).
-std::string orphaned_golden_files_warning();
+// there are none, or when the project root is refused (every case failed then).
+std::string orphaned_golden_files_warning(const SuiteSettings& settings, GoldenFilesRead& read);
 
 }  // namespace golden

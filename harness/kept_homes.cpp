@@ -2,41 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
-#include "platform/debug_text.h"
-#include "platform/env.h"
-#include "platform/files.h"
-#include "platform/live_resources.h"
-#include "platform/utf8.h"
-#include "runner/capture.h"
-#include "runner/failure_report.h"
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
+#include "platform/files.h"
+#include "platform/live_resources.h"
+#include "runner/capture.h"
 
 namespace golden {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct KeptHome {
-    std::string case_name;
-    fs::path path;
-};
-
-struct KeptHomes {
-    std::mutex mutex;
-    bool named = false;
-    std::vector<KeptHome> homes;
-};
-
-KeptHomes& kept_homes() {
-    static KeptHomes homes;
-    return homes;
-}
 
 // Text in a batch file, where cmd.exe expands a single % even between double quotes.
 std::string cmd_value(std::string_view text) {
@@ -70,30 +49,6 @@ std::string cmd_word(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<KeepHomes> parse_keep_homes(const std::optional<std::string>& value) {
-    if (!value || *value == "0") {
-        return KeepHomes::none;
-    }
-    if (*value == "failed") {
-        return KeepHomes::failed;
-    }
-    if (*value == "all") {
-        return KeepHomes::all;
-    }
-    return std::nullopt;
-}
-
-KeepHomes keep_homes(const SourcePosition& at) {
-    const std::optional<std::string> value = platform::env_bytes(kKeepHomesVariable);
-    const std::optional<KeepHomes> keep = parse_keep_homes(value);
-    if (!keep) {
-        fail_case(std::string(kKeepHomesVariable) + " must be failed, all or 0; got " +
-                      platform::debug_quoted(platform::decode_utf8_lossy(*value)),
-                  at);
-    }
-    return *keep;
-}
 
 std::string posix_reproduce_script(std::string_view case_name, std::string_view working_directory,
                                    const std::vector<platform::ProcessCommand>& commands) {
@@ -135,7 +90,7 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
     return script;
 }
 
-void keep_home(std::string_view case_name, platform::TempDir home, const ReproduceScript& script) {
+void KeptHomes::keep(std::string_view case_name, platform::TempDir home, const ReproduceScript& script) {
     const fs::path file = home.path() / script.file_name;
     platform::Status written;
     // Inside the home, which a run that ends meanwhile removes once this is done.
@@ -150,21 +105,19 @@ void keep_home(std::string_view case_name, platform::TempDir home, const Reprodu
     if (!written) {
         print_to_standard_error("could not write " + hint_path(file) + ": " + written.error().message() + "\n");
     }
-    KeptHomes& kept = kept_homes();
-    const std::scoped_lock lock(kept.mutex);
-    if (!kept.named) {
-        kept.homes.push_back({std::string(case_name), std::move(home).keep()});
+    const std::scoped_lock lock(mutex_);
+    if (!named_) {
+        homes_.push_back({std::string(case_name), std::move(home).keep()});
     }
 }
 
-std::string kept_homes_notice() {
-    KeptHomes& kept = kept_homes();
-    const std::scoped_lock lock(kept.mutex);
-    kept.named = true;
-    std::stable_sort(kept.homes.begin(), kept.homes.end(),
+std::string KeptHomes::notice() {
+    const std::scoped_lock lock(mutex_);
+    named_ = true;
+    std::stable_sort(homes_.begin(), homes_.end(),
                      [](const KeptHome& a, const KeptHome& b) { return a.case_name < b.case_name; });
     std::string notice;
-    for (const KeptHome& home : kept.homes) {
+    for (const KeptHome& home : homes_) {
         notice += "kept the home of " + home.case_name + ": " + hint_path(home.path) + "\n";
     }
     return notice;

@@ -1,31 +1,18 @@
-// Sandbox homes left after their cases for the user to look into (GOLDEN_KEEP_HOMES), each with a
-// script that repeats its case's tool runs, and the lines that name them at the end of the run.
-//
-// GOLDEN_KEEP_HOMES: "failed" keeps the home of each case that failed, "all" every home; unset or
-// "0" removes them as usual. Any other value, empty too, ends each case where it makes its home,
-// as a malformed GOLDEN_TOOL_TIMEOUT ends it where it runs the tool.
+// Sandbox homes left after their cases for the user to look into (GOLDEN_KEEP_HOMES, in
+// suite_settings.h), each with a script that repeats its case's tool runs, and the lines that name
+// them at the end of the run.
 #pragma once
 
-#include <optional>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/process.h"
 #include "platform/temp_dir.h"
-#include "runner/source_position.h"
 
 namespace golden {
-
-inline constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";
-
-enum class KeepHomes { none, failed, all };
-
-// The value GOLDEN_KEEP_HOMES holds, unset included; nothing for a value it does not take.
-std::optional<KeepHomes> parse_keep_homes(const std::optional<std::string>& value);
-
-// GOLDEN_KEEP_HOMES, read anew; a value it does not take ends the case at `at`.
-KeepHomes keep_homes(const SourcePosition& at);
 
 // The script a kept home holds.
 struct ReproduceScript {
@@ -47,13 +34,28 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
 // reproduce.cmd on Windows. Implemented once per platform.
 ReproduceScript reproduce_script(std::string_view case_name, const std::vector<platform::ProcessCommand>& commands);
 
-// Writes the script into the home and leaves the home where it is, to be named at the end of the
-// run. Once those lines are made, a home is removed instead: a run that stopped early names only
-// the homes of the cases that finished before it stopped, and keeps no other.
-void keep_home(std::string_view case_name, platform::TempDir home, const ReproduceScript& script);
+// The homes kept in one process, named once at the end of its run.
+class KeptHomes {
+public:
+    // Writes the script into the home and leaves the home where it is, to be named at the end of the
+    // run. Once those lines are made, a home is removed instead: a run that stopped early names only
+    // the homes of the cases that finished before it stopped, and keeps no other. Any worker thread
+    // may call it.
+    void keep(std::string_view case_name, platform::TempDir home, const ReproduceScript& script);
 
-// "kept the home of {case}: {path}\n" for each home kept, by case name; empty when none was. From
-// then on no home is kept.
-std::string kept_homes_notice();
+    // "kept the home of {case}: {path}\n" for each home kept, by case name; empty when none was. From
+    // then on no home is kept.
+    std::string notice();
+
+private:
+    struct KeptHome {
+        std::string case_name;
+        std::filesystem::path path;
+    };
+
+    std::mutex mutex_;
+    bool named_ = false;
+    std::vector<KeptHome> homes_;
+};
 
 }  // namespace golden

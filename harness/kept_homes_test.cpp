@@ -9,17 +9,6 @@
 namespace golden {
 namespace {
 
-TEST(KeepHomesTest, TakesFailedAllAndZeroAndNothingElse) {
-    const std::pair<std::optional<std::string>, std::optional<KeepHomes>> values[] = {
-        {std::nullopt, KeepHomes::none}, {"0", KeepHomes::none},    {"failed", KeepHomes::failed},
-        {"all", KeepHomes::all},         {"", std::nullopt},        {"1", std::nullopt},
-        {"FAILED", std::nullopt},        {"failed ", std::nullopt}, {"true", std::nullopt},
-    };
-    for (const auto& [value, keep] : values) {
-        EXPECT_EQ(parse_keep_homes(value), keep) << value.value_or("(unset)");
-    }
-}
-
 // Two runs as the suite records them: the sandbox variables, a program, and words that a shell
 // would split or expand, one of them not text.
 const std::vector<platform::ProcessCommand> kRuns = {

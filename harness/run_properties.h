@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/env.h"
+#include "harness/suite_settings.h"
 #include "runner/run_report.h"
 
 namespace golden {
@@ -14,6 +14,6 @@ namespace golden {
 // "default"; golden_dir and project_root: the run's, as GOLDEN_PROJECT_ROOT or the built-in root
 // makes them (a refused GOLDEN_PROJECT_ROOT as given). Paths as text, parts that are not valid
 // UTF-8 shown as U+FFFD.
-std::vector<RunProperty> tested_run_properties(const platform::EnvLookup& environment);
+std::vector<RunProperty> tested_run_properties(const SuiteSettings& settings);
 
 }  // namespace golden

@@ -2,14 +2,14 @@
 
 #include <system_error>
 
+#include "harness/case_record.h"
+#include "harness/expected_success.h"
+#include "harness/project_paths.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/json_string.h"
 #include "platform/live_resources.h"
 #include "platform/utf8.h"
-#include "harness/case_runs.h"
-#include "harness/expected_success.h"
-#include "harness/project_paths.h"
 
 namespace golden {
 
@@ -26,10 +26,11 @@ platform::Status directory_status(const std::error_code& error) {
 
 // Before the report of a home that could not be made.
 void hint_home_not_made(const platform::IoError& error) {
-    const TempFolder folder = temp_folder();
-    case_runs::hint_before_failure("could not make a sandbox home in " + folder.path + ", the temporary folder " +
-                                   folder.chosen_by + ": " + error.message() + ".\nSet " + folder.variable +
-                                   " to a folder that exists and has room.\n");
+    const CaseRecord& record = CaseRecord::running();
+    const TempFolder& folder = record.settings().temp_folder;
+    record.hint_before_failure("could not make a sandbox home in " + folder.path + ", the temporary folder " +
+                               folder.chosen_by + ": " + error.message() + ".\nSet " + folder.variable +
+                               " to a folder that exists and has room.\n");
 }
 
 template <typename T>
@@ -66,8 +67,9 @@ std::string settings_json(std::string_view tool_text) {
 SandboxHome SandboxHome::create(const SourcePosition& at) {
     // JSON is text: a path that is not valid UTF-8 appears in its display form. Read first, so that
     // a refused project root ends the case before anything is made.
-    const std::string tool_text = platform::decode_utf8_lossy(path_text(default_tool_path(at)));
-    const KeepHomes keep = keep_homes(at);
+    const SuiteSettings& settings = CaseRecord::running().settings();
+    const std::string tool_text = platform::decode_utf8_lossy(path_text(settings.default_tool(at)));
+    const KeepHomes keep = settings.keep_homes.or_end_case(at);
     platform::TempDir dir = made(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
     // Made through the register, and one level at a time: a run that ends meanwhile removes the
@@ -88,7 +90,7 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
 SandboxHome::~SandboxHome() {
     // Held to the case's end, when its outcome is known; a moved-from home has no folder.
     if (keep_ != KeepHomes::none && !dir_.path().empty()) {
-        case_runs::hold_home(std::move(dir_), keep_);
+        CaseRecord::running().hold_home(std::move(dir_), keep_);
     }
 }
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "harness/suite_settings.h"
 #include "platform/temp_dir.h"
 #include "runner/source_position.h"
-#include "harness/kept_homes.h"
 
 namespace golden {
 
@@ -34,7 +34,7 @@ private:
 std::string settings_json(std::string_view tool_text);
 
 // A fresh temporary home holding only .claude/settings.json, removed with its contents when the
-// case ends, however it ends, unless GOLDEN_KEEP_HOMES keeps it (kept_homes.h).
+// case ends, however it ends, unless GOLDEN_KEEP_HOMES keeps it (case_record.h).
 class SandboxHome {
 public:
     // A home that cannot be made ends the case, reported at the case's call; unless GOLDEN_DIFF is
@@ -55,16 +55,6 @@ private:
     platform::TempDir dir_;
     KeepHomes keep_;
 };
-
-// The system's temporary folder, where homes are made, what chose it (TMPDIR, on Windows TMP or
-// TEMP, else the system's default), and the variable that moves it. Implemented once per platform.
-struct TempFolder {
-    std::string path;
-    std::string chosen_by;  // "TMPDIR names", "by default (TMPDIR is unset)"
-    std::string variable;
-};
-
-TempFolder temp_folder();
 
 using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
 

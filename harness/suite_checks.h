@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "runner/source_position.h"
 #include "harness/tool_run.h"
+#include "runner/source_position.h"
 
 namespace golden {
 

@@ -10,8 +10,6 @@
 
 namespace golden {
 
-inline constexpr std::string_view kToolOutputLimitVariable = "GOLDEN_OUTPUT_LIMIT";
-
 // Far beyond what any vell command writes, and small enough that a tool writing without end is
 // stopped before it takes the machine's memory.
 inline constexpr std::uint64_t kDefaultToolOutputLimit = std::uint64_t{256} << 20;

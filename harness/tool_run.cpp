@@ -7,17 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/debug_text.h"
-#include "platform/env.h"
-#include "platform/files.h"
-#include "platform/utf8.h"
-#include "runner/failure_report.h"
-#include "harness/case_runs.h"
+#include "harness/case_record.h"
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
-#include "harness/tool_output_limit.h"
-#include "harness/tool_time_limit.h"
 #include "harness/unified_diff.h"
+#include "platform/utf8.h"
+#include "runner/failure_report.h"
 
 namespace golden {
 
@@ -27,58 +22,16 @@ namespace {
 
 constexpr std::string_view kShell = "bash";
 
-// GOLDEN_TOOL_TIMEOUT as given, and the limit it sets on every tool run.
-struct ToolTimeLimit {
-    std::string text;
-    std::chrono::milliseconds limit;
-};
-
-// Ends the case at a limit's variable whose value is not such a limit: "{variable} must be a number
-// of {unit} greater than 0 and at most {largest}, such as {examples}; got {value}".
-[[noreturn]] void refuse_limit(std::string_view variable, std::string_view unit, std::uint64_t largest,
-                               std::string_view examples, const std::string& value, const SourcePosition& at) {
-    fail_case(std::string(variable) + " must be a number of " + std::string(unit) + " greater than 0 and at most " +
-                  std::to_string(largest) + ", such as " + std::string(examples) + "; got " +
-                  platform::debug_quoted(platform::decode_utf8_lossy(value)),
-              at);
-}
-
-// Read anew for every run, like VELL_BINARY; unset means no limit. A value that is not a limit
-// ends the case rather than the run, so that every case reports it where it runs the tool.
-std::optional<ToolTimeLimit> tool_time_limit(const SourcePosition& at) {
-    // Bytes that are not text are no limit either, and are refused like any other non-limit.
-    const std::optional<std::string> text = platform::env_bytes(kToolTimeoutVariable);
-    if (!text) {
-        return std::nullopt;
-    }
-    const std::optional<std::chrono::milliseconds> limit = parse_tool_timeout(*text);
-    if (!limit) {
-        refuse_limit(kToolTimeoutVariable, "seconds", kLongestToolTimeoutSeconds, "30 or 0.5", *text, at);
-    }
-    return ToolTimeLimit{*text, *limit};
-}
-
-// GOLDEN_OUTPUT_LIMIT, read anew for every run; unset means the default bound. A value that is not
-// a bound ends the case, as a malformed time limit does.
-std::uint64_t tool_output_limit(const SourcePosition& at) {
-    const std::optional<std::string> text = platform::env_bytes(kToolOutputLimitVariable);
-    if (!text) {
-        return kDefaultToolOutputLimit;
-    }
-    const std::optional<std::uint64_t> limit = parse_tool_output_limit(*text);
-    if (!limit) {
-        refuse_limit(kToolOutputLimitVariable, "bytes", kLargestToolOutputLimit, "1048576", *text, at);
-    }
-    return *limit;
-}
-
-// The limits every tool run gets, both read before the run starts.
+// The limits every tool run gets, both read before the run starts: a refused time limit ends the
+// case first.
 struct RunLimits {
     std::optional<ToolTimeLimit> time;
     std::uint64_t output_bytes;
 };
 
-RunLimits run_limits(const SourcePosition& at) { return {tool_time_limit(at), tool_output_limit(at)}; }
+RunLimits run_limits(const SuiteSettings& settings, const SourcePosition& at) {
+    return {settings.time_limit.or_end_case(at), settings.output_limit.or_end_case(at)};
+}
 
 platform::ProcessCommand limited(const platform::ProcessCommand& command, const RunLimits& limits) {
     platform::ProcessCommand bounded = command;
@@ -116,17 +69,20 @@ std::string over_limit_text(const platform::ProcessCommand& command, std::uint64
 
 // Before the report of a run that could not be started: which program was tried, where its path
 // came from, and what to do about it.
-std::string not_started_hint(const platform::ProcessCommand& command) {
+std::string not_started_hint(const SuiteSettings& settings, const platform::ProcessCommand& command) {
     const std::string& tried_bytes = command.program;
     const std::string tried = platform::is_valid_utf8(tried_bytes) ? tried_bytes : escape_for_display(tried_bytes);
-    if (platform::env_bytes(kToolOverrideVariable) && command.program == utf8_bytes(tool_path())) {
-        return "could not run the tool at " + tried +
-               ", the path VELL_BINARY names.\nTo run another tool, set VELL_BINARY=/path/to/vell.\n";
+    const std::string variable(kToolVariable);
+    if (settings.tool_override && settings.tool.value() && command.program == utf8_bytes(*settings.tool.value())) {
+        return "could not run the tool at " + tried + ", the path " + variable + " names.\nTo run another tool, set " +
+               variable + "=/path/to/vell.\n";
     }
-    if (command.program == utf8_bytes(default_tool_path())) {
+    if (command.program == utf8_bytes(default_tool_path_in(settings.project_root.path))) {
         return "could not run the tool at " + tried +
                ", the project's default build path.\n"
-               "To point the suite elsewhere, set VELL_BINARY=/path/to/vell, build the tool there, or build the suite "
+               "To point the suite elsewhere, set " +
+               variable +
+               "=/path/to/vell, build the tool there, or build the suite "
                "with -DVELL_PROJECT_ROOT=/path/to/the/tool/project.\n";
     }
     if (command.program == kShell) {
@@ -136,37 +92,29 @@ std::string not_started_hint(const platform::ProcessCommand& command) {
     return {};
 }
 
-std::size_t record_run(const ToolCommand& command, const platform::ProcessOutput& output) {
+std::size_t record_run(CaseRecord& record, const ToolCommand& command, const platform::ProcessOutput& output) {
     std::optional<int> exit_code;
     if (!output.signalled) {
         exit_code = output.exit_code;
     }
-    return case_runs::add_run(
+    return record.add_run(
         {command.process, exit_code, stream_excerpt(output.standard_output), stream_excerpt(output.standard_error)});
+}
+
+// The step before every tool command, prepared or run: a failed check pending ends the case first,
+// so that no tool runs after it.
+CaseRecord& next_tool_step() {
+    CaseRecord& record = CaseRecord::running();
+    record.before_tool_command();
+    return record;
 }
 
 }  // namespace
 
-fs::path tool_path(const SourcePosition& at) {
-    const std::optional<std::string> override_bytes = platform::env_bytes(kToolOverrideVariable);
-    if (!override_bytes) {
-        return default_tool_path();
-    }
-    std::optional<fs::path> override_path = platform::path_from_bytes(*override_bytes);
-    if (!override_path) {
-        fail_case(std::string(kToolOverrideVariable) + " is " +
-                      platform::debug_quoted(platform::decode_utf8_lossy(*override_bytes)) +
-                      ", which names no path on this system",
-                  at);
-    }
-    return std::move(*override_path);
-}
-
 std::string ToolRun::stderr_text() const { return platform::decode_utf8_lossy(standard_error); }
 
 ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
-    case_runs::settle();
-    const fs::path tool = tool_path(at);
+    const fs::path& tool = next_tool_step().settings().tool.or_end_case(at);
     return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
 }
 
@@ -179,38 +127,36 @@ std::optional<int> ToolRun::shell_reported_signal() const {
     return status - kSignalledBase;
 }
 
-ToolCommand shell_command(const SandboxHome& home, std::string line) {
-    case_runs::settle();
+ToolCommand shell_command(const SandboxHome& home, std::string line, const SourcePosition& at) {
+    const fs::path tool = next_tool_step().settings().default_tool(at);
     return ToolCommand{
-        platform::ProcessCommand{
-            std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, default_tool_path())},
-        true};
+        platform::ProcessCommand{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, tool)}, true};
 }
 
-std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments) {
-    return "echo '" + std::string(echoed) + "' | " + shell_word(path_text(default_tool_path())) + " " +
-           std::string(tool_arguments);
+std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments, const SourcePosition& at) {
+    const fs::path tool = CaseRecord::running().settings().default_tool(at);
+    return "echo '" + std::string(echoed) + "' | " + shell_word(path_text(tool)) + " " + std::string(tool_arguments);
 }
 
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at) {
-    case_runs::settle();
-    const RunLimits limits = run_limits(at);
-    case_runs::note_started(command.process);
+    CaseRecord& record = next_tool_step();
+    const RunLimits limits = run_limits(record.settings(), at);
+    record.note_started(command.process);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (!output) {
-        case_runs::hint_before_failure(not_started_hint(command.process));
+        record.hint_before_failure(not_started_hint(record.settings(), command.process));
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();
     if (finished.timed_out) {
-        case_runs::hint_before_failure({});
+        record.hint_before_failure({});
         fail_case(std::string(message) + ": " + timed_out_text(command.process, *limits.time), at);
     }
     if (finished.output_limit_exceeded) {
-        case_runs::hint_before_failure({});
+        record.hint_before_failure({});
         fail_case(std::string(message) + ": " + over_limit_text(command.process, limits.output_bytes), at);
     }
-    const std::size_t run_number = record_run(command, finished);
+    const std::size_t run_number = record_run(record, command, finished);
     return ToolRun{finished.exit_code,
                    std::move(finished.standard_output),
                    std::move(finished.standard_error),
@@ -220,12 +166,12 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {
-    case_runs::settle();
-    const RunLimits limits = run_limits(at);
-    case_runs::note_started(command.process);
+    CaseRecord& record = next_tool_step();
+    const RunLimits limits = run_limits(record.settings(), at);
+    record.note_started(command.process);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (output && !output.value().timed_out && !output.value().output_limit_exceeded) {
-        record_run(command, output.value());
+        record_run(record, command, output.value());
     }
 }
 

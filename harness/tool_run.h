@@ -1,32 +1,26 @@
 // Running the tool: one prepared invocation (directly, or through bash -c when a case pipes text
-// into it), and how the run ended, kept in the case's record of runs (case_runs.h). A run that
-// cannot be started, that outlasts the GOLDEN_TOOL_TIMEOUT limit or that writes more than the
-// GOLDEN_OUTPUT_LIMIT bound (default 256 MiB) ends the case at the case's call; unless GOLDEN_DIFF
-// is off, a hint before the report of a run that cannot be started names the program tried and
-// where its path came from (or that bash is needed), and shows the case's runs so far. Preparing or
-// starting a run first ends the case on a failed check of the run before (case_runs.h), so no tool
-// runs after a failed check.
+// into it), and how the run ended, kept in the case's record (case_record.h). The tool is
+// VELL_BINARY when set, else the project's build (suite_settings.h); a value that names no path on
+// this system ends the case where it prepares a direct run. A run that cannot be started, that
+// outlasts the GOLDEN_TOOL_TIMEOUT limit or that writes more than the GOLDEN_OUTPUT_LIMIT bound
+// (default 256 MiB) ends the case at the case's call; unless GOLDEN_DIFF is off, a hint before the
+// report of a run that cannot be started names the program tried and where its path came from (or
+// that bash is needed), and shows the case's runs so far. Preparing or starting a run first ends
+// the case on a failed check of the run before (case_record.h), so no tool runs after a failed
+// check.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "harness/sandbox_home.h"
 #include "platform/process.h"
 #include "runner/source_position.h"
-#include "harness/sandbox_home.h"
 
 namespace golden {
-
-inline constexpr std::string_view kToolOverrideVariable = "VELL_BINARY";
-
-// The tool to run: VELL_BINARY when set (used as given, its bytes as they are on POSIX), else the
-// project's build. Read anew for every command so that each run sees the current environment. A
-// value that names no path on this system (Windows: no UTF-8 form) ends the case at the case's call.
-std::filesystem::path tool_path(const SourcePosition& at = SourcePosition::here());
 
 // One prepared invocation; the case appends the tool's arguments one by one.
 struct ToolCommand {
@@ -62,10 +56,11 @@ struct ToolRun {
 ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at = SourcePosition::here());
 
 // bash -c line, with VELL and LIVE naming the default tool, which the line runs as well.
-ToolCommand shell_command(const SandboxHome& home, std::string line);
+ToolCommand shell_command(const SandboxHome& home, std::string line, const SourcePosition& at = SourcePosition::here());
 
 // "echo '{echoed}' | {default tool} {tool_arguments}"
-std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments);
+std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments,
+                           const SourcePosition& at = SourcePosition::here());
 
 // Runs the command to its end; on failure the case ends with "{message}: {reason}".
 ToolRun run(const ToolCommand& command, std::string_view message, const SourcePosition& at = SourcePosition::here());

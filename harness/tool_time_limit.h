@@ -10,8 +10,6 @@
 
 namespace golden {
 
-inline constexpr std::string_view kToolTimeoutVariable = "GOLDEN_TOOL_TIMEOUT";
-
 // About 31 years: far beyond any run, and small enough that no clock arithmetic overflows.
 inline constexpr std::uint64_t kLongestToolTimeoutSeconds = 1'000'000'000;
 

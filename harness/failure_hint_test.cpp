@@ -1,4 +1,4 @@
-#include "harness/golden_file_update.h"
+#include "harness/failure_hint.h"
 
 #include <string>
 
@@ -13,6 +13,32 @@ namespace golden {
 std::filesystem::path built_in_project_root() { return "/projects/tool"; }
 
 namespace {
+
+TEST(StreamExcerptTest, ShortStreamIsKeptWholeAndShownLineByLine) {
+    const StreamExcerpt excerpt = stream_excerpt("one\n\ttwo\xff");
+    EXPECT_EQ(excerpt.left_out, 0u);
+    EXPECT_EQ(stream_display(excerpt), "    | one\n    | \\ttwo\\xff\n    \\ No newline at end of file\n");
+    EXPECT_EQ(stream_display(stream_excerpt("")), "");
+}
+
+// The first and last 2 KiB, cut where no UTF-8 sequence is split, and how much lies between.
+TEST(StreamExcerptTest, LongStreamKeepsItsStartAndEndAndSaysWhatWasLeftOut) {
+    const std::string start = std::string(kStreamExcerptBytes - 1, 'a') + "\xc3\xa9";  // é across the cut
+    const std::string middle(10'000, 'm');
+    const std::string end = std::string(kStreamExcerptBytes - 1, 'z') + "\n";
+    const StreamExcerpt excerpt = stream_excerpt(start + middle + end);
+    EXPECT_EQ(excerpt.head, std::string(kStreamExcerptBytes - 1, 'a'));
+    EXPECT_EQ(excerpt.tail, end);
+    EXPECT_EQ(excerpt.left_out, 2 + middle.size());
+    EXPECT_EQ(stream_display(excerpt), "    | " + excerpt.head + "\n    ... 10002 bytes left out ...\n    | " +
+                                           std::string(kStreamExcerptBytes - 1, 'z') + "\n");
+}
+
+TEST(PasteableCommandTest, VariablesThenProgramAndArgumentsEachQuotedAsNeeded) {
+    const platform::ProcessCommand command{
+        "bash", {"-c", "echo 'hi' | /t/vell deliver"}, {{"HOME", "/h x"}, {"VELL", "/t/\xff"}}, std::nullopt};
+    EXPECT_EQ(pasteable_command(command), R"(HOME='/h x' VELL=$'/t/\xff' bash -c 'echo '\''hi'\'' | /t/vell deliver')");
+}
 
 struct AcceptForms {
     std::string label;

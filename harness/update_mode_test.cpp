@@ -1,8 +1,6 @@
-#include "harness/golden_update.h"
+#include "harness/update_mode.h"
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -15,74 +13,6 @@
 
 namespace golden {
 namespace {
-
-using Variables = std::map<std::string, std::string>;
-
-platform::EnvLookup lookup(Variables variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(std::string(name));
-        if (found == variables.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
-}
-
-struct ModeCase {
-    Variables variables;
-    UpdateMode mode;
-    std::string refusal;
-};
-
-TEST(GoldenUpdateTest, ModeFollowsGoldenUpdateAndCi) {
-    const std::string not_on_ci = "GOLDEN_UPDATE is set, but CI is \"true\": CI never rewrites golden files";
-    const ModeCase cases[] = {
-        {{}, UpdateMode::off, ""},
-        {{{"GOLDEN_UPDATE", ""}}, UpdateMode::off, ""},
-        {{{"GOLDEN_UPDATE", "0"}}, UpdateMode::off, ""},
-        {{{"GOLDEN_UPDATE", "false"}}, UpdateMode::off, ""},
-        {{{"GOLDEN_UPDATE", "0"}, {"CI", "true"}}, UpdateMode::off, ""},
-        {{{"GOLDEN_UPDATE", "1"}}, UpdateMode::on, ""},
-        {{{"GOLDEN_UPDATE", "true"}}, UpdateMode::on, ""},
-        {{{"GOLDEN_UPDATE", "1"}, {"CI", ""}}, UpdateMode::on, ""},
-        {{{"GOLDEN_UPDATE", "1"}, {"CI", "0"}}, UpdateMode::on, ""},
-        {{{"GOLDEN_UPDATE", "1"}, {"CI", "false"}}, UpdateMode::on, ""},
-        {{{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}, UpdateMode::refused, not_on_ci},
-        {{{"GOLDEN_UPDATE", "true"}, {"CI", "1"}},
-         UpdateMode::refused,
-         "GOLDEN_UPDATE is set, but CI is \"1\": CI never rewrites golden files"},
-        {{{"GOLDEN_UPDATE", "1"}, {"CI", "False"}},
-         UpdateMode::refused,
-         "GOLDEN_UPDATE is set, but CI is \"False\": CI never rewrites golden files"},
-        {{{"GOLDEN_UPDATE", "yes"}},
-         UpdateMode::refused,
-         "GOLDEN_UPDATE is \"yes\"; set it to 1 to update golden files or to 0 to check them"},
-        {{{"GOLDEN_UPDATE", "2\n"}, {"CI", "true"}},
-         UpdateMode::refused,
-         "GOLDEN_UPDATE is \"2\\n\"; set it to 1 to update golden files or to 0 to check them"},
-    };
-    for (const ModeCase& expected : cases) {
-        const GoldenUpdate update = golden_update_from(lookup(expected.variables));
-        std::string label;
-        for (const auto& [name, value] : expected.variables) {
-            label += name + "=" + value + " ";
-        }
-        SCOPED_TRACE(label);
-        EXPECT_EQ(update.mode, expected.mode);
-        EXPECT_EQ(update.refusal, expected.refusal);
-        EXPECT_EQ(update.requested(), expected.mode != UpdateMode::off);
-    }
-}
-
-TEST(GoldenUpdateTest, DiffIsOnUnlessSwitchedOff) {
-    EXPECT_TRUE(golden_diff_from(lookup({})));
-    for (const char* off : {"", "0", "false"}) {
-        EXPECT_FALSE(golden_diff_from(lookup({{"GOLDEN_DIFF", off}}))) << off;
-    }
-    for (const char* on : {"1", "true", "yes", "full"}) {
-        EXPECT_TRUE(golden_diff_from(lookup({{"GOLDEN_DIFF", on}}))) << on;
-    }
-}
 
 // Runs update_golden_file with its printing captured, as a case's would be, and what reached the
 // process's standard error past the capture.

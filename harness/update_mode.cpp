@@ -1,9 +1,12 @@
-#include "harness/golden_update.h"
+#include "harness/update_mode.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <system_error>
 
-#include "platform/debug_text.h"
+#include "harness/failure_hint.h"
+#include "harness/project_paths.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/standard_streams.h"
@@ -13,12 +16,6 @@
 namespace golden {
 
 namespace {
-
-constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
-constexpr std::string_view kBazelOutputsVariable = "TEST_UNDECLARED_OUTPUTS_DIR";
-constexpr std::string_view kBazelActualSubfolder = "golden_actual";
-
-bool is_off_value(std::string_view value) { return value.empty() || value == "0" || value == "false"; }
 
 // A rewritten golden file must never go unseen: the line goes into the case's output like any
 // other, and, when that output is captured (and so shown only for a failure or with
@@ -41,39 +38,9 @@ platform::Status create_parent_directories(const std::filesystem::path& path) {
     return {};
 }
 
+std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+
 }  // namespace
-
-GoldenUpdate golden_update_from(const platform::EnvLookup& environment) {
-    const std::optional<std::string> value = environment("GOLDEN_UPDATE");
-    if (!value || is_off_value(*value)) {
-        return {};
-    }
-    if (*value != "1" && *value != "true") {
-        return {UpdateMode::refused, "GOLDEN_UPDATE is " + platform::debug_quoted(platform::decode_utf8_lossy(*value)) +
-                                         "; set it to 1 to update golden files or to 0 to check them"};
-    }
-    if (const std::optional<std::string> ci = environment("CI"); ci && !is_off_value(*ci)) {
-        return {UpdateMode::refused, "GOLDEN_UPDATE is set, but CI is " +
-                                         platform::debug_quoted(platform::decode_utf8_lossy(*ci)) +
-                                         ": CI never rewrites golden files"};
-    }
-    return {UpdateMode::on, {}};
-}
-
-bool golden_diff_from(const platform::EnvLookup& environment) {
-    const std::optional<std::string> value = environment("GOLDEN_DIFF");
-    return !value || !is_off_value(*value);
-}
-
-std::optional<ActualValueFolder> actual_value_folder_from(const platform::EnvLookup& environment) {
-    if (std::optional<std::string> value = environment(kActualDirVariable); value && !value->empty()) {
-        return ActualValueFolder{std::move(*value), std::string(kActualDirVariable)};
-    }
-    if (std::optional<std::string> value = environment(kBazelOutputsVariable); value && !value->empty()) {
-        return ActualValueFolder{*value + "/" + std::string(kBazelActualSubfolder), std::string(kBazelOutputsVariable)};
-    }
-    return std::nullopt;
-}
 
 void save_actual_value(const ActualValueFolder& folder, const std::filesystem::path& golden_path,
                        std::string_view bytes) {
@@ -116,6 +83,43 @@ bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path&
     }
     say_updated("updated " + shown + "\n");
     return true;
+}
+
+bool accept_in_update_mode(const GoldenUpdate& update, const std::vector<FailedCheck>& failures) {
+    std::vector<std::optional<GoldenFix>> fixes;
+    for (const FailedCheck& failed : failures) {
+        fixes.push_back(golden_fix(failed));
+    }
+    const auto blocker = std::find(fixes.begin(), fixes.end(), std::nullopt);
+    if (blocker == fixes.end()) {
+        bool all_written = true;
+        for (const std::optional<GoldenFix>& fix : fixes) {
+            all_written = update_golden_file(update, fix->path, display_text(fix->path), *fix->bytes) && all_written;
+        }
+        return all_written;
+    }
+    const std::string blocking = first_line(mismatch_text(failures[blocker - fixes.begin()]));
+    for (std::size_t index = 0; index < failures.size(); ++index) {
+        const std::optional<GoldenFix>& fix = fixes[index];
+        if (const std::optional<std::string> not_updating = not_updating_text(failures[index])) {
+            print_to_standard_error(*not_updating);
+        } else if (fix && update.mode == UpdateMode::refused) {
+            update_golden_file(update, fix->path, display_text(fix->path), *fix->bytes);
+        } else if (fix) {
+            print_to_standard_error("not updating " + display_text(fix->path) +
+                                    ": another check of this run fails, which no golden file records: " + blocking +
+                                    "\n");
+        }
+    }
+    return false;
+}
+
+void save_actual_values(const ActualValueFolder& folder, const std::vector<FailedCheck>& failures) {
+    for (const FailedCheck& failed : failures) {
+        if (const std::optional<GoldenFix> fix = golden_fix(failed)) {
+            save_actual_value(folder, fix->path, *fix->bytes);
+        }
+    }
 }
 
 }  // namespace golden

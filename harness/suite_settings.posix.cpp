@@ -1,14 +1,13 @@
-#include "harness/sandbox_home.h"
-#include "platform/env.h"
+#include "harness/suite_settings.h"
 #include "harness/unified_diff.h"
 
 namespace golden {
 
 // The variables the standard library reads for the temporary folder, in its order. It takes the
 // first that is set, even when empty, which names no folder at all.
-TempFolder temp_folder() {
+TempFolder temp_folder_from(const platform::EnvLookup& environment) {
     for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-        if (const std::optional<std::string> value = platform::env_bytes(variable)) {
+        if (const std::optional<std::string> value = environment(variable)) {
             const std::string shown = value->empty() ? "\"\"" : escape_for_display(*value);
             return {shown, std::string(variable) + " names", "TMPDIR"};
         }
