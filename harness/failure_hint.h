@@ -52,8 +52,8 @@ std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>
 
 // The parts of the command line that runs one case again in update mode.
 struct AcceptInvocation {
-    std::optional<std::string> tool_override;  // VELL_BINARY's bytes, when set
-    std::optional<std::string> project_root;   // GOLDEN_PROJECT_ROOT's bytes, when set
+    std::optional<std::string> tool_override;  // the tool variable's bytes, when set
+    std::optional<std::string> project_root;   // the project root variable's bytes, when set
     std::string program;                       // this executable, as the platform's shell names it
     std::string case_name;
 };

@@ -6,13 +6,16 @@ namespace golden {
 // The system takes TMP, then TEMP, then the user's profile folder; a value that is not text names
 // no folder to it.
 TempFolder temp_folder_from(const platform::EnvLookup& environment) {
-    for (const char* variable : {"TMP", "TEMP", "USERPROFILE"}) {
+    constexpr std::string_view kFirst = "TMP";
+    constexpr std::string_view kSecond = "TEMP";
+    for (const std::string_view variable : {kFirst, kSecond, std::string_view("USERPROFILE")}) {
         if (const std::optional<std::string> value = environment(variable);
             value && !value->empty() && platform::is_valid_utf8(*value)) {
-            return {*value, std::string(variable) + " names", "TMP"};
+            return {*value, std::string(variable) + " names", std::string(kFirst)};
         }
     }
-    return {"the Windows folder", "by default (TMP and TEMP are unset)", "TMP"};
+    return {"the Windows folder", "by default (" + std::string(kFirst) + " and " + std::string(kSecond) + " are unset)",
+            std::string(kFirst)};
 }
 
 }  // namespace golden
