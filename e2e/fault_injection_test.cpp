@@ -444,8 +444,15 @@ protected:
     testing_support::FullDevice full_device_;
 };
 
-// Tests that run golden_vell_e2e, whose project root (golden files, default tool) they hold.
+// Tests that run golden_vell_e2e against its project root's usual golden files and default tool,
+// beside each other.
 class FakeToolFault : public FaultTest {
+protected:
+    E2eRoot root_{E2eRoot::Use::reads};
+};
+
+// Tests whose runs of golden_vell_e2e may change its project root, which they hold alone.
+class ChangingFakeToolFault : public FaultTest {
 protected:
     E2eRoot root_;
 };
@@ -713,7 +720,7 @@ private:
     int descriptor_;
 };
 
-TEST_F(FakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
+TEST_F(ChangingFakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
 #ifdef __SANITIZE_THREAD__
     GTEST_SKIP() << "a thread checker takes minutes over the 128 MiB this run writes";
 #endif
