@@ -18,13 +18,18 @@ busy_loops=${4:-4}
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/load_soak.XXXXXX")
 loop_pids=()
-stop_loops() {
+ctest_pid=
+# Whatever ends the script ends the busy loops, and a round under way with all its tests.
+stop_all() {
+    if [[ -n $ctest_pid ]]; then
+        kill -TERM -- "-$ctest_pid" 2>/dev/null || true
+    fi
     if ((${#loop_pids[@]})); then
         kill "${loop_pids[@]}" 2>/dev/null || true
         wait "${loop_pids[@]}" 2>/dev/null || true
     fi
 }
-trap stop_loops EXIT
+trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -40,7 +45,12 @@ for ((round = 1; round <= rounds; round++)); do
     log="$logs/round_$round.log"
     start=$SECONDS
     status=0
-    ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure >"$log" 2>&1 || status=$?
+    # In a process group of its own, waited for in the background: a signal to the script then
+    # takes effect at once instead of after the round.
+    setsid ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure >"$log" 2>&1 &
+    ctest_pid=$!
+    wait "$ctest_pid" || status=$?
+    ctest_pid=
     took=$((SECONDS - start))
     summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary (ctest exit status $status)")
     echo "round $round/$rounds: $summary, $took s"
