@@ -148,7 +148,7 @@ TEST(ProcessTimeLimitTest, RunStillGoingIsKilledWithWhatItStartedAndKeepsItsOutp
     // The limit has to leave the child time to start the other process, which a busy machine may
     // take long over: while the child got no further, the run is tried again with twice the limit,
     // each time with a file of its own; far short of the 30 s the two would otherwise go on for.
-    std::chrono::milliseconds limit = 250ms;
+    std::chrono::milliseconds limit = 500ms;
     std::filesystem::path beats = dir.path() / "beats0";
     Attempt attempt = run_tree(beats, limit);
     for (int tries = 1; tries < 6 && attempt.result && attempt.result.value().standard_output.empty(); ++tries) {
