@@ -294,23 +294,95 @@ std::vector<std::string> selecting(const std::vector<std::string>& names) {
     return arguments;
 }
 
-E2eRoot::E2eRoot() {
-    fs::create_directories(golden_dir());
-    fs::create_directories(default_tool().parent_path());
+namespace {
+
+// Stands beside the root's usual state, holding what that state was made from: the source's
+// golden files (their names, sizes and times) and the default tool, so that a root made from
+// golden files since changed is not taken for the usual one.
+fs::path usual_state_mark() { return E2eRoot::path() / ".e2e.usual"; }
+
+fs::path source_golden_dir() { return fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden" / "vell"; }
+
+std::string usual_state_made_from() {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_golden_dir())) {
+        files.push_back(entry.path().filename().string() + " " + std::to_string(entry.file_size()) + " " +
+                        std::to_string(entry.last_write_time().time_since_epoch().count()));
+    }
+    std::sort(files.begin(), files.end());
+    std::string text = std::string(FAKE_VELL_PATH) + "\n";
+    for (const std::string& file : files) {
+        text += file + "\n";
+    }
+    return text;
+}
+
+bool is_in_usual_state() { return read_bytes(usual_state_mark()) == usual_state_made_from(); }
+
+// Nothing below the root but the lock is touched before the lock is held: fs::copy copies nothing
+// into a folder that another process makes between its check and its own making of it.
+void put_in_usual_state() {
+    fs::remove(usual_state_mark());
+    fs::remove_all(E2eRoot::golden_dir());
+    fs::create_directories(E2eRoot::golden_dir().parent_path());
+    fs::copy(source_golden_dir(), E2eRoot::golden_dir(), fs::copy_options::recursive);
+    fs::create_directories(E2eRoot::default_tool().parent_path());
+    fs::remove(E2eRoot::default_tool());
+    fs::create_symlink(FAKE_VELL_PATH, E2eRoot::default_tool());
+    write_bytes(usual_state_mark(), usual_state_made_from());
+}
+
+}  // namespace
+
+E2eRoot::E2eRoot(Use use) : use_(use) {
+    fs::create_directories(path());
     // flock is released by the system if a test process dies while holding it.
     lock_descriptor_ = ::open((path() / ".e2e.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock_descriptor_ < 0 || ::flock(lock_descriptor_, LOCK_EX) != 0) {
-        ADD_FAILURE() << "cannot lock the end-to-end project root " << path();
+    if (lock_descriptor_ < 0) {
+        ADD_FAILURE() << "cannot open the lock of the end-to-end project root " << path();
+        return;
     }
-    fs::remove_all(golden_dir());
-    fs::copy(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden" / "vell", golden_dir(), fs::copy_options::recursive);
-    install_tool(FAKE_VELL_PATH);
+    if (use == Use::changes) {
+        if (!take_lock(LOCK_EX)) {
+            return;
+        }
+        if (!is_in_usual_state()) {
+            put_in_usual_state();
+        }
+        // From here on the root may change; a process that ends before the destructor leaves it so.
+        fs::remove(usual_state_mark());
+        return;
+    }
+    // Changing a shared lock into an exclusive one, and back, lets another holder in between.
+    while (take_lock(LOCK_SH) && !is_in_usual_state()) {
+        if (take_lock(LOCK_EX) && !is_in_usual_state()) {
+            put_in_usual_state();
+        }
+    }
 }
 
 E2eRoot::~E2eRoot() {
-    if (lock_descriptor_ >= 0) {
-        ::close(lock_descriptor_);  // releases the lock
+    if (lock_descriptor_ < 0) {
+        return;
     }
+    if (use_ == Use::changes) {
+        put_in_usual_state();
+    }
+    ::close(lock_descriptor_);  // releases the lock
+}
+
+bool E2eRoot::take_lock(int operation) const {
+    while (::flock(lock_descriptor_, operation) != 0) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "cannot lock the end-to-end project root " << path() << ": " << std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+void E2eRoot::expect_changes() const {
+    EXPECT_EQ(use_, Use::changes) << "a test that holds the end-to-end project root shared changes it";
 }
 
 fs::path E2eRoot::path() { return GOLDEN_E2E_ROOT; }
@@ -318,17 +390,24 @@ fs::path E2eRoot::golden_dir() { return path() / "tests" / "golden" / "vell"; }
 fs::path E2eRoot::default_tool() { return path() / "target" / "debug" / "vell"; }
 
 void E2eRoot::write_golden(std::string_view file_name, std::string_view bytes) const {
+    expect_changes();
     write_bytes(golden_dir() / file_name, bytes);
 }
 
-void E2eRoot::remove_golden(std::string_view file_name) const { fs::remove(golden_dir() / file_name); }
+void E2eRoot::remove_golden(std::string_view file_name) const {
+    expect_changes();
+    fs::remove(golden_dir() / file_name);
+}
 
 void E2eRoot::install_tool(const fs::path& program) const {
     remove_tool();
     fs::create_symlink(program, default_tool());
 }
 
-void E2eRoot::remove_tool() const { fs::remove(default_tool()); }
+void E2eRoot::remove_tool() const {
+    expect_changes();
+    fs::remove(default_tool());
+}
 
 std::string passed_run(std::string_view name) {
     return "\nrunning 1 test\ntest " + std::string(name) +

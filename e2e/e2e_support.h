@@ -91,13 +91,19 @@ std::string suite_position(std::string_view call);
 // that holds `call` (the test fails unless one does).
 std::string case_position(std::string_view case_name, std::string_view call);
 
-// The project root of golden_vell_e2e, held exclusively for as long as this object lives: tests in
-// several processes take turns, because they all rewrite the same golden files and default tool.
-// On creation the golden files are reset to the stand-in tool's set (every key's exit code, and
-// list_empty.stdout) and fake_vell becomes the default tool.
+// The project root of golden_vell_e2e, held for as long as this object lives: tests in several
+// processes take turns, because they rewrite the same golden files and default tool. The root's
+// usual state is the stand-in tool's golden files (every key's exit code, and list_empty.stdout)
+// with fake_vell as the default tool. A test that changes the root, itself or through a run of
+// the suite (update mode), holds it alone, from that state, and puts it back before it lets go; a
+// test that only runs the suite against that state holds it shared (Use::reads), beside the others
+// that do. A process that ended while it held the root alone leaves it marked as not in its usual
+// state, and the next test to hold it puts it back.
 class E2eRoot {
 public:
-    E2eRoot();
+    enum class Use { changes, reads };
+
+    explicit E2eRoot(Use use = Use::changes);
     ~E2eRoot();
     E2eRoot(const E2eRoot&) = delete;
     E2eRoot& operator=(const E2eRoot&) = delete;
@@ -106,7 +112,7 @@ public:
     static std::filesystem::path golden_dir();
     static std::filesystem::path default_tool();
 
-    // Writes tests/golden/vell/{file_name}.
+    // Writes tests/golden/vell/{file_name}; Use::changes only, as are the three below.
     void write_golden(std::string_view file_name, std::string_view bytes) const;
     void remove_golden(std::string_view file_name) const;
     // Makes the default tool a link to `program`, or removes it.
@@ -114,6 +120,10 @@ public:
     void remove_tool() const;
 
 private:
+    bool take_lock(int operation) const;
+    void expect_changes() const;
+
+    Use use_;
     int lock_descriptor_ = -1;
 };
 

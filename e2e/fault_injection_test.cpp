@@ -39,6 +39,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/live_resources.h"
 #include "platform/temp_dir.h"
+#include "platform/testing_full_device.h"
 
 extern char** environ;
 
@@ -165,7 +166,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 enum class Output {
     File,           // a file, read back by the test
     Closed,         // no descriptor at all (>&-)
-    Full,           // /dev/full
+    Full,           // a full device of the test's own
     BrokenPipe,     // a pipe whose reading end is already closed
     FirstLineOnly,  // a pipe that the test reads up to the first line feed and then closes (| head -1)
 };
@@ -192,7 +193,7 @@ constexpr int kStrayDescriptorNumber = 9;
 // reaped when the object goes.
 class SuiteProcess {
 public:
-    SuiteProcess(const Launch& launch, const fs::path& scratch)
+    SuiteProcess(const Launch& launch, const fs::path& scratch, const fs::path& full_device)
         : stdout_path_(scratch / "stdout"), stderr_path_(scratch / "stderr") {
         std::vector<std::string> argument_texts;
         if (launch.without_privileges && ::geteuid() == 0) {
@@ -224,7 +225,7 @@ public:
                 ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
                 break;
             case Output::Full:
-                ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+                ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, full_device.c_str(), O_WRONLY, 0);
                 break;
             case Output::BrokenPipe:
             case Output::FirstLineOnly:
@@ -428,7 +429,7 @@ protected:
         if (own_tmpdir) {
             launch.environment.emplace_back("TMPDIR", homes_.path().string());
         }
-        return std::make_unique<SuiteProcess>(launch, scratch_.path());
+        return std::make_unique<SuiteProcess>(launch, scratch_.path(), full_device_.path());
     }
 
     // Ends the suite's process group and checks that nothing of it is left.
@@ -440,10 +441,18 @@ protected:
 
     platform::TempDir scratch_ = fresh_dir();
     platform::TempDir homes_ = fresh_dir();
+    testing_support::FullDevice full_device_;
 };
 
-// Tests that run golden_vell_e2e, whose project root (golden files, default tool) they hold.
+// Tests that run golden_vell_e2e against its project root's usual golden files and default tool,
+// beside each other.
 class FakeToolFault : public FaultTest {
+protected:
+    E2eRoot root_{E2eRoot::Use::reads};
+};
+
+// Tests whose runs of golden_vell_e2e may change its project root, which they hold alone.
+class ChangingFakeToolFault : public FaultTest {
 protected:
     E2eRoot root_;
 };
@@ -595,6 +604,9 @@ TEST_P(EarlyEndedRun, LeavesNoHomeAndNoRunningTool) {
     std::vector<std::string> arguments = selecting(cases);
     arguments.insert(arguments.end(), {"--test-threads", "9"});
     arguments.insert(arguments.end(), end.arguments.begin(), end.arguments.end());
+    if (end.ending == Ending::FullLog) {
+        arguments.push_back(full_device_.path().string());
+    }
     Environment environment = {{"FAKE_VELL_PID_DIR", pids.string()},
                                {"FAKE_VELL_WAIT_FOR", go_ahead.string()},
                                {"FAKE_VELL_HANG_UNLESS", std::string(kFailingWord)},
@@ -644,7 +656,8 @@ TEST_P(EarlyEndedRun, LeavesNoHomeAndNoRunningTool) {
 std::vector<EarlyEnd> early_ends() {
     std::vector<EarlyEnd> ends = {EarlyEnd{"FailFast", Ending::FailFast, {"--fail-fast", "-Z", "unstable-options"}},
                                   EarlyEnd{"ReaderGone", Ending::ReaderGone, {"-q"}},
-                                  EarlyEnd{"FullLog", Ending::FullLog, {"--logfile", "/dev/full"}}};
+                                  // The test's own full device follows.
+                                  EarlyEnd{"FullLog", Ending::FullLog, {"--logfile"}}};
     const std::pair<std::string, int> signals[] = {
         {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP},        {"Quit", SIGQUIT},
         {"User1", SIGUSR1},    {"User2", SIGUSR2},     {"Alarm", SIGALRM},        {"VirtualAlarm", SIGVTALRM},
@@ -707,7 +720,7 @@ private:
     int descriptor_;
 };
 
-TEST_F(FakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
+TEST_F(ChangingFakeToolFault, UpdateEndedWhileItWritesLeavesOnlyTheGoldenFiles) {
 #ifdef __SANITIZE_THREAD__
     GTEST_SKIP() << "a thread checker takes minutes over the 128 MiB this run writes";
 #endif
@@ -882,9 +895,10 @@ TEST_F(FakeToolFault, PipeClosedByTheReaderMidRunEndsTheRunWithTheIoErrorLine) {
 // ---- The log file -------------------------------------------------------------------------------
 
 TEST_F(FaultTest, LogFileOnAFullDeviceEndsTheRunAtTheFirstResult) {
-    auto suite = start({.program = GOLDEN_VELL_PATH,
-                        .arguments = {"--exact", "golden_setup", "--test-threads", "1", "--logfile", "/dev/full"},
-                        .environment = {}});
+    auto suite = start(
+        {.program = GOLDEN_VELL_PATH,
+         .arguments = {"--exact", "golden_setup", "--test-threads", "1", "--logfile", full_device_.path().string()},
+         .environment = {}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
     EXPECT_EQ(suite->standard_output(), "warning: `--logfile` is deprecated\nrunning 1 test\ntest golden_setup ... ");
     EXPECT_EQ(suite->standard_error(),
@@ -895,7 +909,7 @@ TEST_F(FaultTest, LogFileOnAFullDeviceEndsTheRunAtTheFirstResult) {
 
 TEST_F(FaultTest, LogFileOnAFullDeviceEndsTheListingAtTheFirstEntry) {
     auto suite = start({.program = GOLDEN_VELL_PATH,
-                        .arguments = {"--list", "--exact", "golden_setup", "--logfile", "/dev/full"},
+                        .arguments = {"--list", "--exact", "golden_setup", "--logfile", full_device_.path().string()},
                         .environment = {}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
     EXPECT_EQ(suite->standard_output(),
@@ -1065,7 +1079,7 @@ TEST_P(EarlyEndedResults, ResultsFileIsAWholeDocumentAndThePrematureExitFileTell
             environment.insert(environment.end(), {{"GOLDEN_UNSTABLE", ""}, {"FAKE_VELL_HANG_ON", "list"}});
             break;
         case Ending::FullLog:
-            arguments.insert(arguments.end(), {"--logfile", "/dev/full"});
+            arguments.insert(arguments.end(), {"--logfile", full_device_.path().string()});
             environment.emplace_back("FAKE_VELL_HANG_ON", "list");
             environment.insert(environment.end(), kReadySetup.begin(), kReadySetup.end());
             break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "platform/testing_full_device.h"
 
 namespace golden::e2e {
 namespace {
@@ -196,16 +197,15 @@ TEST(JunitFile, FileThatCannotBeCreatedEndsTheRunBeforeItStarts) {
 
 // The declaration is the file's first write, right after the console's first line.
 TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no device that is always full";
-    }
-    const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file("/dev/full"));
+    const testing_support::FullDevice full;
+    const Execution run = run_executable(GOLDEN_VELL_PATH, {}, with_file(full.path()));
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output, "\nrunning " + std::to_string(listed_case_names().size()) + " tests\n");
     EXPECT_EQ(run.standard_error,
               "error: io error when listing tests: Custom { kind: StorageFull, error: \"cannot write XML_OUTPUT_FILE "
-              "`/dev/full`: No space left on device (os error 28)\" }\n");
+              "`" +
+                  full.path().string() + "`: No space left on device (os error 28)\" }\n");
 }
 
 // A tool given by VELL_BINARY is named as given, and a root given at run time is the file's root.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "platform/testing_full_device.h"
 
 namespace golden::e2e {
 namespace {
@@ -271,7 +272,9 @@ TEST(SuiteRun, ABadThreadCountVariableIsAFatalStop) {
 }
 
 TEST(SuiteRun, AFullStandardOutputIsAnIoError) {
-    const Execution run = run_executable("/bin/bash", {"-c", "exec \"$0\" --list >/dev/full", GOLDEN_VELL_PATH});
+    const testing_support::FullDevice full;
+    const Execution run =
+        run_executable("/bin/bash", {"-c", "exec \"$0\" --list >\"$1\"", GOLDEN_VELL_PATH, full.path().string()});
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_error,

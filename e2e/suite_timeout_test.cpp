@@ -3,8 +3,8 @@
 // a byte-exact message; a value that is not a limit fails the case before any tool runs; unset, or
 // not reached, a limit changes nothing in the report.
 //
-// These tests run golden_vell_e2e, whose project root they rewrite, so each holds E2eRoot while it
-// runs; the suite's temporary homes go into a fresh TMPDIR that must be empty afterwards.
+// These tests run golden_vell_e2e against its project root's usual state, which they hold shared
+// while they run; the suite's temporary homes go into a fresh TMPDIR that must be empty afterwards.
 
 #include <sys/types.h>
 
@@ -74,7 +74,7 @@ public:
 protected:
     void TearDown() override { EXPECT_TRUE(fs::is_empty(homes_.path())) << "a sandbox home outlived its case"; }
 
-    E2eRoot root_;
+    E2eRoot root_{E2eRoot::Use::reads};
     platform::TempDir homes_ = fresh_dir();
     platform::TempDir scratch_ = fresh_dir();
 };

@@ -14,6 +14,7 @@
 
 #include "platform/temp_dir.h"
 #include "platform/testing.h"
+#include "platform/testing_full_device.h"
 
 namespace golden {
 namespace {
@@ -48,7 +49,8 @@ TEST(RunRegisteredOutput, AFullStandardOutputEndsAListingWithTheIoErrorLine) {
 
     int status = 0;
     {
-        testing_support::RedirectedStandardOutput output("/dev/full");
+        const testing_support::FullDevice full;
+        testing_support::RedirectedStandardOutput output(full.path());
         RedirectedStandardError error(errors);
         status = run_registered({"golden_vell", "--list"}, {entry});
     }

@@ -145,6 +145,25 @@ bool has_ended(pid_t process) {
     return name_end != std::string::npos && fields.substr(name_end + 2, 1) == "Z";
 }
 
+// A run of `line` cut short by its time limit, and how long it took. The limit starts at 300 ms and
+// is doubled for as long as the run wrote nothing within it: a busy machine may take that long to
+// get bash as far as its first command.
+struct CutShortRun {
+    ProcessOutput output;
+    std::chrono::steady_clock::duration took;
+};
+
+CutShortRun run_bash_cut_short(const std::string& line) {
+    std::chrono::milliseconds limit = 300ms;
+    for (int tries = 1;; ++tries, limit *= 2) {
+        const auto started = std::chrono::steady_clock::now();
+        ProcessOutput output = run_bash_within(line, limit);
+        if (!output.standard_output.empty() || tries == 5) {
+            return {std::move(output), std::chrono::steady_clock::now() - started};
+        }
+    }
+}
+
 bool ends_soon(pid_t process) {
     for (int i = 0; i < 500 && !has_ended(process); ++i) {
         std::this_thread::sleep_for(10ms);
@@ -166,9 +185,8 @@ TEST(ProcessPosixTest, EveryChildLeadsAProcessGroupOfItsOwn) {
 
 TEST(ProcessPosixTest, ProcessStartedInTheBackgroundHoldingTheOutputIsKilledToo) {
     // Without the group kill, the background sleep would hold the output open for 100 s.
-    const auto started = std::chrono::steady_clock::now();
-    ProcessOutput output = run_bash_within("sleep 100 & echo $!; sleep 100", 300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    const auto [output, took] = run_bash_cut_short("sleep 100 & echo $!; sleep 100");
+    EXPECT_LT(took, 10s);
     EXPECT_TRUE(output.timed_out);
     EXPECT_EQ(output.exit_code, -1);
     const pid_t background = std::stoi(output.standard_output);
@@ -179,9 +197,8 @@ TEST(ProcessPosixTest, ProcessStartedInTheBackgroundHoldingTheOutputIsKilledToo)
 }
 
 TEST(ProcessPosixTest, ChildThatClosedItsOutputIsStillWaitedForWithinTheLimit) {
-    const auto started = std::chrono::steady_clock::now();
-    ProcessOutput output = run_bash_within("echo before; exec >&- 2>&-; sleep 100", 300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    const auto [output, took] = run_bash_cut_short("echo before; exec >&- 2>&-; sleep 100");
+    EXPECT_LT(took, 10s);
     EXPECT_TRUE(output.timed_out);
     EXPECT_EQ(output.standard_output, "before\n");
 }
@@ -189,9 +206,8 @@ TEST(ProcessPosixTest, ChildThatClosedItsOutputIsStillWaitedForWithinTheLimit) {
 TEST(ProcessPosixTest, ProcessThatLeftTheGroupCannotHoldTheRunUpForLong) {
     // It is out of reach of the kill and keeps the output open; the run gives up on the output
     // a second after the kill.
-    const auto started = std::chrono::steady_clock::now();
-    ProcessOutput output = run_bash_within("setsid sh -c 'echo $$; exec sleep 30' & sleep 100", 300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    const auto [output, took] = run_bash_cut_short("setsid sh -c 'echo $$; exec sleep 30' & sleep 100");
+    EXPECT_LT(took, 10s);
     EXPECT_TRUE(output.timed_out);
     const pid_t escaped = std::stoi(output.standard_output);
     EXPECT_FALSE(has_ended(escaped));

@@ -136,18 +136,33 @@ std::uintmax_t beats_in(const std::filesystem::path& file) {
 
 TEST(ProcessTimeLimitTest, RunStillGoingIsKilledWithWhatItStartedAndKeepsItsOutput) {
     const TempDir dir = TempDir::create().value();
-    const std::filesystem::path beats = dir.path() / "beats";
-    const auto started = std::chrono::steady_clock::now();
-    // Ample time for the child to start the other process even on a loaded machine, and far
-    // short of the 30 s the two would otherwise go on for.
-    Result<ProcessOutput> result = run_process({kChild, {"tree", beats.string()}, {}, 2s});
-    const auto took = std::chrono::steady_clock::now() - started;
+    struct Attempt {
+        Result<ProcessOutput> result;
+        std::chrono::steady_clock::duration took;
+    };
+    const auto run_tree = [](const std::filesystem::path& beats, std::chrono::milliseconds limit) {
+        const auto started = std::chrono::steady_clock::now();
+        Result<ProcessOutput> result = run_process({kChild, {"tree", beats.string()}, {}, limit});
+        return Attempt{std::move(result), std::chrono::steady_clock::now() - started};
+    };
+    // The limit has to leave the child time to start the other process, which a busy machine may
+    // take long over: while the child got no further, the run is tried again with twice the limit,
+    // each time with a file of its own; far short of the 30 s the two would otherwise go on for.
+    std::chrono::milliseconds limit = 500ms;
+    std::filesystem::path beats = dir.path() / "beats0";
+    Attempt attempt = run_tree(beats, limit);
+    for (int tries = 1; tries < 6 && attempt.result && attempt.result.value().standard_output.empty(); ++tries) {
+        limit *= 2;
+        beats = dir.path() / ("beats" + std::to_string(tries));
+        attempt = run_tree(beats, limit);
+    }
+    const Result<ProcessOutput>& result = attempt.result;
     ASSERT_TRUE(result) << result.error().diagnostic();
     EXPECT_TRUE(result.value().timed_out);
     EXPECT_EQ(result.value().exit_code, -1);
     EXPECT_EQ(result.value().standard_output, "started\n");
-    EXPECT_GE(took, 2s);
-    EXPECT_LT(took, 15s);
+    EXPECT_GE(attempt.took, limit);
+    EXPECT_LT(attempt.took, limit + 13s);
 
     // The other process beat while the run went on, and beats no more now that it is over.
     std::this_thread::sleep_for(100ms);

@@ -16,6 +16,7 @@
 #include "platform/abnormal_end.h"
 #include "platform/files.h"
 #include "platform/temp_dir.h"
+#include "platform/testing_full_device.h"
 #include "reports/json_report.h"
 #include "reports/multi_report.h"
 #include "reports/report_test_support.h"
@@ -137,17 +138,18 @@ TEST_F(JunitFileReport, FileInAMissingDirectoryIsAnErrorNamingVariableAndPath) {
 }
 
 TEST_F(JunitFileReport, FailedWriteIsAnErrorNamingVariableAndPath) {
-    if (!fs::exists("/dev/full")) {
+    const testing_support::FullDevice full;
+    if (full.path().empty()) {
         GTEST_SKIP() << "no device that is always full";
     }
-    auto report = with_file("/dev/full");
+    auto report = with_file(full.path());
     ASSERT_TRUE(report);
     const platform::Result<bool> verdict = run(*report);
 
     ASSERT_FALSE(verdict);
     EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::StorageFull);
     EXPECT_EQ(verdict.error().message(),
-              "cannot write XML_OUTPUT_FILE `/dev/full`: No space left on device (os error 28)");
+              "cannot write XML_OUTPUT_FILE `" + full.path().string() + "`: No space left on device (os error 28)");
     // The console had the event before the file failed on it.
     EXPECT_EQ(console_text_, "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n");
 }

@@ -46,9 +46,15 @@ std::size_t entry_count(const fs::path& directory) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
 }
 
+// Empty when the file cannot be read, as happens to a file under /proc whose process ends while it
+// is read (the stream's buffer then throws).
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 struct Child {
@@ -106,16 +112,40 @@ void PrintTo(const Holdings& h, std::ostream* out) {
          << h.temporary_entries << ", children '" << h.child_processes << "'}";
 }
 
+// A joined thread can still be listed in /proc/self/task for a moment: the kernel wakes the
+// joiner before it takes the thread off the list, and on a busy machine that moment grows. Waits
+// until the thread `id` is off the list.
+void wait_until_unlisted(pid_t id) {
+    const fs::path entry = "/proc/self/task/" + std::to_string(id);
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         fs::exists(entry) && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 // Threads that a runtime starts once, with the first thread of the process (a sanitizer's
 // background thread), exist before the first count, so that counts compare like with like.
 std::size_t thread_count() {
-    std::thread([] {}).join();
+    pid_t started = 0;
+    std::thread([&started] { started = ::gettid(); }).join();
+    wait_until_unlisted(started);
     return entry_count("/proc/self/task");
 }
 
 Holdings holdings() {
     const std::size_t threads = thread_count();
     return {entry_count("/proc/self/fd"), threads, entry_count(fs::temp_directory_path()), describe_children()};
+}
+
+// What the process holds once it is back to `expected`, or, should it never be, after the patience
+// is spent: the workers of a run are joined, but may still be listed for a moment.
+Holdings holdings_settled_to(const Holdings& expected) {
+    Holdings now = holdings();
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         now != expected && std::chrono::steady_clock::now() < deadline; now = holdings()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return now;
 }
 
 // ---- Cases that run tools -----------------------------------------------------------------------
@@ -334,7 +364,7 @@ TEST_P(ManyToolRuns, LeaveNoDescriptorThreadDirectoryOrChildBehind) {
     WatchedReport report;
     const Holdings before = holdings();
     auto verdict = execute_run_with_report(RunOptions{}, entries, report, GetParam());
-    const Holdings after = holdings();
+    const Holdings after = holdings_settled_to(before);
 
     ASSERT_TRUE(verdict.ok());
     EXPECT_TRUE(verdict.value());
