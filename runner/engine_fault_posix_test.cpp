@@ -42,9 +42,7 @@ constexpr auto kPatience = 20s;
 
 // ---- What the process holds ---------------------------------------------------------------------
 
-std::size_t entry_count(const fs::path& directory) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-}
+using testing_support::entry_count;
 
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
