@@ -22,9 +22,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "harness/tool_output_limit.h"
+#include "harness/tool_time_limit.h"
 #include "platform/temp_dir.h"
-#include "tests/tool_output_limit.h"
-#include "tests/tool_time_limit.h"
 
 namespace golden::e2e {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/golden_exit_code.h"
+#include "harness/golden_exit_code.h"
 
 using namespace golden;
 using namespace golden::fuzzing;

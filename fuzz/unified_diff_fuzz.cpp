@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tests/unified_diff.h"
+#include "harness/unified_diff.h"
 
 using namespace golden;
 using namespace golden::fuzzing;

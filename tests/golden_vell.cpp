@@ -3,30 +3,17 @@
 //
 // A case is added here, with GOLDEN_CASE, and its golden files under tests/golden/vell (README.md,
 // "Adding a case"). Positions in failure reports are the call sites in this file; keep each check
-// on one line. The checks on a run are the harness's (tests/suite_checks.h), so that a failing
+// on one line. The checks on a run are the harness's (harness/suite_checks.h), so that a failing
 // case's hint can show every mismatch of the run at once.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "entry/run_registered.h"
-#include "platform/env.h"
+#include "harness/golden_case.h"
+#include "harness/suite_main.h"
 #include "platform/process_arguments.h"
-#include "platform/standard_streams.h"
-#include "platform/termination.h"
-#include "platform/thread.h"
-#include "runner/capture.h"
-#include "runner/case_registry.h"
 #include "runner/failure_report.h"
-#include "runner/termination_report.h"
-#include "tests/case_runs.h"
-#include "tests/golden_orphans.h"
-#include "tests/kept_homes.h"
-#include "tests/run_properties.h"
-#include "tests/sandbox_home.h"
-#include "tests/suite_checks.h"
-#include "tests/tool_run.h"
 
 namespace golden {
 namespace {
@@ -106,25 +93,10 @@ GOLDEN_CASE(golden_stop_all) {
 }  // namespace golden
 
 int main(int argc, char** argv) {
-    golden::platform::set_current_thread_name("main");
-    if (const golden::platform::Status handled = golden::platform::handle_termination_requests(); !handled) {
-        golden::fatal_stop("failed to spawn thread to handle signals: " + handled.error().message());
-    }
-    golden::platform::prepare_standard_streams();
-    golden::install_output_capture();
-    golden::install_termination_report();
+    golden::prepare_golden_suite();
     const std::optional<std::vector<std::string>> arguments = golden::platform::process_arguments(argc, argv);
     if (!arguments) {
         golden::fatal_stop("a process argument is not valid Unicode text");
     }
-    const int status = golden::run_registered(
-        *arguments, golden::with_run_records(golden::registered_cases()),
-        {.properties = golden::tested_run_properties(golden::platform::process_environment_bytes()),
-         .after_every_entry_passed = golden::orphaned_golden_files_warning,
-         .after_run = golden::kept_homes_notice});
-    // A run that ended before its cases (fail-fast, an output error) leaves their tools and homes
-    // in the register; after a complete run it is empty. Abandoned cases may go on once their
-    // tools are killed: the streams stay locked to the end, so nothing of theirs follows the report.
-    const auto last_words = golden::lock_standard_streams();
-    golden::platform::end_process(status);
+    golden::run_golden_suite(*arguments);
 }

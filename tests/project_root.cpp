@@ -1,7 +1,7 @@
 // Compiled into each suite executable with the root it was configured for
 // (GOLDEN_BUILT_IN_PROJECT_ROOT).
+#include "harness/project_paths.h"
 #include "platform/files.h"
-#include "tests/project_paths.h"
 
 namespace golden {
 

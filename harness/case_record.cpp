@@ -1,0 +1,124 @@
+#include "harness/case_record.h"
+
+#include <utility>
+
+#include "harness/update_mode.h"
+#include "runner/capture.h"
+#include "runner/failure_report.h"
+
+namespace golden {
+
+namespace {
+
+thread_local CaseRecord* running_case = nullptr;
+
+// Installs a case's record on its thread for as long as the case's body runs.
+class InstalledRecord {
+public:
+    explicit InstalledRecord(CaseRecord& record) : previous_(std::exchange(running_case, &record)) {}
+    ~InstalledRecord() { running_case = previous_; }
+    InstalledRecord(const InstalledRecord&) = delete;
+    InstalledRecord& operator=(const InstalledRecord&) = delete;
+
+private:
+    CaseRecord* previous_;
+};
+
+// Calls `at_the_end` with whether the case passed when it ends, however it ends.
+template <typename AtTheEnd>
+class CaseEnd {
+public:
+    CaseEnd(const bool& passed, AtTheEnd at_the_end) : passed_(passed), at_the_end_(std::move(at_the_end)) {}
+    ~CaseEnd() { at_the_end_(passed_); }
+    CaseEnd(const CaseEnd&) = delete;
+    CaseEnd& operator=(const CaseEnd&) = delete;
+
+private:
+    const bool& passed_;
+    AtTheEnd at_the_end_;
+};
+
+}  // namespace
+
+CaseRecord& CaseRecord::running() {
+    if (running_case == nullptr) {
+        fatal_stop("a check or tool run of the golden harness was called where no case runs");
+    }
+    return *running_case;
+}
+
+std::optional<std::string> CaseRecord::run(const TestBody& body) {
+    const InstalledRecord installed(*this);
+    bool passed = false;
+    const CaseEnd homes(passed, [this](bool case_passed) { keep_or_remove_homes(case_passed); });
+    std::optional<std::string> failure = body();
+    end_on_failed_checks();
+    passed = !failure;
+    return failure;
+}
+
+void CaseRecord::before_tool_command() { end_on_failed_checks(); }
+
+void CaseRecord::end_on_failed_checks() {
+    if (pending_.empty()) {
+        return;
+    }
+    std::vector<FailedCheck> failures = std::exchange(pending_, {});
+    const SuiteSettings& settings = suite_.settings;
+    if (settings.update.requested() && accept_in_update_mode(settings.update, failures)) {
+        return;
+    }
+    if (settings.actual_values) {
+        save_actual_values(*settings.actual_values, failures);
+    }
+    if (settings.hints) {
+        print_check_hint(case_name_, runs_, failures, settings);
+    }
+    // The hint's texts and the other failures (a diff, an output) are let go before the report is made.
+    const FailedCheck first = std::move(failures.front());
+    failures.clear();
+    report_failed_check(first);
+}
+
+void CaseRecord::note_started(const platform::ProcessCommand& command) { started_.push_back(command); }
+
+std::size_t CaseRecord::add_run(RecordedRun run) {
+    runs_.push_back(std::move(run));
+    return runs_.size();
+}
+
+void CaseRecord::fail_check(FailedCheck failed) {
+    if (!suite_.settings.failed_checks_wait()) {
+        report_failed_check(failed);
+    }
+    pending_.push_back(std::move(failed));
+}
+
+void CaseRecord::hint_before_failure(std::string_view hint) const {
+    if (suite_.settings.hints) {
+        print_to_standard_error(std::string(hint) + runs_text(case_name_, runs_));
+    }
+}
+
+void CaseRecord::hold_home(platform::TempDir home, KeepHomes keep) { homes_.push_back({std::move(home), keep}); }
+
+void CaseRecord::keep_or_remove_homes(bool passed) {
+    for (HeldHome& held : homes_) {
+        if (held.keep == KeepHomes::all || (held.keep == KeepHomes::failed && !passed)) {
+            suite_.kept_homes.keep(case_name_, std::move(held.home), reproduce_script(case_name_, started_));
+        }
+    }
+    homes_.clear();
+}
+
+std::vector<TestEntry> with_case_records(std::vector<TestEntry> entries, SuiteState& suite) {
+    for (TestEntry& entry : entries) {
+        entry.body = [body = std::move(entry.body), name = entry.name, &suite]() -> std::optional<std::string> {
+            CaseRecord record(name, suite);
+            return record.run(body);
+        };
+    }
+    return entries;
+}
+
+}  // namespace golden

@@ -1,0 +1,274 @@
+#include "harness/failure_hint.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "harness/project_paths.h"
+#include "harness/shell_word.h"
+#include "harness/unified_diff.h"
+#include "runner/capture.h"
+
+namespace golden {
+
+namespace {
+
+std::string case_arguments(const AcceptInvocation& invocation) {
+    return " --exact " + invocation.case_name + " --show-output";
+}
+
+// cmd.exe takes a variable's value up to the closing quote of `set "NAME=value"`.
+std::string cmd_set(std::string_view name, std::string_view value) {
+    return "set \"" + std::string(name) + "=" + std::string(value) + "\"&& ";
+}
+
+std::string powershell_quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '\'') {
+            quoted += '\'';
+        }
+    }
+    return quoted + "'";
+}
+
+std::size_t count_crlf(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string without_cr_before_lf(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') {
+            plain += text[at];
+        }
+    }
+    return plain;
+}
+
+// Where a cut of `bytes` at `at` lands on a sequence boundary: a continuation byte is never the
+// first one kept.
+std::size_t sequence_boundary(std::string_view bytes, std::size_t at) {
+    while (at > 0 && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
+void append_lines(std::string& out, std::string_view text, bool last_part) {
+    while (!text.empty()) {
+        const std::size_t feed = text.find('\n');
+        const std::string_view line = text.substr(0, feed);
+        out += "    | " + escape_for_display(line) + "\n";
+        if (feed == std::string_view::npos) {
+            if (last_part) {
+                out += "    \\ No newline at end of file\n";
+            }
+            return;
+        }
+        text.remove_prefix(feed + 1);
+    }
+}
+
+std::string status_text(const RecordedRun& run) {
+    return run.exit_code ? "exit status " + std::to_string(*run.exit_code) : std::string("ended by a signal");
+}
+
+std::string stream_section(std::string_view name, const StreamExcerpt& excerpt) {
+    const std::size_t size = excerpt.head.size() + excerpt.left_out + excerpt.tail.size();
+    if (size == 0) {
+        return "  " + std::string(name) + ": nothing\n";
+    }
+    return "  " + std::string(name) + ", " + std::to_string(size) + " bytes:\n" + stream_display(excerpt);
+}
+
+// An earlier run that no check judges but that did not succeed may be why a later one fails.
+std::optional<std::size_t> unsuccessful_earlier_run(const std::vector<RecordedRun>& runs, std::size_t run_number) {
+    for (std::size_t number = 1; number < run_number && number <= runs.size(); ++number) {
+        if (runs[number - 1].exit_code != 0) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+bool has_fix(const FailedCheck& failed) { return golden_fix(failed).has_value(); }
+
+std::string ending_text(const RunEnding& ending) {
+    if (ending.signalled) {
+        return "was ended by a signal";
+    }
+    if (ending.shell_reported_signal) {
+        return "was ended by signal " + std::to_string(*ending.shell_reported_signal) + " (bash exited with " +
+               std::to_string(ending.exit_code) + ")";
+    }
+    return "exited with " + std::to_string(ending.exit_code);
+}
+
+}  // namespace
+
+std::string posix_accept_command(const AcceptInvocation& invocation) {
+    std::string line;
+    if (invocation.tool_override) {
+        line += std::string(kToolVariable) + "=" + shell_word_of_bytes(*invocation.tool_override) + " ";
+    }
+    if (invocation.project_root) {
+        line += std::string(kProjectRootVariable) + "=" + shell_word_of_bytes(*invocation.project_root) + " ";
+    }
+    return line + std::string(kUpdateVariable) + "=1 " + shell_word_of_bytes(invocation.program) +
+           case_arguments(invocation);
+}
+
+std::string cmd_accept_command(const AcceptInvocation& invocation) {
+    std::string line = "cmd /s /c \"";
+    if (invocation.tool_override) {
+        line += cmd_set(kToolVariable, *invocation.tool_override);
+    }
+    if (invocation.project_root) {
+        line += cmd_set(kProjectRootVariable, *invocation.project_root);
+    }
+    return line + cmd_set(kUpdateVariable, "1") + "\"" + invocation.program + "\"" + case_arguments(invocation) + "\"";
+}
+
+std::string powershell_accept_command(const AcceptInvocation& invocation) {
+    std::string saves;
+    std::string sets;
+    std::string restores;
+    const auto set_for_the_run = [&](std::string_view name, std::string_view value, std::string_view saved) {
+        saves += "$" + std::string(saved) + " = $env:" + std::string(name) + "; ";
+        sets += "$env:" + std::string(name) + " = " + powershell_quoted(value) + "; ";
+        restores += "; $env:" + std::string(name) + " = $" + std::string(saved);
+    };
+    if (invocation.tool_override) {
+        set_for_the_run(kToolVariable, *invocation.tool_override, "tool");
+    }
+    if (invocation.project_root) {
+        set_for_the_run(kProjectRootVariable, *invocation.project_root, "root");
+    }
+    set_for_the_run(kUpdateVariable, "1", "update");
+    return "& { " + saves + sets + "try { & " + powershell_quoted(invocation.program) + case_arguments(invocation) +
+           " } finally { " + restores.substr(2) + " } }";
+}
+
+std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name) {
+    if (without_cr_before_lf(golden) != without_cr_before_lf(actual)) {
+        return unified_diff(golden, actual, golden_name, "actual");
+    }
+    const std::size_t golden_crlf = count_crlf(golden);
+    const std::size_t actual_crlf = count_crlf(actual);
+    std::string sides;
+    if (golden_crlf == 0) {
+        sides = "the output ends its lines with CRLF, the golden file with LF";
+    } else if (actual_crlf == 0) {
+        sides = "the golden file ends its lines with CRLF, the output with LF";
+    } else {
+        sides = "both hold CRLF line endings, in different lines";
+    }
+    return "standard output differs from " + escape_for_display(golden_name) + " only in line endings: " + sides +
+           ".\n";
+}
+
+StreamExcerpt stream_excerpt(std::string_view bytes) {
+    if (bytes.size() <= 2 * kStreamExcerptBytes) {
+        return {std::string(bytes), {}, 0};
+    }
+    const std::size_t head_end = sequence_boundary(bytes, kStreamExcerptBytes);
+    const std::size_t tail_start = sequence_boundary(bytes, bytes.size() - kStreamExcerptBytes);
+    return {std::string(bytes.substr(0, head_end)), std::string(bytes.substr(tail_start)), tail_start - head_end};
+}
+
+std::string stream_display(const StreamExcerpt& excerpt) {
+    std::string out;
+    append_lines(out, excerpt.head, excerpt.left_out == 0);
+    if (excerpt.left_out > 0) {
+        out += "    ... " + std::to_string(excerpt.left_out) + " bytes left out ...\n";
+        append_lines(out, excerpt.tail, true);
+    }
+    return out;
+}
+
+std::string pasteable_command(const platform::ProcessCommand& command) {
+    std::string line;
+    for (const auto& [name, value] : command.environment) {
+        line += name + "=" + shell_word_of_bytes(value) + " ";
+    }
+    line += shell_word_of_bytes(command.program);
+    for (const std::string& argument : command.arguments) {
+        line += " " + shell_word_of_bytes(argument);
+    }
+    return line;
+}
+
+std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs) {
+    if (runs.empty()) {
+        return {};
+    }
+    std::string text = "The runs of " + std::string(case_name) + " so far:\n";
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const RecordedRun& run = runs[index];
+        text += "run " + std::to_string(index + 1) + ": " + pasteable_command(run.command) + "\n  " + status_text(run) +
+                "\n" + stream_section("standard output", run.standard_output) +
+                stream_section("standard error", run.standard_error);
+    }
+    return text;
+}
+
+std::string mismatch_text(const FailedCheck& failed) {
+    const std::string path = hint_path(failed.golden_path);
+    switch (failed.kind) {
+        case CheckKind::exit_code:
+            if (failed.expected_exit_code) {
+                return path + " holds exit code " + std::to_string(*failed.expected_exit_code) + "; the tool " +
+                       ending_text(failed.ending) + ".\n";
+            }
+            break;
+        case CheckKind::standard_output:
+            if (failed.expected_output) {
+                return output_mismatch(*failed.expected_output, *failed.actual, display_text(failed.golden_path));
+            }
+            break;
+        case CheckKind::standard_error_marker:
+            return "standard error lacks \"" + escape_for_display(failed.marker_or_condition) + "\".\n";
+        case CheckKind::condition_after_run:
+            return "`" + failed.marker_or_condition + "` does not hold.\n";
+    }
+    return path + " " + failed.golden_trouble + ".\n";
+}
+
+void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
+                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings) {
+    for (const FailedCheck& failed : failures) {
+        // One write each: a diff of a large output is not copied to join the others.
+        print_to_standard_error(mismatch_text(failed));
+    }
+    std::string text = runs_text(case_name, runs);
+    const std::size_t failing_run = failures.front().run_number;
+    if (const std::optional<std::size_t> earlier = unsuccessful_earlier_run(runs, failing_run)) {
+        text += "Run " + std::to_string(*earlier) + " ended with " + status_text(runs[*earlier - 1]) +
+                " and no check judges it: it may be why run " + std::to_string(failing_run) +
+                " fails. Accept nothing before it runs as it should.\n";
+    } else if (std::all_of(failures.begin(), failures.end(), has_fix)) {
+        std::string what;
+        for (const FailedCheck& failed : failures) {
+            what += (what.empty() ? "" : " and ") + golden_fix(failed)->what;
+        }
+        text += "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
+    } else if (std::any_of(failures.begin(), failures.end(),
+                           [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
+        text +=
+            "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit code to "
+            "record.\n";
+    } else {
+        text +=
+            "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "
+            "that fail.\n";
+    }
+    print_to_standard_error(text);
+}
+
+}  // namespace golden

@@ -1,0 +1,90 @@
+// The hint before a failure report, unless GOLDEN_DIFF is off: what each failed check found (how an
+// output differs from its golden file), the case's runs so far, and what to do about them, such as
+// the command line that accepts what the tool did. Before a failure that is no check (a tool that
+// did not start or ran out of time, a home that could not be made), a few lines on its cause and
+// the runs.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/failed_check.h"
+#include "harness/suite_settings.h"
+#include "platform/process.h"
+
+namespace golden {
+
+inline constexpr std::size_t kStreamExcerptBytes = 2048;
+
+// The part of a stream the record keeps: all of it when it is short, else its first and last
+// kStreamExcerptBytes (each cut to whole UTF-8 sequences) and how many bytes lie between.
+struct StreamExcerpt {
+    std::string head;
+    std::string tail;
+    std::size_t left_out = 0;
+};
+
+StreamExcerpt stream_excerpt(std::string_view bytes);
+
+// Each line of the excerpt as the diff escapes it, after "    | ", and "    \\ No newline at end of
+// file" after a last line without one; the bytes left out of a long stream are said where they
+// were. Empty for an empty stream.
+std::string stream_display(const StreamExcerpt& excerpt);
+
+// A run as the hint shows it.
+struct RecordedRun {
+    platform::ProcessCommand command;
+    std::optional<int> exit_code;  // unset for a run ended by a signal
+    StreamExcerpt standard_output;
+    StreamExcerpt standard_error;
+};
+
+// The command line as a user pastes it into a POSIX shell: the variables set for the run, the
+// program and its arguments, each word quoted when it needs to be.
+std::string pasteable_command(const platform::ProcessCommand& command);
+
+// "The runs of {case} so far:" and each run: its command line, how it ended, both streams. Empty
+// before the first run.
+std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs);
+
+// The parts of the command line that runs one case again in update mode.
+struct AcceptInvocation {
+    std::optional<std::string> tool_override;  // the tool variable's bytes, when set
+    std::optional<std::string> project_root;   // the project root variable's bytes, when set
+    std::string program;                       // this executable, as the platform's shell names it
+    std::string case_name;
+};
+
+// "VELL_BINARY=… GOLDEN_PROJECT_ROOT=… GOLDEN_UPDATE=1 {program} --exact {case} --show-output", each
+// word quoted for a POSIX shell (bytes that are not text in bash's $'…' form).
+std::string posix_accept_command(const AcceptInvocation& invocation);
+
+// The same for cmd.exe: a shell of its own, so that the variables hold for that one run.
+std::string cmd_accept_command(const AcceptInvocation& invocation);
+
+// The same for PowerShell: the variables set around the one run and given back their values after.
+std::string powershell_accept_command(const AcceptInvocation& invocation);
+
+// The lines that accept what the tool did in `case_name`, with this run's tool override and project
+// root, each indented by four blanks: one command on POSIX, the cmd.exe and the PowerShell forms on
+// Windows. Implemented once per platform.
+std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings);
+
+// How a run's standard output differs from its golden file: "differs only in line endings" when
+// that is all, else the diff from the golden file to the output.
+std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name);
+
+// What the check found, as one or more lines ending in a line feed: "{path} holds exit code 0; the
+// tool exited with 2.\n", or the diff of an output.
+std::string mismatch_text(const FailedCheck& failed);
+
+// The hint before the report of the first of a run's failed checks: every mismatch, the runs so
+// far, and what to do about them. Written in pieces: a diff of a large output is not copied to join
+// the others.
+void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
+                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings);
+
+}  // namespace golden

@@ -1,0 +1,18 @@
+#include "harness/failure_hint.h"
+
+#include <filesystem>
+
+#include "harness/project_paths.h"
+#include "platform/current_executable.h"
+
+namespace golden {
+
+std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings) {
+    const platform::Result<std::filesystem::path> program = platform::current_executable_path();
+    // The bare name still tells the user what to run should the system not say where this program is.
+    const AcceptInvocation invocation{settings.tool_override, settings.project_root_value,
+                                      program ? path_text(program.value()) : "golden_vell", std::string(case_name)};
+    return "    " + posix_accept_command(invocation) + "\n";
+}
+
+}  // namespace golden

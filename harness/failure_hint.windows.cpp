@@ -1,0 +1,19 @@
+#include "harness/failure_hint.h"
+
+#include <filesystem>
+
+#include "harness/project_paths.h"
+#include "platform/current_executable.h"
+
+namespace golden {
+
+// Neither cmd.exe nor PowerShell runs the POSIX form; a user pastes the line of the shell at hand.
+std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings) {
+    const platform::Result<std::filesystem::path> program = platform::current_executable_path();
+    const AcceptInvocation invocation{settings.tool_override, settings.project_root_value,
+                                      program ? hint_path(program.value()) : "golden_vell.exe", std::string(case_name)};
+    return "    cmd.exe:    " + cmd_accept_command(invocation) +
+           "\n    PowerShell: " + powershell_accept_command(invocation) + "\n";
+}
+
+}  // namespace golden

@@ -1,0 +1,147 @@
+#include "harness/failure_hint.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "harness/project_paths.h"
+#include "harness/shell_word.h"
+
+namespace golden {
+
+// The harness's units name paths under the tool project's root; these tests need none of them.
+std::filesystem::path built_in_project_root() { return "/projects/tool"; }
+
+namespace {
+
+TEST(StreamExcerptTest, ShortStreamIsKeptWholeAndShownLineByLine) {
+    const StreamExcerpt excerpt = stream_excerpt("one\n\ttwo\xff");
+    EXPECT_EQ(excerpt.left_out, 0u);
+    EXPECT_EQ(stream_display(excerpt), "    | one\n    | \\ttwo\\xff\n    \\ No newline at end of file\n");
+    EXPECT_EQ(stream_display(stream_excerpt("")), "");
+}
+
+// The first and last 2 KiB, cut where no UTF-8 sequence is split, and how much lies between.
+TEST(StreamExcerptTest, LongStreamKeepsItsStartAndEndAndSaysWhatWasLeftOut) {
+    const std::string start = std::string(kStreamExcerptBytes - 1, 'a') + "\xc3\xa9";  // é across the cut
+    const std::string middle(10'000, 'm');
+    const std::string end = std::string(kStreamExcerptBytes - 1, 'z') + "\n";
+    const StreamExcerpt excerpt = stream_excerpt(start + middle + end);
+    EXPECT_EQ(excerpt.head, std::string(kStreamExcerptBytes - 1, 'a'));
+    EXPECT_EQ(excerpt.tail, end);
+    EXPECT_EQ(excerpt.left_out, 2 + middle.size());
+    EXPECT_EQ(stream_display(excerpt), "    | " + excerpt.head + "\n    ... 10002 bytes left out ...\n    | " +
+                                           std::string(kStreamExcerptBytes - 1, 'z') + "\n");
+}
+
+TEST(PasteableCommandTest, VariablesThenProgramAndArgumentsEachQuotedAsNeeded) {
+    const platform::ProcessCommand command{
+        "bash", {"-c", "echo 'hi' | /t/vell deliver"}, {{"HOME", "/h x"}, {"VELL", "/t/\xff"}}, std::nullopt};
+    EXPECT_EQ(pasteable_command(command), R"(HOME='/h x' VELL=$'/t/\xff' bash -c 'echo '\''hi'\'' | /t/vell deliver')");
+}
+
+struct AcceptForms {
+    std::string label;
+    AcceptInvocation invocation;
+    std::string posix;
+    std::string cmd;
+    std::string powershell;
+};
+
+// The accept command in each shell's form, byte for byte: the case named as it runs, the tool
+// override kept, every word as that shell reads it back.
+TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
+    const AcceptForms forms[] = {
+        {"Plain",
+         {std::nullopt, std::nullopt, "/b/golden_vell", "golden_stop_twice"},
+         "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_stop_twice --show-output",
+         R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_stop_twice --show-output")",
+         "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
+         "golden_stop_twice --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
+        {"OverrideWithBlanksAndQuotes",
+         {"C:\\Tool's dir\\vell.exe", std::nullopt, "C:\\b x\\golden_vell.exe", "golden_setup"},
+         R"(VELL_BINARY='C:\Tool'\''s dir\vell.exe' GOLDEN_UPDATE=1 'C:\b x\golden_vell.exe' --exact golden_setup --show-output)",
+         R"(cmd /s /c "set "VELL_BINARY=C:\Tool's dir\vell.exe"&& set "GOLDEN_UPDATE=1"&& "C:\b x\golden_vell.exe" --exact golden_setup --show-output")",
+         "& { $tool = $env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = 'C:\\Tool''s dir\\vell.exe'; "
+         "$env:GOLDEN_UPDATE = '1'; try { & 'C:\\b x\\golden_vell.exe' --exact golden_setup --show-output } finally "
+         "{ $env:VELL_BINARY = $tool; $env:GOLDEN_UPDATE = $update } }"},
+        // The root goes with the run, so that the command updates the golden files of the root tested.
+        {"OverrideAndProjectRoot",
+         {"/t/vell", "/p/it's root", "/b/golden_vell", "golden_setup"},
+         R"(VELL_BINARY=/t/vell GOLDEN_PROJECT_ROOT='/p/it'\''s root' GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup --show-output)",
+         R"(cmd /s /c "set "VELL_BINARY=/t/vell"&& set "GOLDEN_PROJECT_ROOT=/p/it's root"&& set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup --show-output")",
+         "& { $tool = $env:VELL_BINARY; $root = $env:GOLDEN_PROJECT_ROOT; $update = $env:GOLDEN_UPDATE; "
+         "$env:VELL_BINARY = '/t/vell'; $env:GOLDEN_PROJECT_ROOT = '/p/it''s root'; $env:GOLDEN_UPDATE = '1'; try { "
+         "& '/b/golden_vell' --exact golden_setup --show-output } finally { $env:VELL_BINARY = $tool; "
+         "$env:GOLDEN_PROJECT_ROOT = $root; $env:GOLDEN_UPDATE = $update } }"},
+    };
+    for (const AcceptForms& form : forms) {
+        EXPECT_EQ(posix_accept_command(form.invocation), form.posix) << form.label;
+        EXPECT_EQ(cmd_accept_command(form.invocation), form.cmd) << form.label;
+        EXPECT_EQ(powershell_accept_command(form.invocation), form.powershell) << form.label;
+    }
+}
+
+// A path that is not text goes into the POSIX line as the very bytes it is, never as U+FFFD.
+TEST(AcceptCommandTest, PathThatIsNotTextIsQuotedByItsBytes) {
+    const AcceptInvocation invocation{"/t/\xff'vell", "/r/\xfd", "/b/\xfe/golden_vell", "golden_setup"};
+    EXPECT_EQ(
+        posix_accept_command(invocation),
+        R"(VELL_BINARY=$'/t/\xff\'vell' GOLDEN_PROJECT_ROOT=$'/r/\xfd' GOLDEN_UPDATE=1 $'/b/\xfe/golden_vell' --exact golden_setup --show-output)");
+}
+
+TEST(ShellWordTest, BytesThatAreNotTextTakeTheDollarQuoteForm) {
+    const std::pair<std::string, std::string> words[] = {
+        {"/plain/path", "/plain/path"},
+        {"two words", "'two words'"},
+        {"", "''"},
+        {"a\xff", R"($'a\xff')"},
+        {"\xc3\xa9\\\xff", "$'\xc3\xa9\\\\\\xff'"},
+    };
+    for (const auto& [bytes, word] : words) {
+        EXPECT_EQ(shell_word_of_bytes(bytes), word) << word;
+    }
+}
+
+// Any POSIX sh, dash too, reads these back: $'...' is bash's alone.
+TEST(ShellWordTest, PosixShWordsSpellBytesThatAreNotTextWithPrintf) {
+    const std::pair<std::string, std::string> words[] = {
+        {"/plain/path", "/plain/path"},
+        {"it's", R"('it'\''s')"},
+        {"\xff", R"w("$(printf '\377')")w"},
+        {"a b\xfe'c\x80", R"w('a b'"$(printf '\376')"''\''c'"$(printf '\200')")w"},
+    };
+    for (const auto& [bytes, word] : words) {
+        EXPECT_EQ(posix_sh_word_of_bytes(bytes), word) << word;
+    }
+}
+
+struct LineEndings {
+    std::string label;
+    std::string golden;
+    std::string actual;
+    std::string said;
+};
+
+TEST(OutputMismatchTest, LineEndingsAloneAreSaidInThoseWords) {
+    const LineEndings cases[] = {
+        {"OutputHasCrlf", "a\nb\n", "a\r\nb\r\n", "the output ends its lines with CRLF, the golden file with LF"},
+        {"GoldenHasCrlf", "a\r\nb", "a\nb", "the golden file ends its lines with CRLF, the output with LF"},
+        {"BothMixed", "a\r\nb\n", "a\nb\r\n", "both hold CRLF line endings, in different lines"},
+    };
+    for (const LineEndings& endings : cases) {
+        EXPECT_EQ(output_mismatch(endings.golden, endings.actual, "g/x.stdout"),
+                  "standard output differs from g/x.stdout only in line endings: " + endings.said + ".\n")
+            << endings.label;
+    }
+}
+
+TEST(OutputMismatchTest, AnyOtherDifferenceIsTheDiff) {
+    EXPECT_EQ(output_mismatch("a\r\nb\n", "a\r\nc\n", "g/x.stdout"),
+              "--- g/x.stdout\n+++ actual\n@@ -1,2 +1,2 @@\n a\\r\n-b\n+c\n");
+    // A lone carriage return is no line ending.
+    EXPECT_EQ(output_mismatch("a\n", "a\r", "g").substr(0, 4), "--- ");
+}
+
+}  // namespace
+}  // namespace golden

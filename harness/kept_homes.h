@@ -1,0 +1,61 @@
+// Sandbox homes left after their cases for the user to look into (GOLDEN_KEEP_HOMES, in
+// suite_settings.h), each with a script that repeats its case's tool runs, and the lines that name
+// them at the end of the run.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/temp_dir.h"
+
+namespace golden {
+
+// The script a kept home holds.
+struct ReproduceScript {
+    std::string file_name;
+    std::string text;
+    bool executable = false;
+};
+
+// The case's tool runs in the order the suite started them, each with its program, arguments and
+// sandbox variables, standard input at its end (as the suite gives it), in the suite's working
+// directory `working_directory`; the script ends with the status of the last run. The POSIX sh
+// form takes every byte as it is; the cmd.exe form takes text.
+std::string posix_reproduce_script(std::string_view case_name, std::string_view working_directory,
+                                   const std::vector<platform::ProcessCommand>& commands);
+std::string cmd_reproduce_script(std::string_view case_name, std::string_view working_directory,
+                                 const std::vector<platform::ProcessCommand>& commands);
+
+// This platform's script for the runs, in the suite's working directory: reproduce.sh on POSIX,
+// reproduce.cmd on Windows. Implemented once per platform.
+ReproduceScript reproduce_script(std::string_view case_name, const std::vector<platform::ProcessCommand>& commands);
+
+// The homes kept in one process, named once at the end of its run.
+class KeptHomes {
+public:
+    // Writes the script into the home and leaves the home where it is, to be named at the end of the
+    // run. Once those lines are made, a home is removed instead: a run that stopped early names only
+    // the homes of the cases that finished before it stopped, and keeps no other. Any worker thread
+    // may call it.
+    void keep(std::string_view case_name, platform::TempDir home, const ReproduceScript& script);
+
+    // "kept the home of {case}: {path}\n" for each home kept, by case name; empty when none was. From
+    // then on no home is kept.
+    std::string notice();
+
+private:
+    struct KeptHome {
+        std::string case_name;
+        std::filesystem::path path;
+    };
+
+    std::mutex mutex_;
+    bool named_ = false;
+    std::vector<KeptHome> homes_;
+};
+
+}  // namespace golden

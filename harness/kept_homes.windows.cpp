@@ -1,0 +1,16 @@
+#include "harness/kept_homes.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "harness/project_paths.h"
+
+namespace golden {
+
+ReproduceScript reproduce_script(std::string_view case_name, const std::vector<platform::ProcessCommand>& commands) {
+    std::error_code error;
+    const std::filesystem::path working_directory = std::filesystem::current_path(error);
+    return {"reproduce.cmd", cmd_reproduce_script(case_name, hint_path(working_directory), commands), false};
+}
+
+}  // namespace golden

@@ -1,0 +1,22 @@
+#include "harness/run_properties.h"
+
+#include <string>
+
+#include "harness/project_paths.h"
+#include "platform/utf8.h"
+
+namespace golden {
+
+std::vector<RunProperty> tested_run_properties(const SuiteSettings& settings) {
+    const std::filesystem::path& root = settings.project_root.path;
+    const std::optional<std::string>& tool_override = settings.tool_override;
+    return {
+        {"tool",
+         tool_override ? platform::decode_utf8_lossy(*tool_override) : display_text(default_tool_path_in(root))},
+        {"tool_source", tool_override ? std::string(kToolVariable) : "default"},
+        {"golden_dir", display_text(golden_dir_in(root))},
+        {"project_root", display_text(root)},
+    };
+}
+
+}  // namespace golden

@@ -1,0 +1,75 @@
+#include "harness/shell_word.h"
+
+#include <cstdio>
+
+#include "platform/utf8.h"
+
+namespace golden {
+
+std::string shell_word(std::string_view text) {
+    constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@%-";
+    if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string posix_sh_word_of_bytes(std::string_view bytes) {
+    if (platform::is_valid_utf8(bytes)) {
+        return shell_word(bytes);
+    }
+    std::string word;
+    std::size_t text_start = 0;
+    const auto end_text = [&](std::size_t at) {
+        if (at > text_start) {
+            word += shell_word(bytes.substr(text_start, at - text_start));
+        }
+    };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const platform::Utf8Sequence sequence = platform::decode_utf8_sequence(bytes, at);
+        if (sequence.valid) {
+            at += sequence.length;
+            continue;
+        }
+        end_text(at);
+        char escape[32];
+        std::snprintf(escape, sizeof escape, "\"$(printf '\\%03o')\"", static_cast<unsigned char>(bytes[at]));
+        word += escape;
+        text_start = ++at;
+    }
+    end_text(bytes.size());
+    return word;
+}
+
+std::string shell_word_of_bytes(std::string_view bytes) {
+    if (platform::is_valid_utf8(bytes)) {
+        return shell_word(bytes);
+    }
+    std::string quoted = "$'";
+    for (std::size_t at = 0; at < bytes.size();) {
+        const platform::Utf8Sequence sequence = platform::decode_utf8_sequence(bytes, at);
+        if (!sequence.valid) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(bytes[at]));
+            quoted += escape;
+            at += 1;
+            continue;
+        }
+        if (bytes[at] == '\'' || bytes[at] == '\\') {
+            quoted += '\\';
+        }
+        quoted.append(bytes.substr(at, sequence.length));
+        at += sequence.length;
+    }
+    return quoted + "'";
+}
+
+}  // namespace golden

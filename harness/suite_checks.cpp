@@ -1,0 +1,85 @@
+#include "harness/suite_checks.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "harness/case_record.h"
+#include "harness/golden_expectations.h"
+#include "runner/checks.h"
+
+namespace golden {
+
+namespace {
+
+// What every check on a golden file records: the file, and what it held or why it gave nothing.
+template <typename Value>
+FailedCheck golden_file_check(CheckKind kind, const ToolRun& result, const GoldenValue<Value>& golden,
+                              const SourcePosition& at) {
+    FailedCheck failed{.kind = kind, .at = at, .run_number = result.run_number, .golden_path = golden.path};
+    failed.golden_failure_message = golden.failure_message;
+    failed.golden_trouble = golden.trouble;
+    return failed;
+}
+
+}  // namespace
+
+void check_exit(const ToolRun& result, std::string_view key, const SourcePosition& at) {
+    CaseRecord& record = CaseRecord::running();
+    const GoldenValue<int> golden = expected_exit(record.settings().golden_dir(at), key);
+    record.note_golden_file_read(golden.path);
+    if (golden.value == result.exit_code()) {
+        return;
+    }
+    FailedCheck failed = golden_file_check(CheckKind::exit_code, result, golden, at);
+    failed.key = std::string(key);
+    failed.expected_exit_code = golden.value;
+    failed.ending = {result.exit_code(), result.signalled, result.shell_reported_signal()};
+    failed.actual = std::make_shared<const std::string>(std::to_string(result.exit_code()) + "\n");
+    record.fail_check(std::move(failed));
+}
+
+void check_stdout(const ToolRun& result, std::string_view key, const SourcePosition& at) {
+    CaseRecord& record = CaseRecord::running();
+    GoldenValue<std::string> golden = expected_stdout(record.settings().golden_dir(at), key);
+    record.note_golden_file_read(golden.path);
+    if (golden.value == result.standard_output) {
+        return;
+    }
+    // Reported at once, the report is made from the run's own bytes: a large output is not copied.
+    if (golden.value && !record.settings().failed_checks_wait()) {
+        fail_equal_bytes(result.standard_output, *golden.value, std::nullopt, at);
+    }
+    FailedCheck failed = golden_file_check(CheckKind::standard_output, result, golden, at);
+    failed.expected_output = std::move(golden.value);
+    // One copy of the output, for the report and the file alike: the run's own is gone by the time
+    // the case ends with the report.
+    failed.actual = std::make_shared<const std::string>(result.standard_output);
+    record.fail_check(std::move(failed));
+}
+
+void check_stderr_contains(const ToolRun& result, std::string_view marker, std::string_view message,
+                           const SourcePosition& at) {
+    const std::string text = result.stderr_text();
+    if (text.find(marker) != std::string::npos) {
+        return;
+    }
+    CaseRecord::running().fail_check({.kind = CheckKind::standard_error_marker,
+                                      .at = at,
+                                      .run_number = result.run_number,
+                                      .marker_or_condition = std::string(marker),
+                                      .stated = std::string(message) + text});
+}
+
+void check_after_run(const ToolRun& result, bool holds, std::string_view condition, const SourcePosition& at) {
+    if (holds) {
+        return;
+    }
+    CaseRecord::running().fail_check({.kind = CheckKind::condition_after_run,
+                                      .at = at,
+                                      .run_number = result.run_number,
+                                      .marker_or_condition = std::string(condition)});
+}
+
+}  // namespace golden

@@ -1,0 +1,36 @@
+// Update mode and the saved actual values: what the failed checks of a run write to disk, once
+// the run's checks are all judged (case_record.h). Update mode writes a run's golden files only
+// when every failed check of the run has one to write; the actual values of a run it did not
+// accept go to the folder GOLDEN_ACTUAL_DIR names (suite_settings.h).
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "harness/failed_check.h"
+#include "harness/suite_settings.h"
+
+namespace golden {
+
+// Writes the run's golden files when nothing else fails, else says for each why it did not; true
+// when it wrote them all, so that the run now passes.
+bool accept_in_update_mode(const GoldenUpdate& update, const std::vector<FailedCheck>& failures);
+
+// Saves the actual value of each failed comparison with a golden file.
+void save_actual_values(const ActualValueFolder& folder, const std::vector<FailedCheck>& failures);
+
+// Replaces {folder}/{the golden file's name} with `bytes` in one step, making the folder first; when
+// it cannot, says so in one line through the print facility, into the running case's output.
+void save_actual_value(const ActualValueFolder& folder, const std::filesystem::path& golden_path,
+                       std::string_view bytes);
+
+// For a golden file whose check would fail, with update mode requested: replaces the file with
+// `bytes` in one step, creating its missing folders, and says "updated {display_path}", or says in
+// one line why it did not. The line goes through the print facility, into the running case's
+// captured output; "updated" lines also go straight to standard error while the output is
+// captured. True when the file now holds `bytes`, so that the check will pass.
+bool update_golden_file(const GoldenUpdate& update, const std::filesystem::path& path, std::string_view display_path,
+                        std::string_view bytes);
+
+}  // namespace golden
