@@ -28,14 +28,14 @@ namespace golden::e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool is_behaviour_variable(std::string_view name) {
     return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_") ||
            name == "TEST_TOTAL_SHARDS" || name == "TEST_SHARD_INDEX" || name == "TEST_SHARD_STATUS_FILE" ||
            name == "TESTBRIDGE_TEST_ONLY" || name == "TEST_PREMATURE_EXIT_FILE" || name == "XML_OUTPUT_FILE" ||
            name == "GITHUB_ACTIONS" || name == "GITHUB_STEP_SUMMARY";
 }
+
+namespace {
 
 bool is_terminal_variable(std::string_view name) {
     return name == "TERM" || name == "TERMINFO" || name == "TERMINFO_DIRS" || name == "MSYSCON" || name == "NO_COLOR";
@@ -87,6 +87,10 @@ Execution run_executable(const std::string& program, const std::vector<std::stri
     }
     platform::ProcessOutput& finished = output.value();
     return {finished.exit_code, std::move(finished.standard_output), std::move(finished.standard_error)};
+}
+
+Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment) {
+    return run_executable(GOLDEN_VELL_PATH, arguments, environment);
 }
 
 Execution run_on_terminal(const std::string& program, const std::vector<std::string>& arguments,

@@ -60,6 +60,29 @@ struct Execution {
 Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
                          const Environment& extra = {});
 
+// Runs the built suite, golden_vell, as run_executable does.
+Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment = {});
+
+// Whether a variable changes how the suite or the fake tool behave: run_executable removes these
+// from the inherited environment.
+bool is_behaviour_variable(std::string_view name);
+
+// `items` with `more` after them: arguments or variables on top of a common set.
+template <typename Item>
+std::vector<Item> with(std::vector<Item> items, const std::vector<Item>& more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+// What allows the unstable options in a run of the suite.
+inline const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
+
+// What golden_setup looks for.
+inline const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
+
+// The hint the tool gives on standard error for an empty listing.
+inline constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
+
 // Runs a built executable as run_executable does, but with a new pseudo-terminal as its standard
 // output and error, as in an interactive shell; standard_output holds what the terminal received
 // (line feeds arrive as "\r\n"). The terminal variables (TERM, TERMINFO, TERMINFO_DIRS, MSYSCON,
@@ -126,5 +149,9 @@ private:
     Use use_;
     int lock_descriptor_ = -1;
 };
+
+// The default tool and the golden folder of golden_vell_e2e, as the suite's messages print them.
+inline const std::string kToolText = (E2eRoot::path() / "target/debug/vell").string();
+inline const std::string kGoldenText = (E2eRoot::path() / "tests/golden/vell").string();
 
 }  // namespace golden::e2e

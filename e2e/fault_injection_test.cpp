@@ -58,9 +58,6 @@ constexpr auto kPatience = 20s;
 constexpr std::string_view kHangingCase = "golden_cleanup_session_empty";
 constexpr std::string_view kHangingWord = "cleanup-session";
 
-constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
-const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
-
 std::string io_error_line(std::string_view error) {
     return "error: io error when listing tests: " + std::string(error) + "\n";
 }
@@ -128,10 +125,6 @@ std::string describe(const std::vector<ProcessInfo>& processes) {
         text += std::to_string(info.pid) + " (" + info.state + ", parent " + std::to_string(info.parent) + ") ";
     }
     return text;
-}
-
-bool is_behaviour_variable(std::string_view name) {
-    return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_");
 }
 
 // The inherited environment without the variables that steer the suite or the fake tool, then

@@ -25,9 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kToolText = (E2eRoot::path() / "target/debug/vell").string();
-const std::string kGoldenText = (E2eRoot::path() / "tests/golden/vell").string();
-constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
 constexpr std::string_view kNotFound = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
 constexpr std::size_t kEightMib = 8u << 20;
 
@@ -84,8 +81,6 @@ constexpr std::string_view kListOutput = R"(check_stdout(listed, "list_empty"))"
 constexpr std::string_view kMakeHome = "SandboxHome::create()";
 constexpr std::string_view kStderrUnknown = R"(check_stderr_contains(refused, "foobar")";
 constexpr std::string_view kStderrNoTarget = R"(check_stderr_contains(refused, "NO_PERCH:nosuchid")";
-
-const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 
 std::string parse_failure(std::string_view kind) {
     return "an operation expected to succeed returned an error: ParseIntError { kind: " + std::string(kind) + " }";

@@ -14,10 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
-
 // Thread ids, source positions, run times and JSON times vary; everything else is compared as is.
-std::string mask(std::string_view text) {
+std::string mask_positions_spans_and_times(std::string_view text) {
     std::string masked = mask_run_details(text);
     masked = std::regex_replace(masked, std::regex(R"(golden_vell\.cpp:[0-9]+:[0-9]+:)"), "golden_vell.cpp:L:C:");
     masked = std::regex_replace(
@@ -49,7 +47,7 @@ TEST(SuiteFormats, TerseRunWritesOneMarkPerPassedCase) {
     const std::string count = std::to_string(listed_case_names().size());
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_spans_and_times(run.standard_output),
               "\nrunning " + count + " tests\n" + std::string(listed_case_names().size(), '.') + "\ntest result: ok. " +
                   count + " passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in Ts\n\n");
     EXPECT_EQ(run.standard_error, "");
@@ -87,7 +85,7 @@ TEST(SuiteFormats, JsonRunOnOneThreadAlternatesStartAndResult) {
     }
     expected += "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": " + count +
                 ", \"failed\": 0, \"ignored\": 0, \"measured\": 0, \"filtered_out\": 0, \"exec_time\": T }\n";
-    EXPECT_EQ(mask(run.standard_output), expected);
+    EXPECT_EQ(mask_positions_spans_and_times(run.standard_output), expected);
     EXPECT_EQ(run.standard_error, "");
 }
 
@@ -98,7 +96,7 @@ TEST(SuiteFormats, JsonListingDescribesEveryCase) {
 
     EXPECT_EQ(listing.exit_code, 0);
     EXPECT_EQ(
-        mask(listing.standard_output),
+        mask_positions_spans_and_times(listing.standard_output),
         "{ \"type\": \"suite\", \"event\": \"discovery\" }\n" +
             json_lines_for_each(listed_case_names(), "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"",
                                 "\", \"ignore\": false, \"ignore_message\": \"\", \"source_path\": "
@@ -155,7 +153,7 @@ TEST_F(SuiteFormatsWithFailure, TerseGivesTheFailureALineAndTheSection) {
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(
-        mask(run.standard_output),
+        mask_positions_spans_and_times(run.standard_output),
         "\nrunning 1 test\ngolden_setup --- FAILED\n\nfailures:\n\n---- golden_setup stdout ----\n" + kSetupReport +
             "\n\nfailures:\n    golden_setup\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
             std::to_string(filtered_out(1)) + " filtered out; finished in Ts\n\n");
@@ -167,7 +165,7 @@ TEST_F(SuiteFormatsWithFailure, JsonCarriesTheCapturedReportEscaped) {
     EXPECT_EQ(run.exit_code, 101);
     const std::string escaped_report =
         std::regex_replace(std::regex_replace(kSetupReport, std::regex("\n"), "\\n"), std::regex("\""), "\\\"");
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_spans_and_times(run.standard_output),
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 1 }\n"
               "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n"
               "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", \"stdout\": \"" +
@@ -185,7 +183,7 @@ TEST_F(SuiteFormatsWithFailure, JunitPutsTheReportInCharacterData) {
     // Every line feed closes a section, writes a reference and opens the next; sections left empty
     // at the start and at the end of the text stay.
     EXPECT_EQ(
-        mask(run.standard_output),
+        mask_positions_spans_and_times(run.standard_output),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
         "errors=\"0\" failures=\"1\" tests=\"1\" skipped=\"0\" >"
         "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"><failure type=\"assert\"/>"

@@ -117,10 +117,11 @@ TEST_F(Investigation, ValueItDoesNotTakeFailsEachCaseWhereItMakesItsHome) {
 }
 
 // golden_list_empty fails on both comparisons, with GOLDEN_DIFF off: both actual values are saved.
-const Environment kOddListing = {{"FAKE_VELL_EXIT", "3"},
-                                 {"FAKE_VELL_STDOUT", "row \\xff\\r\\n"},
-                                 {"FAKE_VELL_STDERR", "No online listeners. Pass --all to include offline."},
-                                 {"GOLDEN_DIFF", "0"}};
+const Environment kListingFailingBothComparisons = {
+    {"FAKE_VELL_EXIT", "3"},
+    {"FAKE_VELL_STDOUT", "row \\xff\\r\\n"},
+    {"FAKE_VELL_STDERR", "No online listeners. Pass --all to include offline."},
+    {"GOLDEN_DIFF", "0"}};
 
 TEST_F(Investigation, ActualValuesOfFailedComparisonsAreSavedUnderTheirGoldenNames) {
     // golden_stop_all passes, and leaves nothing.
@@ -142,7 +143,7 @@ TEST_F(Investigation, ActualValuesOfFailedComparisonsAreSavedUnderTheirGoldenNam
         {"On CI", {{"GOLDEN_ACTUAL_DIR", (outputs.path() / "ci").string()}, {"CI", "true"}}, outputs.path() / "ci"},
     };
     for (const Case& c : cases) {
-        Environment environment = kOddListing;
+        Environment environment = kListingFailingBothComparisons;
         environment.insert(environment.end(), c.environment.begin(), c.environment.end());
         const Execution run = run_suite({"--exact", "golden_list_empty", "golden_stop_all"}, environment);
 
@@ -166,7 +167,7 @@ TEST_F(Investigation, FolderThatCannotBeWrittenIsNamedInTheFailedCase) {
     const platform::TempDir outputs = fresh_dir();
     const fs::path file = outputs.path() / "a file";
     write_bytes(file, "");
-    Environment environment = kOddListing;
+    Environment environment = kListingFailingBothComparisons;
     environment.emplace_back("GOLDEN_ACTUAL_DIR", file.string());
     const Execution run = run_suite({"--exact", "golden_list_empty"}, environment);
 

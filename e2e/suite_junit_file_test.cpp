@@ -57,7 +57,7 @@ std::string passing_console_document() {
 }
 
 // Thread ids, source positions and times vary from run to run; everything else is compared as is.
-std::string mask(std::string_view text) {
+std::string mask_positions_and_exec_times(std::string_view text) {
     std::string masked = mask_run_details(text);
     masked = std::regex_replace(masked, std::regex(R"(golden_vell\.cpp:[0-9]+:[0-9]+:)"), "golden_vell.cpp:L:C:");
     return std::regex_replace(masked, std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": T");
@@ -70,7 +70,7 @@ std::string mask_times(std::string_view document) {
 
 // Times, the start of the run, the host, thread ids and source positions vary from run to run.
 std::string mask_file(std::string_view document) {
-    std::string masked = mask_times(mask(document));
+    std::string masked = mask_times(mask_positions_and_exec_times(document));
     masked =
         std::regex_replace(masked, std::regex(R"(timestamp="[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")"),
                            "timestamp=\"STARTED\"");
@@ -95,7 +95,6 @@ const std::vector<ConsoleFormat> kConsoleFormats{
     {"json", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}},
     {"junit", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}},
 };
-const Environment kUnstable{{"GOLDEN_UNSTABLE", ""}};
 
 class JunitFileWithConsole : public ::testing::TestWithParam<ConsoleFormat> {};
 
@@ -108,7 +107,8 @@ TEST_P(JunitFileWithConsole, FileHoldsTheDocumentAndTheConsoleIsUnchanged) {
 
     EXPECT_EQ(with.exit_code, 0);
     EXPECT_EQ(with.exit_code, without.exit_code);
-    EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
+    EXPECT_EQ(mask_positions_and_exec_times(with.standard_output),
+              mask_positions_and_exec_times(without.standard_output));
     EXPECT_EQ(with.standard_error, without.standard_error);
     EXPECT_EQ(mask_file(read_bytes(path)), passing_document());
 }
@@ -118,7 +118,8 @@ TEST_P(JunitFileWithConsole, EmptyVariableIsNoVariable) {
     const Execution empty = run_executable(GOLDEN_VELL_PATH, GetParam().arguments, with_file("", kUnstable));
 
     EXPECT_EQ(empty.exit_code, without.exit_code);
-    EXPECT_EQ(mask(empty.standard_output), mask(without.standard_output));
+    EXPECT_EQ(mask_positions_and_exec_times(empty.standard_output),
+              mask_positions_and_exec_times(without.standard_output));
     EXPECT_EQ(empty.standard_error, without.standard_error);
 }
 
@@ -261,7 +262,8 @@ TEST_F(JunitFileWithFailure, FailedCaseIsAFailureInTheFile) {
 
     EXPECT_EQ(with.exit_code, 101);
     EXPECT_EQ(without.exit_code, 101);
-    EXPECT_EQ(mask(with.standard_output), mask(without.standard_output));
+    EXPECT_EQ(mask_positions_and_exec_times(with.standard_output),
+              mask_positions_and_exec_times(without.standard_output));
     EXPECT_EQ(mask_file(read_bytes(path)),
               results_file("tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\"",
                            "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"T\"/>\n"
@@ -309,7 +311,7 @@ for suite in JUnitXml.fromfile(sys.argv[1]):
 )";
     const Execution read = run_executable(python, {"-c", std::string(kReadBack), path.string()});
     EXPECT_EQ(read.exit_code, 0) << read.standard_error;
-    EXPECT_EQ(mask(read.standard_output),
+    EXPECT_EQ(mask_positions_and_exec_times(read.standard_output),
               "golden_vell 2 1 0 0 True True True\n"
               "tool " +
                   (E2eRoot::path() / "target/debug/vell").string() + "\n" +

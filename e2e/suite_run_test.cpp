@@ -19,13 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment = {}) {
-    return run_executable(GOLDEN_VELL_PATH, arguments, environment);
-}
-
 // Positions inside the suite source and single-test times vary with the source layout and the
 // machine; everything else of the output is compared byte for byte.
-std::string mask(std::string_view text) {
+std::string mask_positions_and_times(std::string_view text) {
     std::string masked = mask_run_details(text);
     masked = std::regex_replace(masked, std::regex(R"(golden_vell\.cpp:[0-9]+:[0-9]+:)"), "golden_vell.cpp:L:C:");
     return std::regex_replace(masked, std::regex(R"(<[0-9]+\.[0-9]{3}s>)"), "<Ts>");
@@ -58,11 +54,6 @@ std::string result_line(const std::string& word, std::size_t passed, std::size_t
 // "\nrunning {count} tests\n", for more than one.
 std::string running(std::size_t count) { return "\nrunning " + std::to_string(count) + " tests\n"; }
 
-std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return arguments;
-}
-
 class TemporaryDirectory {
 public:
     TemporaryDirectory()
@@ -87,7 +78,7 @@ TEST(SuiteRun, AllCasesPassInThePrettyReport) {
     ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
     EXPECT_EQ(run.standard_error, "");
     // On several workers the lines come in completion order; compare them as a set.
-    std::string output = mask(run.standard_output);
+    std::string output = mask_positions_and_times(run.standard_output);
     const std::string head = running(names.size());
     const std::string tail = result_line("ok", names.size(), 0, 0, 0);
     ASSERT_TRUE(output.starts_with(head) && output.ends_with(tail)) << output;
@@ -113,7 +104,8 @@ TEST(SuiteRun, SmallMinimumStacksStillRunAndReportEveryCase) {
         const Environment small{{"GOLDEN_MIN_STACK", stack}, {"TMPDIR", homes.path().string()}};
         const Execution passing = run_suite({"--test-threads", "1"}, small);
         EXPECT_EQ(passing.exit_code, 0) << stack;
-        EXPECT_TRUE(mask(passing.standard_output).ends_with(result_line("ok", listed_case_names().size(), 0, 0, 0)))
+        EXPECT_TRUE(mask_positions_and_times(passing.standard_output)
+                        .ends_with(result_line("ok", listed_case_names().size(), 0, 0, 0)))
             << stack << passing.standard_output;
 
         Environment failing = small;
@@ -130,7 +122,7 @@ TEST(SuiteRun, OneThreadStartsAndFinishesEachLineInListOrder) {
     const std::vector<std::string>& names = listed_case_names();
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               running(names.size()) + test_lines(names, "ok") + result_line("ok", names.size(), 0, 0, 0));
     EXPECT_EQ(run.standard_error, "");
 }
@@ -141,7 +133,7 @@ TEST(SuiteRun, AShuffleSeedGivesItsFixedOrder) {
         {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               "\nrunning 9 tests (shuffle seed: 1)\n" +
                   test_lines({"golden_setup", "golden_session_resume_empty", "golden_stop_all", "golden_list_empty",
                               "golden_deliver", "golden_cleanup_session_empty", "golden_unknown_cmd",
@@ -155,7 +147,7 @@ TEST(SuiteRun, FiltersCountTheRestAsFilteredOut) {
     const std::vector<std::string> delivering = listed_case_names_containing("deliver");
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               running(delivering.size()) + test_lines(delivering, "ok") +
                   result_line("ok", delivering.size(), 0, 0, filtered_out(delivering.size())));
 }
@@ -202,8 +194,9 @@ TEST(SuiteRun, LogFileRecordsEveryResult) {
     const std::vector<std::string>& names = listed_case_names();
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "warning: `--logfile` is deprecated" + running(names.size()) +
-                                             test_lines(names, "ok") + result_line("ok", names.size(), 0, 0, 0));
+    EXPECT_EQ(mask_positions_and_times(run.standard_output), "warning: `--logfile` is deprecated" +
+                                                                 running(names.size()) + test_lines(names, "ok") +
+                                                                 result_line("ok", names.size(), 0, 0, 0));
     std::string expected_log;
     for (const std::string& name : names) {
         expected_log += "ok " + name + "\n";
@@ -227,7 +220,7 @@ TEST(SuiteRun, BenchModeReportsEveryCaseIgnoredWithoutRunningIt) {
     const std::vector<std::string>& names = listed_case_names();
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               running(names.size()) + test_lines(names, "ignored") + result_line("ok", 0, 0, names.size(), 0));
 }
 
@@ -235,7 +228,8 @@ TEST(SuiteRun, OnlyIgnoredSelectsNothingAndPasses) {
     const Execution run = run_suite({"--ignored"});
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(mask(run.standard_output), "\nrunning 0 tests\n" + result_line("ok", 0, 0, 0, filtered_out(0)));
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
+              "\nrunning 0 tests\n" + result_line("ok", 0, 0, 0, filtered_out(0)));
 }
 
 TEST(SuiteRun, HelpExitsWithZero) {
@@ -290,9 +284,9 @@ TEST(SuiteRun, EnsureTimeWithZeroLimitsFailsEveryPassingCase) {
 
     EXPECT_EQ(run.exit_code, 101);
     const std::string header = "\nfailures (time limit exceeded):\n";
-    EXPECT_EQ(mask(run.standard_output), running(names.size()) +
-                                             test_lines(names, "FAILED (time limit exceeded) <Ts>") + header + header +
-                                             name_list(names) + result_line("FAILED", 0, names.size(), 0, 0));
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
+              running(names.size()) + test_lines(names, "FAILED (time limit exceeded) <Ts>") + header + header +
+                  name_list(names) + result_line("FAILED", 0, names.size(), 0, 0));
 }
 
 // ---- failing cases: the suite built against the e2e root, with golden files that disagree ----
@@ -335,7 +329,7 @@ TEST_F(SuiteFailures, FailedCasesShowTheirCapturedReportsAndASortedList) {
         {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               "\nrunning 9 tests (shuffle seed: 1)\n"
               "test golden_setup ... FAILED\n"
               "test golden_session_resume_empty ... ok\n"
@@ -361,7 +355,7 @@ TEST_F(SuiteFailures, ShowOutputAddsTheSuccessesSection) {
     std::vector<std::string> passed = kKnownCaseNames;
     std::erase(passed, "golden_stop_all");
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               "\nrunning 9 tests\n" + test_lines({kKnownCaseNames.begin(), kKnownCaseNames.begin() + 6}, "ok") +
                   "test golden_stop_all ... FAILED\n" +
                   test_lines({kKnownCaseNames.begin() + 7, kKnownCaseNames.end()}, "ok") +
@@ -375,11 +369,11 @@ TEST_F(SuiteFailures, NoCaptureSendsTheReportToStandardErrorAtOnce) {
     const Execution run = run_e2e_suite({"--nocapture", "--test-threads", "1", "--exact", "golden_setup"});
 
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               "\nrunning 1 test\ntest golden_setup ... FAILED\n"
               "\nfailures:\n\nfailures:\n    golden_setup\n" +
                   result_line("FAILED", 0, 1, 0, filtered_out(1)));
-    EXPECT_EQ(mask(run.standard_error), exit_report("golden_setup", "setup", true));
+    EXPECT_EQ(mask_positions_and_times(run.standard_error), exit_report("golden_setup", "setup", true));
 }
 
 TEST_F(SuiteFailures, FailFastOnOneWorkerStopsAfterTheFirstFailure) {
@@ -389,7 +383,7 @@ TEST_F(SuiteFailures, FailFastOnOneWorkerStopsAfterTheFirstFailure) {
         {{"GOLDEN_UNSTABLE", ""}});
 
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_EQ(mask(run.standard_output),
+    EXPECT_EQ(mask_positions_and_times(run.standard_output),
               "\nrunning 9 tests\n" + test_lines({kKnownCaseNames.begin(), kKnownCaseNames.begin() + 5}, "ok") +
                   "test golden_setup ... FAILED\n\nfailures:\n\n" +
                   output_block("golden_setup", exit_report("golden_setup", "setup", true)) +

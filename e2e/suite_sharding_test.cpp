@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment = {}) {
-    return run_executable(GOLDEN_VELL_PATH, arguments, environment);
-}
-
 Environment shard(const std::string& total, const std::string& index) {
     return {{"TEST_TOTAL_SHARDS", total}, {"TEST_SHARD_INDEX", index}};
 }
@@ -40,11 +36,6 @@ std::string pretty_run(const std::vector<std::string>& names) {
     }
     return text + "\ntest result: ok. " + std::to_string(names.size()) + " passed; 0 failed; 0 ignored; 0 measured; " +
            std::to_string(filtered_out(names.size())) + " filtered out; finished in Ts\n\n";
-}
-
-std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return arguments;
 }
 
 std::string pretty_listing(const std::vector<std::string>& names) {

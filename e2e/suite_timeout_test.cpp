@@ -32,18 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kToolText = (E2eRoot::path() / "target/debug/vell").string();
 constexpr std::string_view kIlledTail = " s (GOLDEN_TOOL_TIMEOUT); killed it and every process it started";
 
 std::string run_setup_position() { return suite_position(R"(run(tool_command(home).arg("setup").arg("testid"))"); }
-
-// What golden_setup looks for.
-const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
-
-Environment with(Environment environment, const Environment& more) {
-    environment.insert(environment.end(), more.begin(), more.end());
-    return environment;
-}
 
 // Gone, or a zombie that nothing has reaped yet (whoever inherited it may never do so); waits a
 // little for the kill to take effect.

@@ -28,11 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGoldenText = (E2eRoot::path() / "tests/golden/vell").string();
-constexpr std::string_view kListHint = "No online listeners. Pass --all to include offline.";
 constexpr std::string_view kNote = "note: run with `GOLDEN_BACKTRACE=1` environment variable to display a backtrace\n";
 
-const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
 // A listing whose output is not text: a carriage return, bytes that are not UTF-8, no final line feed.
 const Environment kOddListing = {{"FAKE_VELL_STDOUT", "ID STATUS\\r\\nrow \\xff\\xfe tail"},
                                  {"FAKE_VELL_STDERR", std::string(kListHint)}};

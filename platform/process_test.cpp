@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "platform/process_testing.h"
 #include "platform/temp_dir.h"
 
 namespace golden::platform {
 namespace {
 
-const std::string kChild = GOLDEN_PROCESS_TEST_CHILD;
+using testing_support::kChild;
 
 ProcessOutput run_child(std::vector<std::string> arguments,
                         std::vector<std::pair<std::string, std::string>> environment = {}) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process_testing.h"
 #include "platform/temp_dir.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
@@ -15,7 +16,7 @@
 namespace golden::platform {
 namespace {
 
-const std::string kChild = GOLDEN_PROCESS_TEST_CHILD;
+using testing_support::kChild;
 
 TEST(ProcessWindowsTest, ExitCodesAreSigned32Bit) {
     const std::pair<std::string, int> table[] = {

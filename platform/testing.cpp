@@ -1,5 +1,6 @@
 #include "platform/testing.h"
 
+#include <iterator>
 #include <utility>
 
 #include "platform/env.h"
@@ -16,5 +17,10 @@ ScopedVariable::~ScopedVariable() { set_env_var(name_, previous_); }
 ScopedTemporaryDirectory::ScopedTemporaryDirectory()
     : directory_(platform::TempDir::create().value()),
       variable_(std::string(temp_directory_variable()), directory_.path().string()) {}
+
+std::size_t entry_count(const std::filesystem::path& directory) {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()));
+}
 
 }  // namespace golden::testing_support

@@ -2,6 +2,7 @@
 // and where standard output goes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ private:
     platform::TempDir directory_;
     ScopedVariable variable_;
 };
+
+// How many entries `directory` holds: what a test counts of the files, threads or descriptors
+// something left behind.
+std::size_t entry_count(const std::filesystem::path& directory);
 
 // Starts a program without waiting for it and without a job or process group of its own, as a tool
 // starts something to run on in the background; false when it could not be started.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/thread_testing.h"
+
 namespace golden::platform {
 namespace {
 
@@ -16,11 +18,7 @@ std::string os_name_of_current_thread() {
     return name;
 }
 
-bool run_named(std::string name, std::size_t stack_size, std::function<void()> body) {
-    Result<Thread> thread = spawn_thread(std::move(name), stack_size, std::move(body));
-    EXPECT_TRUE(thread);
-    return thread ? thread.value().join() : false;
-}
+using testing_support::run_named;
 
 TEST(ThreadPosixTest, OsNameIsShortenedToFifteenBytes) {
     struct Case {

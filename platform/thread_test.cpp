@@ -8,15 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/thread_testing.h"
+
 namespace golden::platform {
 namespace {
 
-// Runs `body` on a named thread and waits for it; the result of join.
-bool run_named(std::string name, std::size_t stack_size, std::function<void()> body) {
-    Result<Thread> thread = spawn_thread(std::move(name), stack_size, std::move(body));
-    EXPECT_TRUE(thread);
-    return thread ? thread.value().join() : false;
-}
+using testing_support::run_named;
 
 TEST(ThreadTest, NewThreadCarriesItsFullName) {
     for (std::string name : {"golden_setup", "golden_session_resume", "abcdefghijklmn\xC3\xA9xyz"}) {

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/thread_testing.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {
 namespace {
 
-bool run_named(std::string name, std::size_t stack_size, std::function<void()> body) {
-    Result<Thread> thread = spawn_thread(std::move(name), stack_size, std::move(body));
-    EXPECT_TRUE(thread);
-    return thread ? thread.value().join() : false;
-}
+using testing_support::run_named;
 
 using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
 

@@ -10,9 +10,9 @@ namespace golden {
 namespace {
 
 // Records writes and flushes in order, so the test can see that colour changes flush first.
-class RecordingStream final : public OutputStream {
+class FlushRecordingStream final : public OutputStream {
 public:
-    explicit RecordingStream(std::vector<std::string>& events) : events_(events) {}
+    explicit FlushRecordingStream(std::vector<std::string>& events) : events_(events) {}
     platform::Status write(std::string_view bytes) override {
         events_.push_back("write " + std::string(bytes));
         return {};
@@ -41,7 +41,7 @@ platform::EnvLookup table(std::map<std::string, std::string> variables) {
 TEST(ConsoleAttributeTerminalTest, WithoutConsoleWritesPlainTextAndFlushesBeforeEachChange) {
     std::vector<std::string> events;
     std::unique_ptr<ColorTerminal> terminal =
-        open_terminal(std::make_unique<RecordingStream>(events), table({{"TERM", "golden-no-such-terminal"}}));
+        open_terminal(std::make_unique<FlushRecordingStream>(events), table({{"TERM", "golden-no-such-terminal"}}));
     ASSERT_NE(terminal, nullptr);
     EXPECT_TRUE(terminal->write("test a ... "));
     EXPECT_TRUE(terminal->set_foreground(TerminalColor::Red));
@@ -56,7 +56,7 @@ TEST(ConsoleAttributeTerminalTest, WithoutConsoleWritesPlainTextAndFlushesBefore
 TEST(ConsoleAttributeTerminalTest, MinttyGetsEscapeSequences) {
     std::vector<std::string> events;
     std::unique_ptr<ColorTerminal> terminal =
-        open_terminal(std::make_unique<RecordingStream>(events), table({{"MSYSCON", "mintty.exe"}}));
+        open_terminal(std::make_unique<FlushRecordingStream>(events), table({{"MSYSCON", "mintty.exe"}}));
     ASSERT_NE(terminal, nullptr);
     EXPECT_TRUE(terminal->set_foreground(TerminalColor::Green));
     ASSERT_EQ(events.size(), 1u);

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/temp_dir.h"
 #include "reports/report_test_support.h"
+#include "runner/env_testing.h"
 
 namespace golden {
 namespace {
@@ -26,22 +27,17 @@ TestEntry golden_case(std::string name, std::size_t line) {
     return entry;
 }
 
-platform::EnvLookup environment(std::map<std::string, std::string, std::less<>> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(name);
-        return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
-    };
-}
+using testing_support::env_of;
 
 TEST(GithubActions, NothingOutsideGithubActions) {
     for (const auto& variables :
-         std::vector<std::map<std::string, std::string, std::less<>>>{{},
-                                                                      {{"GITHUB_STEP_SUMMARY", "/tmp/summary.md"}},
-                                                                      {{"GITHUB_ACTIONS", "false"}},
-                                                                      {{"GITHUB_ACTIONS", "1"}}}) {
-        EXPECT_EQ(github_actions_report(environment(variables)), nullptr);
+         std::vector<std::map<std::string, std::string>>{{},
+                                                         {{"GITHUB_STEP_SUMMARY", "/tmp/summary.md"}},
+                                                         {{"GITHUB_ACTIONS", "false"}},
+                                                         {{"GITHUB_ACTIONS", "1"}}}) {
+        EXPECT_EQ(github_actions_report(env_of(variables)), nullptr);
     }
-    EXPECT_NE(github_actions_report(environment({{"GITHUB_ACTIONS", "true"}})), nullptr);
+    EXPECT_NE(github_actions_report(env_of({{"GITHUB_ACTIONS", "true"}})), nullptr);
 }
 
 // A failing run: an annotation per failure at its failing check (or at the case, for a failure the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "reports/report_test_support.h"
 
 namespace golden {
 namespace {
@@ -31,10 +32,9 @@ private:
     std::vector<std::string>& writes_;
 };
 
-TestEntry entry_named(std::string name) {
-    TestEntry entry;
-    entry.name = std::move(name);
-    entry.test_type = TestType::integration_test;
+// An entry as the suite registers its cases, in tests/golden_vell.cpp.
+TestEntry entry_in_golden_vell(std::string name) {
+    TestEntry entry = testing_support::entry_named(std::move(name));
     entry.source_file = "tests/golden_vell.cpp";
     return entry;
 }
@@ -90,13 +90,13 @@ TEST(FormatSeconds, WritesShortestPlainDecimal) {
 }
 
 TEST_F(JsonReportTest, ListingEvents) {
-    TestEntry entry = entry_named("golden_setup");
+    TestEntry entry = entry_in_golden_vell("golden_setup");
     entry.source_file = "tests\\golden_vell.cpp";
     entry.start_line = 120;
     entry.start_col = 1;
     entry.end_line = 131;
     entry.end_col = 2;
-    TestEntry ignored = entry_named("golden_stop_all");
+    TestEntry ignored = entry_in_golden_vell("golden_stop_all");
     ignored.ignore = true;
     ignored.ignore_message = "needs \"agent\"";
 
@@ -132,7 +132,7 @@ TEST_F(JsonReportTest, RunStartedWithAndWithoutSeed) {
 }
 
 TEST_F(JsonReportTest, StartedAndTimeoutLinesEscapeTheName) {
-    const TestEntry entry = entry_named("a\"b\\c\td\x1b");
+    const TestEntry entry = entry_in_golden_vell("a\"b\\c\td\x1b");
     ASSERT_TRUE(report_.test_started({entry}));
     EXPECT_EQ(last_write(), "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"a\\\"b\\\\c\\td\\u001b\" }\n");
     ASSERT_TRUE(report_.test_long_running({entry}));
@@ -140,7 +140,7 @@ TEST_F(JsonReportTest, StartedAndTimeoutLinesEscapeTheName) {
 }
 
 TEST_F(JsonReportTest, FinishedLinePerOutcome) {
-    const TestEntry entry = entry_named("golden_setup");
+    const TestEntry entry = entry_in_golden_vell("golden_setup");
     EXPECT_EQ(finished(entry, TestOutcome::ok()),
               "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n");
     EXPECT_EQ(finished(entry, TestOutcome::failed()),
@@ -162,7 +162,7 @@ TEST_F(JsonReportTest, FinishedLinePerOutcome) {
 }
 
 TEST_F(JsonReportTest, ExecTimeOnlyWhenMeasured) {
-    const TestEntry entry = entry_named("golden_setup");
+    const TestEntry entry = entry_in_golden_vell("golden_setup");
     EXPECT_EQ(finished(entry, TestOutcome::ok(), 2s),
               "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\", \"exec_time\": 2 }\n");
     EXPECT_EQ(finished(entry, TestOutcome::ok(), 12500us),
@@ -172,7 +172,7 @@ TEST_F(JsonReportTest, ExecTimeOnlyWhenMeasured) {
 }
 
 TEST_F(JsonReportTest, StdoutMemberRules) {
-    const TestEntry entry = entry_named("t");
+    const TestEntry entry = entry_in_golden_vell("t");
     EXPECT_EQ(finished(entry, TestOutcome::ok(), {}, "hello\n"),
               "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ok\" }\n");
     EXPECT_EQ(finished(entry, TestOutcome::ok(), {}, "hello\n", true),
@@ -196,7 +196,7 @@ TEST_F(JsonReportTest, LargeOutputIsWrittenInSlicesThatMakeUpTheLine) {
         captured += "a\"\n\xFF";
         escaped += "a\\\"\\n\xEF\xBF\xBD";
     }
-    ASSERT_TRUE(report_.test_finished({.entry = entry_named("t"),
+    ASSERT_TRUE(report_.test_finished({.entry = entry_in_golden_vell("t"),
                                        .outcome = TestOutcome::failed_with_message("why"),
                                        .captured = make_captured_output(captured)}));
     std::string line;
@@ -451,7 +451,7 @@ TEST(JsonLineReaderSelfCheck, RejectsWhatJsonForbids) {
 
 // Bytes that stress the escaper: control bytes, quotes, backslashes, multi-byte characters whole
 // and cut short, bytes that never occur in UTF-8.
-std::string random_bytes(std::mt19937& random) {
+std::string bytes_for_json_escaper(std::mt19937& random) {
     static const std::vector<std::string> kPieces = {"a",
                                                      "Z",
                                                      " ",
@@ -484,13 +484,7 @@ std::string random_bytes(std::mt19937& random) {
                                                      "&",
                                                      "<",
                                                      ">"};
-    std::uniform_int_distribution<std::size_t> length(0, 24);
-    std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
-    std::string bytes;
-    for (std::size_t n = length(random); n > 0; --n) {
-        bytes += kPieces[pick(random)];
-    }
-    return bytes;
+    return testing_support::random_bytes(random, kPieces);
 }
 
 TEST(JsonReportProperty, EveryLineIsValidJsonThatReadsBackAsTheLossyText) {
@@ -498,11 +492,11 @@ TEST(JsonReportProperty, EveryLineIsValidJsonThatReadsBackAsTheLossyText) {
     std::vector<std::string> writes;
     JsonReport report(std::make_unique<RecordingStream>(writes), true);
     for (int iteration = 0; iteration < 2000; ++iteration) {
-        TestEntry entry = entry_named(random_bytes(random));
-        entry.ignore_message = random_bytes(random);
-        entry.source_file = random_bytes(random);
-        const std::string message = random_bytes(random);
-        const std::string captured = random_bytes(random);
+        TestEntry entry = entry_in_golden_vell(bytes_for_json_escaper(random));
+        entry.ignore_message = bytes_for_json_escaper(random);
+        entry.source_file = bytes_for_json_escaper(random);
+        const std::string message = bytes_for_json_escaper(random);
+        const std::string captured = bytes_for_json_escaper(random);
         writes.clear();
         ASSERT_TRUE(report.test_listed({entry, "test"}));
         ASSERT_TRUE(report.test_started({entry}));

@@ -20,23 +20,15 @@
 #include "reports/json_report.h"
 #include "reports/multi_report.h"
 #include "reports/report_test_support.h"
+#include "runner/env_testing.h"
 
 namespace golden {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::entry_named;
+using testing_support::env_of;
 using testing_support::SharedStringStream;
-
-platform::EnvLookup environment(std::map<std::string, std::string> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(std::string(name));
-        if (found == variables.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
-}
 
 class JunitFileReport : public ::testing::Test {
 protected:
@@ -47,7 +39,7 @@ protected:
 
     // The console's report, then the results file's, as a run has them.
     std::unique_ptr<RunReport> with_file(const fs::path& path) {
-        auto file = junit_results_file(environment({{"XML_OUTPUT_FILE", path.string()}}), false);
+        auto file = junit_results_file(env_of({{"XML_OUTPUT_FILE", path.string()}}), false);
         EXPECT_TRUE(file) << (file ? "" : file.error().diagnostic());
         if (!file) {
             return nullptr;
@@ -94,7 +86,7 @@ std::string masked(const std::string& document) {
 
 TEST_F(JunitFileReport, UnsetOrEmptyVariableAsksForNoFile) {
     for (const auto& variables : {std::map<std::string, std::string>{}, {{"XML_OUTPUT_FILE", ""}}}) {
-        auto report = junit_results_file(environment(variables), false);
+        auto report = junit_results_file(env_of(variables), false);
         ASSERT_TRUE(report);
         EXPECT_EQ(report.value(), nullptr);
     }
@@ -127,7 +119,7 @@ TEST_F(JunitFileReport, ExistingFileIsReplaced) {
 
 TEST_F(JunitFileReport, FileInAMissingDirectoryIsAnErrorNamingVariableAndPath) {
     const fs::path path = dir_.path() / "missing" / "results.xml";
-    auto report = junit_results_file(environment({{"XML_OUTPUT_FILE", path.string()}}), false);
+    auto report = junit_results_file(env_of({{"XML_OUTPUT_FILE", path.string()}}), false);
 
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error().kind(), platform::ErrorKind::NotFound);

@@ -520,7 +520,7 @@ std::string replaced(std::string text, std::string_view what, char with) {
     return text;
 }
 
-std::string random_bytes(std::mt19937& random) {
+std::string bytes_for_xml_escaper(std::mt19937& random) {
     static const std::vector<std::string> kPieces = {"a",
                                                      "Z",
                                                      " ",
@@ -553,13 +553,7 @@ std::string random_bytes(std::mt19937& random) {
                                                      "\xC0\xAF",
                                                      "\xED\xA0\x80",
                                                      "\xFF"};
-    std::uniform_int_distribution<std::size_t> length(0, 24);
-    std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
-    std::string bytes;
-    for (std::size_t n = length(random); n > 0; --n) {
-        bytes += kPieces[pick(random)];
-    }
-    return bytes;
+    return testing_support::random_bytes(random, kPieces);
 }
 
 TEST(JunitReportProperty, DocumentIsWellFormedAndReadsBackForAnyText) {
@@ -568,14 +562,14 @@ TEST(JunitReportProperty, DocumentIsWellFormedAndReadsBackForAnyText) {
         std::string document;
         JunitReport report(std::make_unique<SharedStringStream>(document), true);
         RunSummary summary;
-        const std::string name = random_bytes(random);
-        const std::string message = random_bytes(random);
-        const std::string captured = random_bytes(random);
+        const std::string name = bytes_for_xml_escaper(random);
+        const std::string message = bytes_for_xml_escaper(random);
+        const std::string captured = bytes_for_xml_escaper(random);
         ASSERT_TRUE(report.run_started({4, std::nullopt}));
         for (const TestType type : {TestType::unit_test, TestType::doc_test, TestType::unknown_test}) {
-            ASSERT_TRUE(report.test_finished({.entry = entry_of(type, random_bytes(random)),
+            ASSERT_TRUE(report.test_finished({.entry = entry_of(type, bytes_for_xml_escaper(random)),
                                               .outcome = TestOutcome::ok(),
-                                              .captured = make_captured_output(random_bytes(random))}));
+                                              .captured = make_captured_output(bytes_for_xml_escaper(random))}));
         }
         ASSERT_TRUE(report.test_finished({.entry = golden_case(name),
                                           .outcome = TestOutcome::failed_with_message(message),

@@ -7,17 +7,18 @@
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
+#include "reports/report_test_support.h"
 
 namespace golden {
 namespace {
 
 using std::chrono::milliseconds;
 
-TestEntry entry_named(std::string name, std::optional<std::string> ignore_message = std::nullopt) {
-    TestEntry entry;
-    entry.name = std::move(name);
+using testing_support::entry_named;
+
+TestEntry ignored_entry(std::string name, std::string ignore_message) {
+    TestEntry entry = entry_named(std::move(name));
     entry.ignore_message = std::move(ignore_message);
-    entry.test_type = TestType::integration_test;
     return entry;
 }
 
@@ -64,7 +65,7 @@ TEST_F(LogFile, OneLinePerResultWithAndWithoutTimeThenListedEntries) {
         {entry_named("golden_deliver"), TestOutcome::failed_with_message("two\nlines"), milliseconds(2),
          "failed: two\nlines golden_deliver <0.002s>\n"},
         {entry_named("golden_list_empty"), TestOutcome::ignored(), {}, "ignored golden_list_empty\n"},
-        {entry_named("golden_list_empty", "slow"), TestOutcome::ignored(), {}, "ignored: slow golden_list_empty\n"},
+        {ignored_entry("golden_list_empty", "slow"), TestOutcome::ignored(), {}, "ignored: slow golden_list_empty\n"},
         {entry_named("golden_stop_all"), TestOutcome::time_limit_exceeded(), milliseconds(1500),
          "failed (time limit exceeded) golden_stop_all <1.500s>\n"},
     };

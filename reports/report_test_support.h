@@ -1,10 +1,12 @@
 // Shared by the report tests: streams and sinks whose bytes the test can read (colour changes shown
-// inline as markers), a stream that always fails, and entries built from a name.
+// inline as markers), a stream that always fails, entries built from a name, and random bytes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,17 @@ inline void finish_tests(RunReport& report, std::string& out, const std::vector<
                         .ok());
     }
     out.clear();
+}
+
+// Up to 24 pieces picked at random and joined: bytes made of what stresses an escaper.
+inline std::string random_bytes(std::mt19937& random, const std::vector<std::string>& pieces) {
+    std::uniform_int_distribution<std::size_t> length(0, 24);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::string bytes;
+    for (std::size_t n = length(random); n > 0; --n) {
+        bytes += pieces[pick(random)];
+    }
+    return bytes;
 }
 
 inline std::string repeated(std::string_view piece, std::size_t count) {

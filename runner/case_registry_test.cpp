@@ -11,6 +11,7 @@
 #include "runner/failure_report.h"
 #include "runner/outcome.h"
 #include "runner/selection.h"
+#include "runner/test_entry_testing.h"
 
 namespace golden {
 namespace {
@@ -38,13 +39,7 @@ GOLDEN_CASE(expected_to_fail_with_text, GOLDEN_EXPECT_FAILURE("exit code mismatc
 constexpr std::size_t kBothMarkersLine = __LINE__ + 1;
 GOLDEN_CASE(Both_markers, GOLDEN_IGNORE, GOLDEN_EXPECT_FAILURE("slow")) {}
 
-std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
-    std::vector<std::string> names;
-    for (const TestEntry& entry : entries) {
-        names.push_back(entry.name);
-    }
-    return names;
-}
+using testing_support::names_of;
 
 const TestEntry& registered(const std::string& name) {
     static const std::vector<TestEntry> kEntries = registered_cases();

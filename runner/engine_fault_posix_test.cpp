@@ -42,9 +42,7 @@ constexpr auto kPatience = 20s;
 
 // ---- What the process holds ---------------------------------------------------------------------
 
-std::size_t entry_count(const fs::path& directory) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-}
+using testing_support::entry_count;
 
 // Empty when the file cannot be read, as happens to a file under /proc whose process ends while it
 // is read (the stream's buffer then throws).

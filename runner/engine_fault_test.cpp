@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t entry_count(const fs::path& directory) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
-}
+using testing_support::entry_count;
 
 TEST(EngineFaultHomes, ThousandHomesMadeAtOnceAreDistinctEmptyAndAllGoneAfterRelease) {
     testing_support::ScopedTemporaryDirectory temporary;

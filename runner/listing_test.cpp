@@ -12,7 +12,7 @@ namespace golden {
 namespace {
 
 // Records the listing's events as text.
-class RecordingReport final : public RunReport {
+class RecordingListingReport final : public RunReport {
 public:
     std::vector<std::string> events;
 
@@ -51,7 +51,7 @@ protected:
 
     // Lists through a recording report; returns the events it got.
     std::vector<std::string> list(const RunOptions& options) {
-        RecordingReport report;
+        RecordingListingReport report;
         platform::Status listed = list_cases(options, entries_, report);
         EXPECT_TRUE(listed.ok()) << listed.error().diagnostic();
         return report.events;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/test_entry_testing.h"
+
 namespace golden {
 namespace {
 
@@ -25,13 +27,7 @@ std::vector<TestEntry> make_entries(const std::vector<std::string>& names) {
     return entries;
 }
 
-std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& entry : entries) {
-        names.push_back(entry.name);
-    }
-    return names;
-}
+using testing_support::names_of;
 
 std::vector<std::string_view> views_of(const std::vector<std::string>& names) { return {names.begin(), names.end()}; }
 

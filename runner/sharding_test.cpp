@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/temp_dir.h"
 #include "runner/env_testing.h"
+#include "runner/test_entry_testing.h"
 
 namespace golden {
 namespace {
@@ -33,13 +34,7 @@ std::vector<TestEntry> entries_named(int count) {
     return entries;
 }
 
-std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& entry : entries) {
-        names.push_back(entry.name);
-    }
-    return names;
-}
+using testing_support::names_of;
 
 TEST(ReadTestShard, NeitherVariableMeansNoSharding) {
     EXPECT_FALSE(read_test_shard(env_of({})).has_value());
