@@ -1,6 +1,5 @@
 #include "reports/github_actions_report.h"
 
-#include <fstream>
 #include <utility>
 
 #include "platform/files.h"
@@ -192,10 +191,8 @@ platform::Result<bool> GithubActionsReport::run_finished(const RunFinished& even
         }
         table += "\n";
         // Appended: other steps and tools write the same file.
-        std::ofstream file(*step_summary_, std::ios::binary | std::ios::app);
-        file << table;
-        file.flush();
-        if (!file) {
+        platform::Result<platform::OutputFile> file = platform::OutputFile::append(*step_summary_);
+        if (!file || !file.value().write(table)) {
             return platform::IoError::with_text(platform::ErrorKind::Other,
                                                 "cannot write " + std::string(kStepSummaryVariable) + " `" +
                                                     platform::decode_utf8_lossy(step_summary_->string()) + "`");
