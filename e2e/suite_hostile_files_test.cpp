@@ -166,5 +166,28 @@ TEST_F(HostileFiles, GoldenFileThatIsAFifoFailsItsCaseAtOnce) {
         << run.standard_output;
 }
 
+// A tool whose name reads like an assignment (VELL_BINARY=VELL_EQ=tool, found on PATH): the hint's
+// run line and the kept home's script still run that tool, not the next word.
+TEST_F(HostileFiles, ProgramNamedLikeAnAssignmentIsRunByThePrintedCommands) {
+    fs::create_symlink(FAKE_VELL_PATH, scratch_.path() / "VELL_EQ=tool");
+    const std::string path = scratch_.path().string() + ":/usr/bin:/bin";
+    const Execution run = run_suite(
+        {"--exact", "golden_setup"},
+        {{"VELL_BINARY", "VELL_EQ=tool"}, {"PATH", path}, {"GOLDEN_KEEP_HOMES", "failed"}, {"FAKE_VELL_EXIT", "3"}});
+
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_NE(run.standard_output.find("LIVE='VELL_EQ=tool live' 'VELL_EQ=tool' setup testid\n"), std::string::npos)
+        << run.standard_output;
+    const std::string kept_prefix = "kept the home of golden_setup: ";
+    ASSERT_TRUE(run.standard_error.starts_with(kept_prefix)) << run.standard_error;
+    const fs::path home =
+        run.standard_error.substr(kept_prefix.size(), run.standard_error.find('\n') - kept_prefix.size());
+    const Execution again =
+        run_executable("/bin/sh", {(home / "reproduce.sh").string()}, {{"PATH", path}, {"FAKE_VELL_STDERR", "boom\\n"}});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.standard_error, "boom\n");
+    remove_kept_homes();
+}
+
 }  // namespace
 }  // namespace golden::e2e

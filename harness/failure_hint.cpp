@@ -120,7 +120,7 @@ std::string posix_accept_command(const AcceptInvocation& invocation) {
     if (invocation.project_root) {
         line += std::string(kProjectRootVariable) + "=" + shell_word_of_bytes(*invocation.project_root) + " ";
     }
-    return line + std::string(kUpdateVariable) + "=1 " + shell_word_of_bytes(invocation.program) +
+    return line + std::string(kUpdateVariable) + "=1 " + command_word(shell_word_of_bytes(invocation.program)) +
            case_arguments(invocation);
 }
 
@@ -197,7 +197,7 @@ std::string pasteable_command(const platform::ProcessCommand& command) {
     for (const auto& [name, value] : command.environment) {
         line += name + "=" + shell_word_of_bytes(value) + " ";
     }
-    line += shell_word_of_bytes(command.program);
+    line += command_word(shell_word_of_bytes(command.program));
     for (const std::string& argument : command.arguments) {
         line += " " + shell_word_of_bytes(argument);
     }

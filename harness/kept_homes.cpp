@@ -60,7 +60,7 @@ std::string posix_reproduce_script(std::string_view case_name, std::string_view 
         for (const auto& [name, value] : command.environment) {
             script += name + "=" + posix_sh_word_of_bytes(value) + " ";
         }
-        script += posix_sh_word_of_bytes(command.program);
+        script += command_word(posix_sh_word_of_bytes(command.program));
         for (const std::string& argument : command.arguments) {
             script += " " + posix_sh_word_of_bytes(argument);
         }
