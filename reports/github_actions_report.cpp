@@ -88,29 +88,45 @@ std::string_view outcome_word(const TestOutcome& outcome) {
     return "FAILED";
 }
 
-// Text in a Markdown table cell: what would end the cell or start markup is escaped.
+bool is_alphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Text in a Markdown table cell, shown as the text it is: what would end the cell or start markup
+// (HTML, code, links and images, emphasis, strikethrough) is escaped. An underscore between two
+// letters or digits starts no emphasis, and stays as it is.
 std::string table_cell(std::string_view text) {
+    const std::string decoded = platform::decode_utf8_lossy(text);
     std::string cell;
-    for (const char c : platform::decode_utf8_lossy(text)) {
+    for (std::size_t at = 0; at < decoded.size(); ++at) {
+        const char c = decoded[at];
         switch (c) {
-            case '|':
-                cell += "\\|";
-                break;
-            case '\\':
-                cell += "\\\\";
-                break;
             case '<':
                 cell += "&lt;";
                 break;
             case '&':
                 cell += "&amp;";
                 break;
-            case '`':
-                cell += "\\`";
-                break;
             case '\r':
             case '\n':
                 cell += ' ';
+                break;
+            case '_':
+                if (at > 0 && at + 1 < decoded.size() && is_alphanumeric(decoded[at - 1]) &&
+                    is_alphanumeric(decoded[at + 1])) {
+                    cell += c;
+                    break;
+                }
+                [[fallthrough]];
+            case '|':
+            case '\\':
+            case '`':
+            case '*':
+            case '[':
+            case ']':
+            case '~':
+                cell += '\\';
+                cell += c;
                 break;
             default:
                 cell += c;
