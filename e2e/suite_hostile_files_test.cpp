@@ -166,6 +166,28 @@ TEST_F(HostileFiles, GoldenFileThatIsAFifoFailsItsCaseAtOnce) {
         << run.standard_output;
 }
 
+// A golden file of a megabyte, a corrupt exit code or an output the tool does not write: the hint
+// before the failure shows its start and end, not the whole file.
+TEST_F(HostileFiles, ReportShowsOfALargeGoldenFileItsStartAndEndOnly) {
+    const std::string large(1 << 20, 'x');
+    struct Case {
+        std::string label;
+        std::string golden;
+        std::string case_name;
+    };
+    for (const Case& c : {Case{"exit code", "setup.exitcode", "golden_setup"},
+                          Case{"standard output", "list_empty.stdout", "golden_list_empty"}}) {
+        root_.write_golden(c.golden, large + "\n");
+        const Execution run = run_suite({"--exact", c.case_name}, {{"GOLDEN_ACTUAL_DIR", ""}});
+        root_.remove_golden(c.golden);
+
+        EXPECT_EQ(run.exit_code, 101) << c.label;
+        const std::string hint = run.standard_output.substr(0, run.standard_output.find("\nthread '"));
+        EXPECT_LT(hint.size(), 20000u) << c.label;
+        EXPECT_NE(hint.find(" bytes left out ..."), std::string::npos) << c.label;
+    }
+}
+
 // A tool whose name reads like an assignment (VELL_BINARY=VELL_EQ=tool, found on PATH): the hint's
 // run line and the kept home's script still run that tool, not the next word.
 TEST_F(HostileFiles, ProgramNamedLikeAnAssignmentIsRunByThePrintedCommands) {
