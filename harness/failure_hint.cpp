@@ -278,7 +278,12 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         for (const FailedCheck& failed : failures) {
             what += (what.empty() ? "" : " and ") + golden_fix(failed)->what;
         }
-        text += "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
+        // In update mode the hint follows only a golden file that could not be written: the same
+        // command would fail the same way.
+        text += settings.update.mode == UpdateMode::on
+                    ? "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
+                          std::string(case_name) + " in update mode again.\n"
+                    : "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
     } else if (std::any_of(failures.begin(), failures.end(),
                            [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
         text +=
