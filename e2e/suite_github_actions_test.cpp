@@ -86,7 +86,8 @@ TEST_F(GithubActions, ToolLinesInTheReportAreNeverWorkflowCommands) {
     Environment inside_environment = injecting;
     inside_environment.emplace_back("GITHUB_ACTIONS", "true");
     const Execution outside = run(injecting);
-    EXPECT_EQ(outside.standard_output.find("::stop-commands::"), outside.standard_output.find("::stop-commands::guess"));
+    EXPECT_EQ(outside.standard_output.find("::stop-commands::"),
+              outside.standard_output.find("::stop-commands::guess"));
     std::vector<std::string> tokens;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Execution inside = run(inside_environment);

@@ -77,8 +77,8 @@ TEST_F(HostileFiles, KeptHomeScriptIsNeverWrittenThroughALinkOrIntoAFifo) {
         EXPECT_EQ(run.exit_code, 101) << c.label;
         const std::string kept_prefix = "kept the home of golden_setup: ";
         ASSERT_TRUE(run.standard_error.starts_with(kept_prefix)) << c.label << "\n" << run.standard_error;
-        const fs::path home = run.standard_error.substr(kept_prefix.size(), run.standard_error.find('\n') -
-                                                                                 kept_prefix.size());
+        const fs::path home =
+            run.standard_error.substr(kept_prefix.size(), run.standard_error.find('\n') - kept_prefix.size());
         EXPECT_NE(run.standard_output.find("could not write " + (home / "reproduce.sh").string() +
                                            ": File exists (os error 17)\n"),
                   std::string::npos)
@@ -204,8 +204,8 @@ TEST_F(HostileFiles, ProgramNamedLikeAnAssignmentIsRunByThePrintedCommands) {
     ASSERT_TRUE(run.standard_error.starts_with(kept_prefix)) << run.standard_error;
     const fs::path home =
         run.standard_error.substr(kept_prefix.size(), run.standard_error.find('\n') - kept_prefix.size());
-    const Execution again =
-        run_executable("/bin/sh", {(home / "reproduce.sh").string()}, {{"PATH", path}, {"FAKE_VELL_STDERR", "boom\\n"}});
+    const Execution again = run_executable("/bin/sh", {(home / "reproduce.sh").string()},
+                                           {{"PATH", path}, {"FAKE_VELL_STDERR", "boom\\n"}});
     EXPECT_EQ(again.exit_code, 0);
     EXPECT_EQ(again.standard_error, "boom\n");
     remove_kept_homes();

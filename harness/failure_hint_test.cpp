@@ -119,14 +119,10 @@ TEST(ShellWordTest, PosixShWordsSpellBytesThatAreNotTextWithPrintf) {
 // As a command's first word, only a start that the shell reads as an assignment is quoted.
 TEST(ShellWordTest, CommandWordQuotesOnlyAStartThatReadsAsAnAssignment) {
     const std::pair<std::string, std::string> words[] = {
-        {"/t/vell", "/t/vell"},
-        {"X=Y", "'X=Y'"},
-        {"_a1=", "'_a1='"},
-        {R"w(X="$(printf 'ÿ')")w", R"w('X='"$(printf 'ÿ')")w"},
-        {"$'X=\xff'", "$'X=\xff'"},
-        {"/a=b/vell", "/a=b/vell"},
-        {"1X=Y", "1X=Y"},
-        {"'two words'", "'two words'"},
+        {"/t/vell", "/t/vell"},     {"X=Y", "'X=Y'"},
+        {"_a1=", "'_a1='"},         {R"w(X="$(printf 'ÿ')")w", R"w('X='"$(printf 'ÿ')")w"},
+        {"$'X=\xff'", "$'X=\xff'"}, {"/a=b/vell", "/a=b/vell"},
+        {"1X=Y", "1X=Y"},           {"'two words'", "'two words'"},
     };
     for (const auto& [word, command] : words) {
         EXPECT_EQ(command_word(word), command) << word;

@@ -29,7 +29,8 @@ TEST(ReproduceScriptTest, PosixShellScriptRepeatsEachRunByItsBytes) {
 // A program named like an assignment still runs as the program.
 TEST(ReproduceScriptTest, PosixProgramHoldingAnEqualsSignIsQuoted) {
     const std::vector<platform::ProcessCommand> runs = {{"VELL_BINARY=x", {"setup"}, {{"HOME", "/h"}}}};
-    EXPECT_TRUE(posix_reproduce_script("golden_setup", "/w", runs).ends_with("HOME=/h 'VELL_BINARY=x' setup </dev/null\n"));
+    EXPECT_TRUE(
+        posix_reproduce_script("golden_setup", "/w", runs).ends_with("HOME=/h 'VELL_BINARY=x' setup </dev/null\n"));
 }
 
 TEST(ReproduceScriptTest, CmdScriptQuotesForTheCommandLineAndDoublesPercentSigns) {

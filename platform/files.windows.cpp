@@ -123,7 +123,7 @@ Result<OutputFile> OutputFile::append(const std::filesystem::path& path) {
 // name from being followed. Windows has no execute permission to give.
 Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path, NewFile /*kind*/) {
     Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_NEW, windows::Devices::refused,
-                                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+                                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file) {
         return file.error();
     }

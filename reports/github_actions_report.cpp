@@ -88,9 +88,7 @@ std::string_view outcome_word(const TestOutcome& outcome) {
     return "FAILED";
 }
 
-bool is_alphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_alphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // Text in a Markdown table cell, shown as the text it is: what would end the cell or start markup
 // (HTML, code, links and images, emphasis, strikethrough) is escaped. An underscore between two
