@@ -295,13 +295,16 @@ std::vector<std::string> selecting(const std::vector<std::string>& names) {
 }
 
 E2eRoot::E2eRoot() {
-    fs::create_directories(golden_dir());
-    fs::create_directories(default_tool().parent_path());
+    // Only the root itself is made before the lock is held: a folder made inside it meanwhile would
+    // land in the middle of another test's work there.
+    fs::create_directories(path());
     // flock is released by the system if a test process dies while holding it.
     lock_descriptor_ = ::open((path() / ".e2e.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock_descriptor_ < 0 || ::flock(lock_descriptor_, LOCK_EX) != 0) {
         ADD_FAILURE() << "cannot lock the end-to-end project root " << path();
     }
+    fs::create_directories(golden_dir());
+    fs::create_directories(default_tool().parent_path());
     fs::remove_all(golden_dir());
     fs::copy(fs::path(GOLDEN_SOURCE_DIR) / "tests" / "golden" / "vell", golden_dir(), fs::copy_options::recursive);
     install_tool(FAKE_VELL_PATH);

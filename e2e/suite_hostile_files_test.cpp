@@ -178,7 +178,7 @@ TEST_F(HostileFiles, ReportShowsOfALargeGoldenFileItsStartAndEndOnly) {
     for (const Case& c : {Case{"exit code", "setup.exitcode", "golden_setup"},
                           Case{"standard output", "list_empty.stdout", "golden_list_empty"}}) {
         root_.write_golden(c.golden, large + "\n");
-        const Execution run = run_suite({"--exact", c.case_name}, {{"GOLDEN_ACTUAL_DIR", ""}});
+        const Execution run = run_suite({"--exact", c.case_name}, {});
         root_.remove_golden(c.golden);
 
         EXPECT_EQ(run.exit_code, 101) << c.label;
