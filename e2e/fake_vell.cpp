@@ -15,6 +15,8 @@
 //   FAKE_VELL_LOCK_DIR    make $HOME/{value}/file, then take write permission off $HOME/{value}
 //   FAKE_VELL_LOCK_PARENT "1": take write permission off the directory holding $HOME
 //   FAKE_VELL_REMOVE      remove this file
+//   FAKE_VELL_HOME_LINK   "{name}={target}": make $HOME/{name} a symbolic link to {target}
+//   FAKE_VELL_HOME_FIFO   make $HOME/{value} a fifo
 //   FAKE_VELL_BACKGROUND_MS  leave a background process holding the standard streams open: it
 //                         sleeps this long, writes FAKE_VELL_BACKGROUND_STDOUT (escapes as above)
 //                         to standard output and exits, while this process goes on to exit at once
@@ -236,6 +238,13 @@ int main(int argc, char** argv) {
     if (const std::string path = env("FAKE_VELL_REMOVE"); !path.empty()) {
         std::error_code ignored;
         fs::remove(path, ignored);
+    }
+    if (const std::string link = env("FAKE_VELL_HOME_LINK"); !link.empty()) {
+        const std::size_t equals = link.find('=');
+        fs::create_symlink(link.substr(equals + 1), fs::path(env("HOME")) / link.substr(0, equals));
+    }
+    if (const std::string name = env("FAKE_VELL_HOME_FIFO"); !name.empty()) {
+        ::mkfifo((fs::path(env("HOME")) / name).c_str(), 0600);
     }
     if (const std::string milliseconds = env("FAKE_VELL_BACKGROUND_MS"); !milliseconds.empty()) {
         leave_background_process(milliseconds);

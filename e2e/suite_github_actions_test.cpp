@@ -43,7 +43,15 @@ TEST_F(GithubActions, FailedCaseIsAnnotatedAtItsCheckAndTheRunIsSummarised) {
     const Execution inside = run({{"GITHUB_ACTIONS", "true"}, {"GITHUB_STEP_SUMMARY", summary_.string()}});
 
     EXPECT_EQ(inside.exit_code, 101);
-    EXPECT_EQ(mask_run_details(inside.standard_output), mask_run_details(outside.standard_output));
+    // The console report is the same, the case's output fenced off from the workflow commands.
+    std::smatch fence;
+    ASSERT_TRUE(std::regex_search(inside.standard_output, fence,
+                                  std::regex("---- golden_setup stdout ----\n::stop-commands::([A-Za-z0-9]{32})\n")))
+        << inside.standard_output;
+    const std::string token = fence[1].str();
+    const std::string unfenced = std::regex_replace(
+        inside.standard_output, std::regex("::stop-commands::" + token + "\n|::" + token + "::"), "");
+    EXPECT_EQ(mask_run_details(unfenced), mask_run_details(outside.standard_output));
     EXPECT_EQ(outside.standard_error, "");
 
     // The annotation points where the failure report does.
@@ -66,6 +74,44 @@ TEST_F(GithubActions, FailedCaseIsAnnotatedAtItsCheckAndTheRunIsSummarised) {
             "| Test | Outcome | Time | Failure |\n| --- | --- | --- | --- |\n"
             "| golden_list_empty | ok | T | |\n"
             "| golden_setup | FAILED | T | assertion \\`left == right\\` failed: exit code mismatch for setup |\n\n");
+}
+
+// A tool that prints workflow commands: under GitHub Actions none of its lines in the console report
+// lies outside the fence, whose token differs from run to run, and the suite's own annotation still
+// stands on its own line outside it; elsewhere the report is as it always was.
+TEST_F(GithubActions, ToolLinesInTheReportAreNeverWorkflowCommands) {
+    root_.install_tool(FAKE_VELL_PATH);
+    const Environment injecting = {{"FAKE_VELL_STDERR", "::stop-commands::guess\\n::error::injected\\n"},
+                                   {"FAKE_VELL_EXIT", "3"}};
+    Environment inside_environment = injecting;
+    inside_environment.emplace_back("GITHUB_ACTIONS", "true");
+    const Execution outside = run(injecting);
+    EXPECT_EQ(outside.standard_output.find("::stop-commands::"),
+              outside.standard_output.find("::stop-commands::guess"));
+    std::vector<std::string> tokens;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Execution inside = run(inside_environment);
+        EXPECT_EQ(inside.exit_code, 101);
+        EXPECT_TRUE(inside.standard_error.starts_with("::error file=tests/golden_vell.cpp,")) << inside.standard_error;
+        std::string open_fence;
+        bool fenced = false;
+        for (const std::string& line : lines_of(inside.standard_output)) {
+            if (!fenced && line.starts_with("::stop-commands::")) {
+                open_fence = line.substr(17);
+                fenced = true;
+                continue;
+            }
+            if (fenced && line == "::" + open_fence + "::") {
+                fenced = false;
+                continue;
+            }
+            EXPECT_TRUE(fenced || !line.starts_with("::")) << line << "\n" << inside.standard_output;
+        }
+        EXPECT_FALSE(fenced);
+        EXPECT_EQ(open_fence.size(), 32u);
+        tokens.push_back(open_fence);
+    }
+    EXPECT_NE(tokens[0], tokens[1]);
 }
 
 }  // namespace

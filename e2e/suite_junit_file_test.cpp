@@ -209,6 +209,20 @@ TEST(JunitFile, FileThatCannotBeWrittenEndsTheRunWithAnError) {
                   full.path().string() + "`: No space left on device (os error 28)\" }\n");
 }
 
+// A tab and a carriage return in the tool's path reach a reader of the file as themselves, not as
+// the blanks an XML reader makes of them in an attribute.
+TEST(JunitFile, ToolPathKeepsItsTabAndCarriageReturn) {
+    const platform::TempDir dir = fresh_dir();
+    const fs::path path = dir.path() / "results.xml";
+    const Execution run = run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_setup"},
+                                         with_file(path, {{"VELL_BINARY", "/no/such\ttool\rx"}}));
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string document = read_bytes(path);
+    EXPECT_NE(document.find("<property name=\"tool\" value=\"/no/such&#9;tool&#13;x\"/>"), std::string::npos)
+        << document;
+}
+
 // A tool given by VELL_BINARY is named as given, and a root given at run time is the file's root.
 TEST(JunitFile, PropertiesNameTheToolAsGivenAndTheRootInForce) {
     const platform::TempDir dir = fresh_dir();

@@ -3,6 +3,7 @@
 // them; any other run says nothing, and the exit status is the run's.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,26 @@ TEST_F(OrphanedGoldenFiles, NoWarningWhenEveryFileIsRead) {
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.standard_error, "");
+}
+
+// A name that is not UTF-8: the command spells its bytes, so that pasted into a shell it removes
+// that file, and no other.
+TEST_F(OrphanedGoldenFiles, CommandRemovesTheFileWhoseNameIsNotText) {
+    root_.remove_golden("retired.exitcode");
+    root_.write_golden("old\xff.stdout", "");
+    const Execution run = run_executable(GOLDEN_VELL_E2E_PATH, {});
+
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string folder = E2eRoot::golden_dir().string();
+    const std::string command = "rm -- " + folder + "/old\"$(printf '\\377')\".stdout";
+    EXPECT_EQ(run.standard_error, "warning: no case read 1 file in the golden folder " + folder +
+                                      ":\n"
+                                      "    old\xef\xbf\xbd.stdout\n"
+                                      "To remove it, run:\n"
+                                      "    " +
+                                      command + "\n");
+    EXPECT_EQ(run_executable("/bin/sh", {"-c", command}).exit_code, 0);
+    EXPECT_FALSE(std::filesystem::exists(E2eRoot::golden_dir() / "old\xff.stdout"));
 }
 
 }  // namespace

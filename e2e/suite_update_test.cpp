@@ -347,6 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Failed to read " + golden_path("setup.exitcode") + ": stream did not contain valid UTF-8"}),
     [](const auto& info) { return info.param.label; });
 
+// The accept command would fail the same way: the hint says what to do instead.
 TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
     root_.remove_golden("list_empty.stdout");
     fs::create_directory(E2eRoot::golden_dir() / "list_empty.stdout");
@@ -356,7 +357,8 @@ TEST_F(SuiteUpdate, FileThatCannotBeReplacedIsSaidAndFailsAsUsual) {
               failed("golden_list_empty",
                      "could not update " + path + ": Is a directory (os error 21)\n" + path +
                          " cannot be read: Is a directory (os error 21).\n" + odd_listing_run() +
-                         "To accept the output in " + path + ", run:\n" + accept_line("golden_list_empty"),
+                         "Update mode could not record the output in " + path +
+                         ": put right what stopped it, said above, and run golden_list_empty in update mode again.\n",
                      list_output_position(), "Failed to read " + path + ": Is a directory (os error 21)"));
     EXPECT_TRUE(fs::is_directory(E2eRoot::golden_dir() / "list_empty.stdout"));
 }

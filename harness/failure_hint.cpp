@@ -60,6 +60,27 @@ std::size_t sequence_boundary(std::string_view bytes, std::size_t at) {
     return at;
 }
 
+// A diff that shows much of a long golden file is cut as a stream excerpt is: its first and last
+// kStreamExcerptBytes, at line ends where a line ends within them, and how many bytes lie between.
+std::string bounded_diff(std::string diff, std::size_t golden_size) {
+    if (golden_size <= 2 * kStreamExcerptBytes || diff.size() <= 2 * kStreamExcerptBytes) {
+        return diff;
+    }
+    const std::size_t feed_in_head = diff.rfind('\n', kStreamExcerptBytes - 1);
+    const std::size_t head_end =
+        feed_in_head == std::string::npos ? sequence_boundary(diff, kStreamExcerptBytes) : feed_in_head + 1;
+    // The diff ends with a line feed: the tail starts after the one before it, or inside a long line.
+    const std::size_t feed_before_tail = diff.find('\n', diff.size() - kStreamExcerptBytes - 1);
+    const std::size_t tail_start = feed_before_tail + 1 < diff.size()
+                                       ? feed_before_tail + 1
+                                       : sequence_boundary(diff, diff.size() - kStreamExcerptBytes);
+    std::string cut = diff.substr(0, head_end);
+    if (!cut.ends_with('\n')) {
+        cut += '\n';
+    }
+    return cut + "... " + std::to_string(tail_start - head_end) + " bytes left out ...\n" + diff.substr(tail_start);
+}
+
 void append_lines(std::string& out, std::string_view text, bool last_part) {
     while (!text.empty()) {
         const std::size_t feed = text.find('\n');
@@ -120,7 +141,7 @@ std::string posix_accept_command(const AcceptInvocation& invocation) {
     if (invocation.project_root) {
         line += std::string(kProjectRootVariable) + "=" + shell_word_of_bytes(*invocation.project_root) + " ";
     }
-    return line + std::string(kUpdateVariable) + "=1 " + shell_word_of_bytes(invocation.program) +
+    return line + std::string(kUpdateVariable) + "=1 " + command_word(shell_word_of_bytes(invocation.program)) +
            case_arguments(invocation);
 }
 
@@ -157,7 +178,7 @@ std::string powershell_accept_command(const AcceptInvocation& invocation) {
 
 std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name) {
     if (without_cr_before_lf(golden) != without_cr_before_lf(actual)) {
-        return unified_diff(golden, actual, golden_name, "actual");
+        return bounded_diff(unified_diff(golden, actual, golden_name, "actual"), golden.size());
     }
     const std::size_t golden_crlf = count_crlf(golden);
     const std::size_t actual_crlf = count_crlf(actual);
@@ -197,7 +218,7 @@ std::string pasteable_command(const platform::ProcessCommand& command) {
     for (const auto& [name, value] : command.environment) {
         line += name + "=" + shell_word_of_bytes(value) + " ";
     }
-    line += shell_word_of_bytes(command.program);
+    line += command_word(shell_word_of_bytes(command.program));
     for (const std::string& argument : command.arguments) {
         line += " " + shell_word_of_bytes(argument);
     }
@@ -257,7 +278,12 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         for (const FailedCheck& failed : failures) {
             what += (what.empty() ? "" : " and ") + golden_fix(failed)->what;
         }
-        text += "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
+        // In update mode the hint follows only a golden file that could not be written: the same
+        // command would fail the same way.
+        text += settings.update.mode == UpdateMode::on
+                    ? "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
+                          std::string(case_name) + " in update mode again.\n"
+                    : "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
     } else if (std::any_of(failures.begin(), failures.end(),
                            [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
         text +=

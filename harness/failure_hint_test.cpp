@@ -116,6 +116,43 @@ TEST(ShellWordTest, PosixShWordsSpellBytesThatAreNotTextWithPrintf) {
     }
 }
 
+// As a command's first word, only a start that the shell reads as an assignment is quoted.
+TEST(ShellWordTest, CommandWordQuotesOnlyAStartThatReadsAsAnAssignment) {
+    const std::pair<std::string, std::string> words[] = {
+        {"/t/vell", "/t/vell"},     {"X=Y", "'X=Y'"},
+        {"_a1=", "'_a1='"},         {R"w(X="$(printf 'ÿ')")w", R"w('X='"$(printf 'ÿ')")w"},
+        {"$'X=\xff'", "$'X=\xff'"}, {"/a=b/vell", "/a=b/vell"},
+        {"1X=Y", "1X=Y"},           {"'two words'", "'two words'"},
+    };
+    for (const auto& [word, command] : words) {
+        EXPECT_EQ(command_word(word), command) << word;
+    }
+}
+
+// The program word of a run is never taken for an assignment: pasted, the line runs that program.
+TEST(PasteableCommandTest, ProgramHoldingAnEqualsSignIsQuoted) {
+    const platform::ProcessCommand command{"VELL=x", {"setup"}, {{"HOME", "/h"}}, std::nullopt};
+    EXPECT_EQ(pasteable_command(command), "HOME=/h 'VELL=x' setup");
+}
+
+// A diff that shows a long golden file is cut to its start and end at line ends, as a stream is;
+// one from a short golden file is whole, however long the output.
+TEST(OutputMismatchTest, DiffOfALongGoldenFileIsCutToItsStartAndEnd) {
+    std::string golden;
+    for (int line = 0; line < 5000; ++line) {
+        golden += "golden line " + std::to_string(line) + "\n";
+    }
+    const std::string diff = output_mismatch(golden, "actual\n", "list_empty.stdout");
+    EXPECT_TRUE(diff.starts_with("--- list_empty.stdout\n+++ actual\n@@ -1,5000 +1 @@\n-golden line 0\n")) << diff;
+    EXPECT_TRUE(diff.ends_with("-golden line 4999\n+actual\n")) << diff;
+    EXPECT_LE(diff.size(), 2 * kStreamExcerptBytes + 40);
+    EXPECT_NE(diff.find("\n... "), std::string::npos);
+    EXPECT_NE(diff.find(" bytes left out ...\n-golden line "), std::string::npos);
+
+    const std::string whole = output_mismatch("golden\n", golden, "list_empty.stdout");
+    EXPECT_GT(whole.size(), golden.size());
+}
+
 struct LineEndings {
     std::string label;
     std::string golden;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "harness/expected_success.h"
+#include "harness/failure_hint.h"
 #include "harness/golden_exit_code.h"
 #include "harness/project_paths.h"
 #include "harness/unified_diff.h"
@@ -31,9 +32,9 @@ std::string parse_int_diagnostic(ParseIntErrorKind kind) {
     return "ParseIntError { kind: " + std::string(kNames[static_cast<std::size_t>(kind)]) + " }";
 }
 
-// What the file holds, escaped as the diff escapes a line, with its line feeds as "\n" and a byte
-// order mark, which no terminal shows, as "\u{feff}".
-std::string holding(std::string_view bytes) {
+// Bytes escaped as the diff escapes a line, with their line feeds as "\n" and a byte order mark,
+// which no terminal shows, as "\u{feff}".
+std::string shown_text(std::string_view bytes) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::string shown;
     for (std::size_t line_start = 0; line_start <= bytes.size();) {
@@ -47,7 +48,17 @@ std::string holding(std::string_view bytes) {
     for (std::size_t at = shown.find(kByteOrderMark); at != std::string::npos; at = shown.find(kByteOrderMark, at)) {
         shown.replace(at, kByteOrderMark.size(), "\\u{feff}");
     }
-    return "holds \"" + shown + "\"";
+    return shown;
+}
+
+// What the file holds, shown as a stream of the tool is: a long file by its start and end.
+std::string holding(std::string_view bytes) {
+    const StreamExcerpt excerpt = stream_excerpt(bytes);
+    if (excerpt.left_out == 0) {
+        return "holds \"" + shown_text(bytes) + "\"";
+    }
+    return "holds \"" + shown_text(excerpt.head) + "\" ... " + std::to_string(excerpt.left_out) +
+           " bytes left out ... \"" + shown_text(excerpt.tail) + "\"";
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "harness/golden_orphans.h"
-#include "harness/project_paths.h"
 #include "harness/shell_word.h"
 
 namespace golden {
@@ -7,7 +6,7 @@ namespace golden {
 std::string removal_command(const std::vector<std::filesystem::path>& paths) {
     std::string command = "rm --";
     for (const std::filesystem::path& path : paths) {
-        command += " " + shell_word(display_text(path));
+        command += " " + posix_sh_word_of_bytes(path.native());
     }
     return command;
 }

@@ -41,5 +41,15 @@ TEST(GoldenOrphansPosixTest, WarningNamesEachFileAndTheCommandThatRemovesThem) {
               "    rm -- '/p q/tests/golden/vell/-old'\\''s.stdout' '/p q/tests/golden/vell/retired.exitcode'\n");
 }
 
+// A name that is not UTF-8 is listed in its display form, but the command names its bytes: pasted,
+// it removes that file and no other.
+TEST(GoldenOrphansPosixTest, CommandNamesTheBytesOfANameThatIsNotText) {
+    EXPECT_EQ(orphan_warning("/p/tests/golden/vell", {fs::path("old\xff.stdout")}),
+              "warning: no case read 1 file in the golden folder /p/tests/golden/vell:\n"
+              "    old\xef\xbf\xbd.stdout\n"
+              "To remove it, run:\n"
+              "    rm -- /p/tests/golden/vell/old\"$(printf '\\377')\".stdout\n");
+}
+
 }  // namespace
 }  // namespace golden

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "harness/project_paths.h"
@@ -61,7 +60,7 @@ std::string posix_reproduce_script(std::string_view case_name, std::string_view 
         for (const auto& [name, value] : command.environment) {
             script += name + "=" + posix_sh_word_of_bytes(value) + " ";
         }
-        script += posix_sh_word_of_bytes(command.program);
+        script += command_word(posix_sh_word_of_bytes(command.program));
         for (const std::string& argument : command.arguments) {
             script += " " + posix_sh_word_of_bytes(argument);
         }
@@ -93,14 +92,13 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
 void KeptHomes::keep(std::string_view case_name, platform::TempDir home, const ReproduceScript& script) {
     const fs::path file = home.path() / script.file_name;
     platform::Status written;
-    // Inside the home, which a run that ends meanwhile removes once this is done.
+    // Inside the home, which a run that ends meanwhile removes once this is done. The tool had the
+    // home to itself: the script is made new, so that a link or a fifo it left under the name is
+    // refused instead of written through or waited on.
     platform::live_resources().create_inside([&] {
-        written = platform::write_file(file, script.text);
-        if (written && script.executable) {
-            std::error_code ignored;
-            fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                            fs::perm_options::add, ignored);
-        }
+        platform::Result<platform::OutputFile> made = platform::OutputFile::create_new(
+            file, script.executable ? platform::NewFile::executable : platform::NewFile::plain);
+        written = made ? made.value().write(script.text) : platform::Status(made.error());
     });
     if (!written) {
         print_to_standard_error("could not write " + hint_path(file) + ": " + written.error().message() + "\n");

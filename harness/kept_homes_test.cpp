@@ -26,6 +26,13 @@ TEST(ReproduceScriptTest, PosixShellScriptRepeatsEachRunByItsBytes) {
               "HOME=/tmp/.tmp\"$(printf '\\377')\" bash -c 'echo '\\''hi'\\'' | /t/vell deliver 50%' </dev/null\n");
 }
 
+// A program named like an assignment still runs as the program.
+TEST(ReproduceScriptTest, PosixProgramHoldingAnEqualsSignIsQuoted) {
+    const std::vector<platform::ProcessCommand> runs = {{"VELL_BINARY=x", {"setup"}, {{"HOME", "/h"}}}};
+    EXPECT_TRUE(
+        posix_reproduce_script("golden_setup", "/w", runs).ends_with("HOME=/h 'VELL_BINARY=x' setup </dev/null\n"));
+}
+
 TEST(ReproduceScriptTest, CmdScriptQuotesForTheCommandLineAndDoublesPercentSigns) {
     const std::vector<platform::ProcessCommand> runs = {
         {"C:/t/vell.exe", {"setup", "two words", "say \"hi\"\\", "50%"}, {{"HOME", "C:\\T\\.tmpAbc"}}},

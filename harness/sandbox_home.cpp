@@ -80,7 +80,9 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
         fs::create_directory(claude_dir, error);
         settings_made = directory_status(error);
         if (settings_made) {
-            settings_made = platform::write_file(claude_dir / "settings.json", settings_json(tool_text));
+            platform::Result<platform::OutputFile> file =
+                platform::OutputFile::create_new(claude_dir / "settings.json");
+            settings_made = file ? file.value().write(settings_json(tool_text)) : platform::Status(file.error());
         }
     });
     made(settings_made, at);

@@ -1,5 +1,6 @@
 #include "harness/shell_word.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/utf8.h"
@@ -20,6 +21,19 @@ std::string shell_word(std::string_view text) {
         }
     }
     return quoted + "'";
+}
+
+std::string command_word(std::string word) {
+    constexpr std::string_view kNameStart = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+    constexpr std::string_view kName = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
+    const std::size_t name_end = word.find_first_not_of(kName);
+    if (word.empty() || kNameStart.find(word[0]) == std::string_view::npos || name_end == std::string::npos ||
+        word[name_end] != '=') {
+        return word;
+    }
+    // The unquoted start ends where a quoted part begins; it holds no quote itself.
+    const std::size_t plain_end = std::min(word.find_first_of("'\"$"), word.size());
+    return "'" + word.substr(0, plain_end) + "'" + word.substr(plain_end);
 }
 
 std::string posix_sh_word_of_bytes(std::string_view bytes) {

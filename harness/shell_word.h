@@ -19,4 +19,9 @@ std::string shell_word_of_bytes(std::string_view bytes);
 // quotes it; each byte that is not UTF-8 as "$(printf '\\NNN')" (octal) between quoted runs of text.
 std::string posix_sh_word_of_bytes(std::string_view bytes);
 
+// A word made by the functions above, as the first word of a command: one whose unquoted start is a
+// name and "=" (`X=Y`) is an assignment to the shell, so that start is single-quoted; any other
+// word stays as it is.
+std::string command_word(std::string word);
+
 }  // namespace golden

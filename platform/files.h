@@ -20,6 +20,8 @@ inline std::filesystem::path path_from_utf8(std::string_view text) {
 // only valid UTF-8 names a path.
 std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes);
 
+// Reads a regular file whole; anything else under the name (a fifo, a device) is refused at once
+// ("not a regular file"), never waited on.
 Result<std::string> read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes `bytes` whole.
 Status write_file(const std::filesystem::path& path, std::string_view bytes);
@@ -31,13 +33,21 @@ Status write_file(const std::filesystem::path& path, std::string_view bytes);
 // the file is in the register of live resources: a run that ends before its cases do removes it.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
-// A file opened for writing; every write goes straight to the OS, no buffering.
+// Whether a file made new may be run as a program (on POSIX: execute permission, as the umask lets).
+enum class NewFile { plain, executable };
+
+// A file opened for writing; every write goes straight to the OS, no buffering. Only a regular file
+// or a character device (a null or full device, a terminal) is ever opened: a fifo or a socket
+// under the name is refused at once ("not a regular file"), never waited on.
 class OutputFile {
 public:
     // Creates the file, truncating one that exists.
     static Result<OutputFile> create(const std::filesystem::path& path);
-    // Creates the file only when nothing exists under that name; AlreadyExists otherwise.
-    static Result<OutputFile> create_new(const std::filesystem::path& path);
+    // Opens the file for appending, creating it when it is absent.
+    static Result<OutputFile> append(const std::filesystem::path& path);
+    // Creates the file only when nothing exists under that name, not even a link or a fifo;
+    // AlreadyExists otherwise. Never writes through a link: for places another program controls.
+    static Result<OutputFile> create_new(const std::filesystem::path& path, NewFile kind = NewFile::plain);
 
     OutputFile(OutputFile&&) noexcept;
     OutputFile& operator=(OutputFile&&) noexcept;

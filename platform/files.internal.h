@@ -1,4 +1,5 @@
-// What files.cpp asks of each platform's files file; no other file of the project needs it.
+// What files.cpp asks of each platform's files file, and what the platform's other file units
+// (touch) share with it; no other file of the project needs it.
 #pragma once
 
 #include <filesystem>
@@ -9,5 +10,8 @@ namespace golden::platform {
 
 // Implemented once per platform: renames `from` to `to`, replacing a file that `to` names.
 Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The error for a name that holds something other than a regular file: a fifo, a device, a socket.
+inline IoError not_a_regular_file() { return IoError::with_text(ErrorKind::InvalidInput, "not a regular file"); }
 
 }  // namespace golden::platform

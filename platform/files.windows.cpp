@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/files.windows.internal.h"
 #include "platform/utf8.h"
 #include "platform/windows_api.windows.h"
 
@@ -42,6 +43,23 @@ Status write_all(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
+Result<HANDLE> windows::open_regular_file(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                                          Devices devices, DWORD flags, bool* existed) {
+    HANDLE file = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return last_os_error();
+    }
+    if (existed != nullptr) {
+        *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    const DWORD type = ::GetFileType(file);
+    if (type != FILE_TYPE_DISK && !(devices == Devices::accepted && type == FILE_TYPE_CHAR)) {
+        close_handle(file);
+        return not_a_regular_file();
+    }
+    return file;
+}
+
 std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes) {
     if (!is_valid_utf8(bytes)) {
         return std::nullopt;
@@ -52,11 +70,11 @@ std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes) {
 constexpr std::size_t kReadChunk = 65536;
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-    HANDLE file =
-        ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return last_os_error();
+    Result<HANDLE> opened = windows::open_regular_file(path, GENERIC_READ, OPEN_EXISTING);
+    if (!opened) {
+        return opened.error();
     }
+    HANDLE file = opened.value();
 
     std::string contents;
     LARGE_INTEGER size{};
@@ -86,21 +104,30 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    HANDLE file =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return last_os_error();
+    Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_ALWAYS, windows::Devices::accepted);
+    if (!file) {
+        return file.error();
     }
-    return OutputFile(to_descriptor(file));
+    return OutputFile(to_descriptor(file.value()));
 }
 
-Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path) {
-    HANDLE file =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return last_os_error();
+Result<OutputFile> OutputFile::append(const std::filesystem::path& path) {
+    Result<HANDLE> file = windows::open_regular_file(path, FILE_APPEND_DATA, OPEN_ALWAYS, windows::Devices::accepted);
+    if (!file) {
+        return file.error();
     }
-    return OutputFile(to_descriptor(file));
+    return OutputFile(to_descriptor(file.value()));
+}
+
+// CREATE_NEW fails on any name that exists; FILE_FLAG_OPEN_REPARSE_POINT keeps a link under the
+// name from being followed. Windows has no execute permission to give.
+Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path, NewFile /*kind*/) {
+    Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_NEW, windows::Devices::refused,
+                                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file) {
+        return file.error();
+    }
+    return OutputFile(to_descriptor(file.value()));
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}

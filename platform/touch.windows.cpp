@@ -1,24 +1,25 @@
 #include "platform/touch.h"
 
+#include "platform/files.windows.internal.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform {
 
-Status touch_file(const std::filesystem::path& path) {
-    HANDLE file =
-        ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return last_os_error();
+Result<Touched> touch_file(const std::filesystem::path& path) {
+    bool existed = false;
+    Result<HANDLE> file = windows::open_regular_file(path, FILE_WRITE_ATTRIBUTES, OPEN_ALWAYS,
+                                                     windows::Devices::refused, FILE_ATTRIBUTE_NORMAL, &existed);
+    if (!file) {
+        return file.error();
     }
     // A file that already existed keeps its old time through the open.
     FILETIME now;
     ::GetSystemTimeAsFileTime(&now);
-    Status stamped;
-    if (!::SetFileTime(file, nullptr, nullptr, &now)) {
+    Result<Touched> stamped = existed ? Touched::existed : Touched::created;
+    if (!::SetFileTime(file.value(), nullptr, nullptr, &now)) {
         stamped = last_os_error();
     }
-    ::CloseHandle(file);
+    ::CloseHandle(file.value());
     return stamped;
 }
 

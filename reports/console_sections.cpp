@@ -78,7 +78,13 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<Sectio
     GOLDEN_TRY(sink.write_plain(header));
 
     // Each output goes to the sink as it stands: one can be hundreds of megabytes.
-    const auto write_text = [&sink](std::string_view text) { return sink.write_plain(text); };
+    bool at_line_start = true;
+    const auto write_text = [&sink, &at_line_start](std::string_view text) {
+        if (!text.empty()) {
+            at_line_start = text.back() == '\n';
+        }
+        return sink.write_plain(text);
+    };
     std::vector<std::string_view> names;
     bool first_output = true;
     for (const SectionEntry& entry : list) {
@@ -92,9 +98,13 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<Sectio
             first_output = false;
         }
         GOLDEN_TRY(sink.write_plain(block_header));
+        // The output and the note quote the tool: under a CI runner, no line of theirs is a command.
+        GOLDEN_TRY(sink.begin_foreign_text());
+        at_line_start = true;
         for (const std::string_view text : {std::string_view(*entry.output), std::string_view(entry.note)}) {
             GOLDEN_TRY(platform::write_utf8_lossy(text, write_text));
         }
+        GOLDEN_TRY(sink.end_foreign_text(at_line_start));
         GOLDEN_TRY(sink.write_plain("\n"));
     }
     GOLDEN_TRY(sink.write_plain(header));

@@ -1,6 +1,5 @@
 #include "reports/github_actions_report.h"
 
-#include <fstream>
 #include <utility>
 
 #include "platform/files.h"
@@ -89,29 +88,43 @@ std::string_view outcome_word(const TestOutcome& outcome) {
     return "FAILED";
 }
 
-// Text in a Markdown table cell: what would end the cell or start markup is escaped.
+bool is_alphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Text in a Markdown table cell, shown as the text it is: what would end the cell or start markup
+// (HTML, code, links and images, emphasis, strikethrough) is escaped. An underscore between two
+// letters or digits starts no emphasis, and stays as it is.
 std::string table_cell(std::string_view text) {
+    const std::string decoded = platform::decode_utf8_lossy(text);
     std::string cell;
-    for (const char c : platform::decode_utf8_lossy(text)) {
+    for (std::size_t at = 0; at < decoded.size(); ++at) {
+        const char c = decoded[at];
         switch (c) {
-            case '|':
-                cell += "\\|";
-                break;
-            case '\\':
-                cell += "\\\\";
-                break;
             case '<':
                 cell += "&lt;";
                 break;
             case '&':
                 cell += "&amp;";
                 break;
-            case '`':
-                cell += "\\`";
-                break;
             case '\r':
             case '\n':
                 cell += ' ';
+                break;
+            case '_':
+                if (at > 0 && at + 1 < decoded.size() && is_alphanumeric(decoded[at - 1]) &&
+                    is_alphanumeric(decoded[at + 1])) {
+                    cell += c;
+                    break;
+                }
+                [[fallthrough]];
+            case '|':
+            case '\\':
+            case '`':
+            case '*':
+            case '[':
+            case ']':
+            case '~':
+                cell += '\\';
+                cell += c;
                 break;
             default:
                 cell += c;
@@ -192,10 +205,8 @@ platform::Result<bool> GithubActionsReport::run_finished(const RunFinished& even
         }
         table += "\n";
         // Appended: other steps and tools write the same file.
-        std::ofstream file(*step_summary_, std::ios::binary | std::ios::app);
-        file << table;
-        file.flush();
-        if (!file) {
+        platform::Result<platform::OutputFile> file = platform::OutputFile::append(*step_summary_);
+        if (!file || !file.value().write(table)) {
             return platform::IoError::with_text(platform::ErrorKind::Other,
                                                 "cannot write " + std::string(kStepSummaryVariable) + " `" +
                                                     platform::decode_utf8_lossy(step_summary_->string()) + "`");

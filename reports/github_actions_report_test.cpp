@@ -90,6 +90,28 @@ TEST(GithubActions, AnnotatesEachFailureAndAppendsTheRunsTable) {
               "| golden_slow | FAILED (time limit exceeded) | 2 s | time limit exceeded |\n\n");
 }
 
+// A failure that quotes the tool's output: links, images, emphasis, strikethrough and HTML in it
+// show in the table as the characters they are; an underscore inside a word stays as it is.
+TEST(GithubActions, StepSummaryShowsTheFailureAsText) {
+    const platform::TempDir dir = platform::TempDir::create().value();
+    const auto summary_path = dir.path() / "step_summary.md";
+    std::string annotations;
+    GithubActionsReport report(std::make_unique<SharedStringStream>(annotations), summary_path);
+    ASSERT_TRUE(report.test_finished(
+        {.entry = golden_case("golden_deliver", 20),
+         .outcome = TestOutcome::failed(),
+         .failure = TestFailure{"got: [click](https://x.test) ![i](https://x.test/i.png) *bold* _em_ ~~gone~~ "
+                                "<b>tag</b> list_empty.stdout",
+                                SourcePosition{"tests/golden_vell.cpp", 24, 5}}}));
+    ASSERT_TRUE(report.run_finished({RunSummary{}}));
+    const std::string table = platform::read_file(summary_path).value();
+    EXPECT_NE(table.find("| golden_deliver | FAILED | 0 s | got: \\[click\\](https://x.test) "
+                         "!\\[i\\](https://x.test/i.png) \\*bold\\* \\_em\\_ \\~\\~gone\\~\\~ "
+                         "&lt;b>tag&lt;/b> list_empty.stdout |\n"),
+              std::string::npos)
+        << table;
+}
+
 TEST(GithubActions, LongMessagesAreCutAndSayHowMuchWasLeftOut) {
     std::string lines;
     for (int line = 1; line <= 25; ++line) {

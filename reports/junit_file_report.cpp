@@ -31,8 +31,20 @@ std::string_view first_line(std::string_view text) { return text.substr(0, text.
 
 std::string two_digits(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
+// A reader normalises a tab or carriage return in an attribute value to a blank; as character
+// references they are read back as themselves (a tool path may hold them).
 std::string attribute(std::string_view name, std::string_view value) {
-    return " " + std::string(name) + "=\"" + xml_attribute_escape(value) + "\"";
+    std::string escaped;
+    for (const char c : xml_attribute_escape(value)) {
+        if (c == '\t') {
+            escaped += "&#9;";
+        } else if (c == '\r') {
+            escaped += "&#13;";
+        } else {
+            escaped += c;
+        }
+    }
+    return " " + std::string(name) + "=\"" + escaped + "\"";
 }
 
 using SteadyClock = std::chrono::steady_clock;

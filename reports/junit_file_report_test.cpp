@@ -344,12 +344,13 @@ TEST_F(UnfinishedRun, FinishedRunLeavesNothingForAnAbnormalEnd) {
     EXPECT_NE(finished.find("errors=\"0\" skipped=\"0\""), std::string::npos) << finished;
 }
 
-// The suite's properties come before its cases, their values escaped as any attribute is; a run
+// The suite's properties come before its cases, their values escaped as any attribute is (a tab and
+// a carriage return as character references, which a reader keeps); a run
 // without properties has no element for them.
 TEST(JunitResultsFile, PropertiesStandFirstInTheSuite) {
     std::string text;
     JunitResultsFileReport report(std::make_unique<SharedStringStream>(text), "host", false);
-    const std::vector<RunProperty> properties{{"tool", "/p/\"a\" & <b>/vell"}, {"tool_source", "default"}};
+    const std::vector<RunProperty> properties{{"tool", "/p/\"a\" & <b>\t\r/vell"}, {"tool_source", "default"}};
     RunSummary summary;
     summary.total = 1;
     summary.passed = 1;
@@ -364,7 +365,7 @@ TEST(JunitResultsFile, PropertiesStandFirstInTheSuite) {
         "<testsuite name=\"golden_vell\" package=\"golden_vell\" id=\"0\" tests=\"1\" failures=\"0\" errors=\"0\" "
         "skipped=\"0\" time=\"0\" timestamp=\"STARTED\" hostname=\"HOST\">\n"
         "<properties>\n"
-        "<property name=\"tool\" value=\"/p/&quot;a&quot; &amp; &lt;b>/vell\"/>\n"
+        "<property name=\"tool\" value=\"/p/&quot;a&quot; &amp; &lt;b>&#9;&#13;/vell\"/>\n"
         "<property name=\"tool_source\" value=\"default\"/>\n"
         "</properties>\n"
         "<testcase classname=\"integration\" name=\"golden_setup\" time=\"0\"/>\n"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/random_text.h"
 #include "platform/standard_streams.h"
 #include "reports/color_terminal.h"
 #include "reports/github_actions_report.h"
@@ -18,15 +19,23 @@
 namespace golden {
 namespace {
 
+// Under GitHub Actions the runner reads workflow commands from standard output too: the tests'
+// output is fenced off with a token no test can know, drawn from the system's random source.
+void fence_off_output_under_github_actions(ReportSink& sink, const platform::EnvLookup& environment) {
+    if (environment(kGithubActionsVariable) == "true") {
+        sink.stop_workflow_commands_around_output(
+            platform::random_text("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 32));
+    }
+}
+
 ReportSink console_sink(const RunOptions& options) {
     const platform::EnvLookup environment = platform::process_environment();
     bool colors =
         colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
     auto terminal = open_terminal(standard_output_stream(), environment);
-    if (!terminal) {
-        return ReportSink(standard_output_stream());
-    }
-    return ReportSink(std::move(terminal), colors);
+    ReportSink sink = terminal ? ReportSink(std::move(terminal), colors) : ReportSink(standard_output_stream());
+    fence_off_output_under_github_actions(sink, environment);
+    return sink;
 }
 
 // A listing is never coloured, so it needs no terminal.

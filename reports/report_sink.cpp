@@ -32,6 +32,22 @@ platform::Status ReportSink::write_colored(std::string_view text, TerminalColor 
     return terminal_->flush();
 }
 
+void ReportSink::stop_workflow_commands_around_output(std::string token) { workflow_token_ = std::move(token); }
+
+platform::Status ReportSink::begin_foreign_text() {
+    if (workflow_token_.empty()) {
+        return {};
+    }
+    return write_plain("::stop-commands::" + workflow_token_ + "\n");
+}
+
+platform::Status ReportSink::end_foreign_text(bool at_line_start) {
+    if (workflow_token_.empty()) {
+        return {};
+    }
+    return write_plain(std::string(at_line_start ? "" : "\n") + "::" + workflow_token_ + "::");
+}
+
 bool colors_enabled(ColorMode mode, bool no_capture, bool output_is_terminal, const platform::EnvLookup& env) {
     switch (mode) {
         case ColorMode::Always:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/env.h"
@@ -22,10 +23,20 @@ public:
     platform::Status write_plain(std::string_view text);
     platform::Status write_colored(std::string_view text, TerminalColor color);
 
+    // From now on, text that is not the report's own (a test's captured output) is written between
+    // "::stop-commands::{token}" and "::{token}::" lines, so that a CI runner that reads workflow
+    // commands from the output takes none from it. The token must be one that text cannot guess.
+    void stop_workflow_commands_around_output(std::string token);
+    // Around such text: nothing unless asked for above. `at_line_start` says whether the text ended
+    // with a line feed, as the closing line must start a line of its own; the caller ends that line.
+    platform::Status begin_foreign_text();
+    platform::Status end_foreign_text(bool at_line_start);
+
 private:
     std::unique_ptr<OutputStream> stream_;
     std::unique_ptr<ColorTerminal> terminal_;
     bool colors_enabled_ = false;
+    std::string workflow_token_;
 };
 
 // Always: on; Never: off; Auto: on when capture is on, standard output is a terminal and the user

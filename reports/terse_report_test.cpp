@@ -147,6 +147,28 @@ TEST(TerseRunEnd, FailuresAndSuccessesSectionsAsInThePrettyReport) {
         "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
 }
 
+// With the workflow commands stopped, each test's output and note are fenced off; the report's own
+// lines stay outside.
+TEST(TerseRunEnd, FencedOffOutputHoldsEachTestsOutputAndNote) {
+    std::string out;
+    ReportSink sink = plain_sink(out);
+    sink.stop_workflow_commands_around_output("T0k3n");
+    TerseReport report(std::move(sink), true);
+    finish_tests(report, out,
+                 {{"golden_list_empty", TestOutcome::ok(), "::error::listed\n"},
+                  {"golden_setup", TestOutcome::failed_with_message("::stop-commands::x"), "X\n"}});
+    RunSummary summary = passed_summary(1);
+    summary.failed = 1;
+    ASSERT_TRUE(report.run_finished({summary}).ok());
+    EXPECT_EQ(out,
+              "\nsuccesses:\n\n---- golden_list_empty stdout ----\n::stop-commands::T0k3n\n::error::listed\n"
+              "::T0k3n::\n\nsuccesses:\n    golden_list_empty\n"
+              "\nfailures:\n\n---- golden_setup stdout ----\n::stop-commands::T0k3n\nX\nnote: ::stop-commands::x\n"
+              "::T0k3n::\n\nfailures:\n    golden_setup\n"
+              "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in "
+              "0.00s\n\n");
+}
+
 TEST(TerseRunEnd, SingleIgnoredTestNamesItsMessage) {
     auto slow = entry_named("golden_setup");
     slow.ignore = true;

@@ -78,6 +78,7 @@ namespace {
 struct TouchedFile {
     std::optional<std::filesystem::path> path;
     std::optional<std::string> refusal;
+    bool made = false;
 };
 
 TouchedFile touch_named_file(const platform::EnvLookup& env, const char* variable) {
@@ -90,10 +91,11 @@ TouchedFile touch_named_file(const platform::EnvLookup& env, const char* variabl
     if (!file) {
         return {std::nullopt, "cannot create or touch " + shown + ": it names no path on this system"};
     }
-    if (auto touched = platform::touch_file(*file); !touched) {
+    const platform::Result<platform::Touched> touched = platform::touch_file(*file);
+    if (!touched) {
         return {std::nullopt, "cannot create or touch " + shown + ": " + touched.error().message()};
     }
-    return {std::move(file), std::nullopt};
+    return {std::move(file), std::nullopt, touched.value() == platform::Touched::created};
 }
 
 }  // namespace
@@ -104,14 +106,19 @@ std::optional<std::string> announce_sharding_support(const platform::EnvLookup& 
 
 std::optional<std::string> PrematureExitFile::create(const platform::EnvLookup& env) {
     TouchedFile touched = touch_named_file(env, kPrematureExitFileVariable);
-    path_ = std::move(touched.path);
+    if (touched.made) {
+        made_ = std::move(touched.path);
+    }
     return touched.refusal;
 }
 
 void PrematureExitFile::remove() {
-    if (path_) {
-        std::error_code ignored;
-        std::filesystem::remove(*path_, ignored);
+    if (!made_) {
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::symlink_status(*made_, error).type() == std::filesystem::file_type::regular) {
+        std::filesystem::remove(*made_, error);
     }
 }
 

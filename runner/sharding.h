@@ -52,15 +52,19 @@ std::optional<std::string> announce_sharding_support(const platform::EnvLookup& 
 // fatal error, a crash.
 class PrematureExitFile {
 public:
-    // Creates (or touches) the file when the variable is set. When it cannot, returns the message
-    // of the error line that ends the process.
+    // Creates (or touches) the file when the variable is set. When it cannot, or the name holds
+    // something other than a regular file, returns the message of the error line that ends the
+    // process.
     std::optional<std::string> create(const platform::EnvLookup& env);
-    // Removes the file, once the process is ending as it should. One that cannot be removed stays,
-    // and the runner takes the end for an early one: nothing better can be done about it.
+    // Removes the file, once the process is ending as it should: only a file this process made, and
+    // only while the name still holds a regular file; a file that was there before stays. One that
+    // cannot be removed stays, and the runner takes the end for an early one: nothing better can be
+    // done about it.
     void remove();
 
 private:
-    std::optional<std::filesystem::path> path_;
+    // Set only when this process made the file.
+    std::optional<std::filesystem::path> made_;
 };
 
 // A non-empty TESTBRIDGE_TEST_ONLY becomes the one filter when the command line gave none; one that

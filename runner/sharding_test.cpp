@@ -182,6 +182,32 @@ TEST_F(ShardStatusFile, AFileThatCannotBeCreatedGivesTheErrorLineNamingVariableA
     EXPECT_FALSE(fs::exists(status.parent_path()));
 }
 
+// Only the file the process made goes at its end: one that was there stays with its contents, and a
+// name that no longer holds a regular file (here a folder put in its place) is left alone.
+TEST_F(ShardStatusFile, OnlyThePrematureExitFileThisProcessMadeIsRemoved) {
+    const fs::path existing = dir() / "existing";
+    std::ofstream(existing, std::ios::binary) << "the runner's";
+    PrematureExitFile found;
+    EXPECT_EQ(found.create(env_of({{kPrematureExitFileVariable, existing.string()}})), std::nullopt);
+    found.remove();
+    EXPECT_EQ(fs::file_size(existing), 12u);
+
+    const fs::path made = dir() / "made";
+    PrematureExitFile own;
+    EXPECT_EQ(own.create(env_of({{kPrematureExitFileVariable, made.string()}})), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(made));
+    own.remove();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+
+    PrematureExitFile replaced;
+    EXPECT_EQ(replaced.create(env_of({{kPrematureExitFileVariable, made.string()}})), std::nullopt);
+    fs::remove(made);
+    fs::create_directory(made);
+    std::ofstream(made / "inside", std::ios::binary) << "kept";
+    replaced.remove();
+    EXPECT_TRUE(fs::is_regular_file(made / "inside"));
+}
+
 TEST(ApplyTestBridgeFilter, TheVariableIsTheFilterOnlyWhenTheCommandLineGaveNone) {
     struct Row {
         std::vector<std::string> command_line_filters;

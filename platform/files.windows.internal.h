@@ -1,0 +1,21 @@
+// What the Windows file units share; no other file of the project needs it.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/result.h"
+#include "platform/windows_api.windows.h"
+
+namespace golden::platform::windows {
+
+// Whether a character device (NUL, a console) counts as a file to write to.
+enum class Devices { refused, accepted };
+
+// CreateFileW with every sharing mode, keeping the handle only when it names a file on disk (or a
+// character device, when accepted): a pipe under the name is refused ("not a regular file").
+// `existed`, when given, says whether OPEN_ALWAYS found the file there.
+Result<HANDLE> open_regular_file(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                                 Devices devices = Devices::refused, DWORD flags = FILE_ATTRIBUTE_NORMAL,
+                                 bool* existed = nullptr);
+
+}  // namespace golden::platform::windows
