@@ -37,8 +37,9 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 enum class NewFile { plain, executable };
 
 // A file opened for writing; every write goes straight to the OS, no buffering. Only a regular file
-// or a character device (a null or full device, a terminal) is ever opened: a fifo or a socket
-// under the name is refused at once ("not a regular file"), never waited on.
+// or a stream that opens at once (a null or full device, a terminal, a pipe with a reader) is ever
+// opened: a fifo that nobody reads, or a socket, under the name is refused at once ("not a regular
+// file"), never waited on.
 class OutputFile {
 public:
     // Creates the file, truncating one that exists.

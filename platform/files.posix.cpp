@@ -31,7 +31,7 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-Result<int> posix::open_regular_file(const std::filesystem::path& path, int flags, mode_t mode, Devices devices) {
+Result<int> posix::open_regular_file(const std::filesystem::path& path, int flags, mode_t mode, Streams streams) {
     // Without O_NONBLOCK, opening a fifo waits for the other end; with it, a fifo without a reader
     // refuses a writer with ENXIO.
     const int descriptor = open_retrying(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -49,7 +49,8 @@ Result<int> posix::open_regular_file(const std::filesystem::path& path, int flag
         close_descriptor(descriptor);
         return error;
     }
-    if (!S_ISREG(info.st_mode) && !(devices == Devices::accepted && S_ISCHR(info.st_mode))) {
+    const bool stream = S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
+    if (!S_ISREG(info.st_mode) && !(streams == Streams::accepted && stream)) {
         close_descriptor(descriptor);
         // A directory keeps the error that reading one has always given.
         return S_ISDIR(info.st_mode) ? IoError::from_os(EISDIR) : not_a_regular_file();
@@ -101,8 +102,8 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    // O_TRUNC does nothing to a fifo or a device; a fifo is refused once open.
-    Result<int> descriptor = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, posix::Devices::accepted);
+    // O_TRUNC does nothing to a pipe or a device.
+    Result<int> descriptor = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, posix::Streams::accepted);
     if (!descriptor) {
         return descriptor.error();
     }
@@ -110,7 +111,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::append(const std::filesystem::path& path) {
-    Result<int> descriptor = open_regular_file(path, O_WRONLY | O_CREAT | O_APPEND, 0666, posix::Devices::accepted);
+    Result<int> descriptor = open_regular_file(path, O_WRONLY | O_CREAT | O_APPEND, 0666, posix::Streams::accepted);
     if (!descriptor) {
         return descriptor.error();
     }

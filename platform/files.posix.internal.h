@@ -9,13 +9,15 @@
 
 namespace golden::platform::posix {
 
-// Whether a character device (a terminal, a null or full device) counts as a file to write to.
-enum class Devices { refused, accepted };
+// Whether a stream that opened at once counts as a file to write to: a character device (a
+// terminal, a null or full device) or a pipe with a reader at its other end (`/dev/stdout` of a
+// piped run, a shell's `>(...)`).
+enum class Streams { refused, accepted };
 
 // Opens `path` with `flags` (O_CLOEXEC and O_NOCTTY added) without ever waiting on a fifo or a
-// device, and keeps the descriptor only when it is a regular file (or a character device, when
-// accepted); it blocks again once open.
+// device, and keeps the descriptor only when it is a regular file (or a stream, when accepted); it
+// blocks again once open. A fifo that nobody reads is refused either way.
 Result<int> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0,
-                              Devices devices = Devices::refused);
+                              Streams streams = Streams::refused);
 
 }  // namespace golden::platform::posix

@@ -44,7 +44,7 @@ Status write_all(HANDLE handle, std::string_view bytes) {
 }  // namespace
 
 Result<HANDLE> windows::open_regular_file(const std::filesystem::path& path, DWORD access, DWORD disposition,
-                                          Devices devices, DWORD flags, bool* existed) {
+                                          Streams streams, DWORD flags, bool* existed) {
     HANDLE file = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return last_os_error();
@@ -53,7 +53,8 @@ Result<HANDLE> windows::open_regular_file(const std::filesystem::path& path, DWO
         *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     }
     const DWORD type = ::GetFileType(file);
-    if (type != FILE_TYPE_DISK && !(devices == Devices::accepted && type == FILE_TYPE_CHAR)) {
+    const bool stream = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    if (type != FILE_TYPE_DISK && !(streams == Streams::accepted && stream)) {
         close_handle(file);
         return not_a_regular_file();
     }
@@ -104,7 +105,7 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_ALWAYS, windows::Devices::accepted);
+    Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_ALWAYS, windows::Streams::accepted);
     if (!file) {
         return file.error();
     }
@@ -112,7 +113,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::append(const std::filesystem::path& path) {
-    Result<HANDLE> file = windows::open_regular_file(path, FILE_APPEND_DATA, OPEN_ALWAYS, windows::Devices::accepted);
+    Result<HANDLE> file = windows::open_regular_file(path, FILE_APPEND_DATA, OPEN_ALWAYS, windows::Streams::accepted);
     if (!file) {
         return file.error();
     }
@@ -122,7 +123,7 @@ Result<OutputFile> OutputFile::append(const std::filesystem::path& path) {
 // CREATE_NEW fails on any name that exists; FILE_FLAG_OPEN_REPARSE_POINT keeps a link under the
 // name from being followed. Windows has no execute permission to give.
 Result<OutputFile> OutputFile::create_new(const std::filesystem::path& path, NewFile /*kind*/) {
-    Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_NEW, windows::Devices::refused,
+    Result<HANDLE> file = windows::open_regular_file(path, GENERIC_WRITE, CREATE_NEW, windows::Streams::refused,
                                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file) {
         return file.error();

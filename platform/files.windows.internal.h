@@ -8,14 +8,15 @@
 
 namespace golden::platform::windows {
 
-// Whether a character device (NUL, a console) counts as a file to write to.
-enum class Devices { refused, accepted };
+// Whether a stream counts as a file to write to: a character device (NUL, a console) or a pipe,
+// which CreateFileW opens at once or not at all.
+enum class Streams { refused, accepted };
 
 // CreateFileW with every sharing mode, keeping the handle only when it names a file on disk (or a
-// character device, when accepted): a pipe under the name is refused ("not a regular file").
+// stream, when accepted); anything else is refused ("not a regular file").
 // `existed`, when given, says whether OPEN_ALWAYS found the file there.
 Result<HANDLE> open_regular_file(const std::filesystem::path& path, DWORD access, DWORD disposition,
-                                 Devices devices = Devices::refused, DWORD flags = FILE_ATTRIBUTE_NORMAL,
+                                 Streams streams = Streams::refused, DWORD flags = FILE_ATTRIBUTE_NORMAL,
                                  bool* existed = nullptr);
 
 }  // namespace golden::platform::windows

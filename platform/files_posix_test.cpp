@@ -23,9 +23,11 @@ TEST(FilesPlatformTest, WritingOverADirectoryFailsWithIsADirectory) {
     EXPECT_EQ(into_directory.error().kind(), ErrorKind::IsADirectory);
 }
 
-// A fifo under the name, with nobody at its other end or with a reader there: every opener refuses
-// it at once instead of waiting, and leaves it as it was.
-TEST(FilesPlatformTest, AFifoIsRefusedAtOnceByEveryOpener) {
+// A fifo under the name, with nobody at its other end or with a reader there: every opener answers
+// at once instead of waiting, and leaves it as it was. Reading and touching want a regular file;
+// an output takes a pipe that someone reads (`--logfile /dev/stdout` of a piped run) and refuses
+// one that nobody reads, whose writer would wait for ever.
+TEST(FilesPlatformTest, AFifoIsAnsweredAtOnceByEveryOpener) {
     TempDir dir = TempDir::create().value();
     const std::filesystem::path fifo = dir.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -36,17 +38,25 @@ TEST(FilesPlatformTest, AFifoIsRefusedAtOnceByEveryOpener) {
         const Result<std::string> read = read_file(fifo);
         ASSERT_FALSE(read);
         EXPECT_TRUE(refused(read.error())) << read.error().diagnostic();
-        const Result<OutputFile> created = OutputFile::create(fifo);
-        ASSERT_FALSE(created);
-        EXPECT_TRUE(refused(created.error())) << created.error().diagnostic();
-        const Result<OutputFile> appended = OutputFile::append(fifo);
-        ASSERT_FALSE(appended);
-        EXPECT_TRUE(refused(appended.error())) << appended.error().diagnostic();
         const Result<Touched> touched = touch_file(fifo);
         ASSERT_FALSE(touched);
         EXPECT_TRUE(refused(touched.error())) << touched.error().diagnostic();
-        if (reader >= 0) {
+        Result<OutputFile> created = OutputFile::create(fifo);
+        Result<OutputFile> appended = OutputFile::append(fifo);
+        if (with_reader) {
+            ASSERT_TRUE(created) << created.error().diagnostic();
+            ASSERT_TRUE(appended) << appended.error().diagnostic();
+            ASSERT_TRUE(created.value().write("made "));
+            ASSERT_TRUE(appended.value().write("added"));
+            char received[16] = {};
+            EXPECT_EQ(::read(reader, received, sizeof received), 10);
+            EXPECT_EQ(std::string(received), "made added");
             ::close(reader);
+        } else {
+            ASSERT_FALSE(created);
+            EXPECT_TRUE(refused(created.error())) << created.error().diagnostic();
+            ASSERT_FALSE(appended);
+            EXPECT_TRUE(refused(appended.error())) << appended.error().diagnostic();
         }
         EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     }

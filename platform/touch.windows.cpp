@@ -8,7 +8,7 @@ namespace golden::platform {
 Result<Touched> touch_file(const std::filesystem::path& path) {
     bool existed = false;
     Result<HANDLE> file = windows::open_regular_file(path, FILE_WRITE_ATTRIBUTES, OPEN_ALWAYS,
-                                                     windows::Devices::refused, FILE_ATTRIBUTE_NORMAL, &existed);
+                                                     windows::Streams::refused, FILE_ATTRIBUTE_NORMAL, &existed);
     if (!file) {
         return file.error();
     }
