@@ -1,7 +1,9 @@
 // A value or an IoError. I/O failures travel up to the entry as values, never as exceptions.
 #pragma once
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -9,8 +11,10 @@
 
 namespace golden::platform {
 
+// Never of a bool: a result tests true when it holds a value, so `if (!result)` would read as the
+// answer no while it means an error. A yes-or-no answer gets a type of its own, such as an enum.
 template <typename T>
-class [[nodiscard]] Result {
+requires(!std::same_as<std::remove_cv_t<T>, bool>) class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(IoError error) : state_(std::in_place_index<1>, std::move(error)) {}
