@@ -11,10 +11,14 @@
 
 namespace golden::platform {
 
-// Never of a bool: a result tests true when it holds a value, so `if (!result)` would read as the
-// answer no while it means an error. A yes-or-no answer gets a type of its own, such as an enum.
+// What a result may hold: anything but a bool. A result tests true when it holds a value, so
+// `if (!result)` would read as the answer no while it means an error; a yes-or-no answer gets a
+// type of its own, such as an enum.
 template <typename T>
-requires(!std::same_as<std::remove_cv_t<T>, bool>) class [[nodiscard]] Result {
+concept ResultValue = !std::same_as<std::remove_cv_t<T>, bool>;
+
+template <ResultValue T>
+class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(IoError error) : state_(std::in_place_index<1>, std::move(error)) {}
