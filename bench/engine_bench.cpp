@@ -61,8 +61,8 @@ void engine_run(benchmark::State& state) {
     const std::vector<TestEntry> entries = trivial_registry();
     LineReport report;
     for (auto _ : state) {
-        auto verdict = execute_run_with_report(RunOptions{}, entries, report, workers);
-        if (!verdict.ok() || !verdict.value()) {
+        auto summary = execute_run_with_report(RunOptions{}, entries, report, workers);
+        if (!summary.ok() || !summary->verdict()) {
             state.SkipWithError("the run did not pass");
             break;
         }

@@ -91,14 +91,14 @@ std::vector<TestEntry> trivial_registry(std::size_t count) {
 // Discards every event; at run_finished it notes what the run holds at its fullest.
 class DiscardingReport final : public RunReport {
 public:
-    platform::Result<bool> run_finished(const RunFinished& event) override {
+    platform::Status run_finished(const RunFinished& event) override {
         const RunSummary& summary = event.summary;
         heap_at_finish = heap_in_use();
         total = summary.total;
         passed = summary.passed;
         failed = summary.failed;
         ignored = summary.ignored;
-        return summary.verdict();
+        return {};
     }
 
     std::size_t heap_at_finish = 0;
@@ -124,9 +124,9 @@ void trivial_run(benchmark::State& state) {
     for (auto _ : state) {
         heap_before = heap_in_use();
         const auto start = std::chrono::steady_clock::now();
-        auto verdict = execute_run_with_report(RunOptions{}, registry, report, 2);
+        auto summary = execute_run_with_report(RunOptions{}, registry, report, 2);
         elapsed = std::chrono::steady_clock::now() - start;
-        if (!verdict.ok() || !verdict.value()) {
+        if (!summary.ok() || !summary->verdict()) {
             state.SkipWithError("the run did not pass");
             return;
         }
@@ -213,9 +213,9 @@ void tool_runs(benchmark::State& state) {
     std::chrono::nanoseconds elapsed{0};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto verdict = execute_run_with_report(RunOptions{}, registry, report, 1);
+        auto summary = execute_run_with_report(RunOptions{}, registry, report, 1);
         elapsed = std::chrono::steady_clock::now() - start;
-        if (!verdict.ok() || !verdict.value()) {
+        if (!summary.ok() || !summary->verdict()) {
             state.SkipWithError("the run did not pass");
             return;
         }

@@ -10,7 +10,6 @@
 
 #include "platform/env.h"
 #include "platform/standard_streams.h"
-#include "reports/multi_report.h"
 #include "reports/report_registry.h"
 #include "runner/command_line.h"
 #include "runner/engine.h"
@@ -54,20 +53,6 @@ Ending list(const ReportRegistry& reports, const RunOptions& options, const std:
     return {0, true};
 }
 
-// Keeps the counts of a run, which the engine hands only to the reports.
-class SummaryKeeper final : public RunReport {
-public:
-    explicit SummaryKeeper(std::optional<RunSummary>& kept) : kept_(kept) {}
-
-    platform::Result<bool> run_finished(const RunFinished& event) override {
-        kept_ = event.summary;
-        return event.summary.verdict();
-    }
-
-private:
-    std::optional<RunSummary>& kept_;
-};
-
 Ending run(const ReportRegistry& reports, const RunOptions& options, const std::vector<TestEntry>& entries,
            const platform::EnvLookup& env, const SuiteRunExtras& extras) {
     const std::size_t workers = worker_count(options, env);
@@ -80,27 +65,23 @@ Ending run(const ReportRegistry& reports, const RunOptions& options, const std::
         write_error_line(report.error().message());
         return kRefused;
     }
-    std::optional<RunSummary> summary;
-    std::vector<std::unique_ptr<RunReport>> watched;
-    watched.push_back(std::move(report).value());
-    watched.push_back(std::make_unique<SummaryKeeper>(summary));
-    MultiReport watched_report(std::move(watched));
-    auto verdict = execute_run_with_report(options, entries, watched_report, workers, settings);
+    const platform::Result<RunSummary> summary =
+        execute_run_with_report(options, entries, *report.value(), workers, settings);
     const auto at_the_end = [&extras] {
         if (extras.after_run) {
             (void)platform::write_standard_error(extras.after_run());
         }
     };
-    if (!verdict.ok()) {
-        write_io_error_line(verdict.error());
+    if (!summary.ok()) {
+        write_io_error_line(summary.error());
         at_the_end();
         return {kFailureStatus, false};
     }
-    if (extras.after_every_entry_passed && summary && summary->passed == entries.size()) {
+    if (extras.after_every_entry_passed && summary->passed == entries.size()) {
         (void)platform::write_standard_error(extras.after_every_entry_passed());
     }
     at_the_end();
-    return {verdict.value() ? 0 : kFailureStatus, true};
+    return {summary->verdict() ? 0 : kFailureStatus, true};
 }
 
 // Parses the arguments and does what they ask: help, a listing or a run.

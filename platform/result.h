@@ -1,7 +1,9 @@
 // A value or an IoError. I/O failures travel up to the entry as values, never as exceptions.
 #pragma once
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -9,7 +11,13 @@
 
 namespace golden::platform {
 
+// What a result may hold: anything but a bool. A result tests true when it holds a value, so
+// `if (!result)` would read as the answer no while it means an error; a yes-or-no answer gets a
+// type of its own, such as an enum.
 template <typename T>
+concept ResultValue = !std::same_as<std::remove_cv_t<T>, bool>;
+
+template <ResultValue T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}

@@ -24,6 +24,18 @@ TEST(ResultTest, DereferenceReachesTheValue) {
     static_assert(std::is_same_v<decltype(shown.operator->()), const std::string*>);
 }
 
+template <typename T>
+concept ResultCanHold = requires {
+    typename Result<T>;
+};
+
+TEST(ResultTest, HoldsNoBoolWhoseFalseAnErrorTestCouldPassFor) {
+    static_assert(ResultCanHold<int>);
+    static_assert(ResultCanHold<void>);
+    static_assert(!ResultCanHold<bool>);
+    static_assert(!ResultCanHold<const bool>);
+}
+
 TEST(ResultTest, DereferencingAnRvalueMovesTheValueOut) {
     Result<std::unique_ptr<int>> owner = std::make_unique<int>(7);
     static_assert(std::is_same_v<decltype(*std::move(owner)), std::unique_ptr<int>&&>);

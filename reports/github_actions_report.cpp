@@ -191,7 +191,7 @@ platform::Status GithubActionsReport::test_finished(const TestFinished& event) {
                                "::" + annotation_message(failure->message) + "\n");
 }
 
-platform::Result<bool> GithubActionsReport::run_finished(const RunFinished& event) {
+platform::Status GithubActionsReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (step_summary_) {
         std::string table = "### golden_vell: " + std::string(summary.verdict() ? "ok" : "FAILED") + ". " +
@@ -212,7 +212,7 @@ platform::Result<bool> GithubActionsReport::run_finished(const RunFinished& even
                                                     platform::decode_utf8_lossy(step_summary_->string()) + "`");
         }
     }
-    return summary.verdict();
+    return {};
 }
 
 }  // namespace golden

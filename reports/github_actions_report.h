@@ -40,7 +40,7 @@ public:
     GithubActionsReport(std::unique_ptr<OutputStream> annotations, std::optional<std::filesystem::path> step_summary);
 
     platform::Status test_finished(const TestFinished& event) override;
-    platform::Result<bool> run_finished(const RunFinished& event) override;
+    platform::Status run_finished(const RunFinished& event) override;
 
 private:
     std::unique_ptr<OutputStream> annotations_;

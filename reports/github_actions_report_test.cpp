@@ -72,9 +72,7 @@ TEST(GithubActions, AnnotatesEachFailureAndAppendsTheRunsTable) {
     summary.ignored = 1;
     summary.filtered_out = 5;
     summary.run_time = 3750ms;
-    const platform::Result<bool> verdict = report.run_finished({summary});
-    ASSERT_TRUE(verdict);
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(report.run_finished({summary}));
 
     EXPECT_EQ(annotations,
               "::error file=tests/golden_vell.cpp,line=24,col=5,title=golden_deliver failed::"

@@ -193,20 +193,18 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
     return sink_.write_plain(line.finish());
 }
 
-platform::Result<bool> JsonReport::run_finished(const RunFinished& event) {
+platform::Status JsonReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
-    const bool verdict = summary.verdict();
-    GOLDEN_TRY(sink_.write_plain(JsonLine()
-                                     .word("type", "suite")
-                                     .word("event", verdict ? "ok" : "failed")
-                                     .number("passed", summary.passed)
-                                     .number("failed", summary.failed)
-                                     .number("ignored", summary.ignored)
-                                     .number("measured", summary.measured)
-                                     .number("filtered_out", summary.filtered_out)
-                                     .seconds("exec_time", summary.run_time)
-                                     .finish()));
-    return verdict;
+    return sink_.write_plain(JsonLine()
+                                 .word("type", "suite")
+                                 .word("event", summary.verdict() ? "ok" : "failed")
+                                 .number("passed", summary.passed)
+                                 .number("failed", summary.failed)
+                                 .number("ignored", summary.ignored)
+                                 .number("measured", summary.measured)
+                                 .number("filtered_out", summary.filtered_out)
+                                 .seconds("exec_time", summary.run_time)
+                                 .finish());
 }
 
 }  // namespace golden

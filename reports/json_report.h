@@ -27,7 +27,7 @@ public:
     platform::Status test_started(const TestStarted& event) override;
     platform::Status test_long_running(const TestLongRunning& event) override;
     platform::Status test_finished(const TestFinished& event) override;
-    platform::Result<bool> run_finished(const RunFinished& event) override;
+    platform::Status run_finished(const RunFinished& event) override;
 
 private:
     ReportSink sink_;

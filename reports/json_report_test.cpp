@@ -208,14 +208,12 @@ TEST_F(JsonReportTest, LargeOutputIsWrittenInSlicesThatMakeUpTheLine) {
                         "\", \"message\": \"why\" }\n");
 }
 
-TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
+TEST_F(JsonReportTest, RunFinishedLineOfAPassedAndAFailedRun) {
     RunSummary summary;
     summary.passed = 9;
     summary.filtered_out = 3;
     summary.run_time = 1250ms;
-    const auto passing = report_.run_finished({summary});
-    ASSERT_TRUE(passing);
-    EXPECT_TRUE(passing.value());
+    ASSERT_TRUE(report_.run_finished({summary}));
     EXPECT_EQ(last_write(),
               "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 9, \"failed\": 0, \"ignored\": 0, "
               "\"measured\": 0, \"filtered_out\": 3, \"exec_time\": 1.25 }\n");
@@ -224,9 +222,7 @@ TEST_F(JsonReportTest, RunFinishedLineAndVerdict) {
     summary.failed = 1;
     summary.ignored = 1;
     summary.run_time = 0ns;
-    const auto failing = report_.run_finished({summary});
-    ASSERT_TRUE(failing);
-    EXPECT_FALSE(failing.value());
+    ASSERT_TRUE(report_.run_finished({summary}));
     EXPECT_EQ(last_write(),
               "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 7, \"failed\": 1, "
               "\"ignored\": 1, \"measured\": 0, \"filtered_out\": 3, \"exec_time\": 0 }\n");

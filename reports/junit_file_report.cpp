@@ -340,7 +340,7 @@ platform::Status JunitResultsFileReport::test_finished(const TestFinished& event
 }
 
 // Tests that have not finished here were left by --fail-fast.
-platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& event) {
+platform::Status JunitResultsFileReport::run_finished(const RunFinished& event) {
     if (abnormal_end_task_) {
         platform::withdraw_abnormal_end_task(*abnormal_end_task_);
     }
@@ -348,13 +348,12 @@ platform::Result<bool> JunitResultsFileReport::run_finished(const RunFinished& e
     Document& document = *document_;
     std::lock_guard guard(document.lock);
     if (document.closed) {
-        return summary.verdict();
+        return {};
     }
     document.closed = true;
     const auto [running, not_started] = document.unfinished();
-    GOLDEN_TRY(document.write({summary.total, summary.failed, running, summary.ignored + not_started, summary.run_time},
-                              kFailFastStop));
-    return summary.verdict();
+    return document.write({summary.total, summary.failed, running, summary.ignored + not_started, summary.run_time},
+                          kFailFastStop);
 }
 
 }  // namespace golden

@@ -48,7 +48,7 @@ public:
     platform::Status run_started(const RunStarted& event) override;
     platform::Status test_started(const TestStarted& event) override;
     platform::Status test_finished(const TestFinished& event) override;
-    platform::Result<bool> run_finished(const RunFinished& event) override;
+    platform::Status run_finished(const RunFinished& event) override;
 
 private:
     struct Document;

@@ -51,7 +51,7 @@ protected:
     }
 
     // One passing and one failing test.
-    platform::Result<bool> run(RunReport& report) {
+    platform::Status run(RunReport& report) {
         RunSummary summary;
         summary.total = 2;
         GOLDEN_TRY(report.run_started({2, std::nullopt}));
@@ -96,11 +96,10 @@ TEST_F(JunitFileReport, FileGetsTheDocumentWhileTheConsoleShowsItsOwnFormat) {
     const fs::path path = dir_.path() / "results.xml";
     auto report = with_file(path);
     ASSERT_TRUE(report);
-    const platform::Result<bool> verdict = run(*report);
+    const platform::Status ran = run(*report);
     report.reset();
 
-    ASSERT_TRUE(verdict);
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(ran);
     EXPECT_EQ(masked(platform::read_file(path).value()), kDocument);
     EXPECT_EQ(console_text_.substr(0, console_text_.find('\n') + 1),
               "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n");
@@ -136,11 +135,11 @@ TEST_F(JunitFileReport, FailedWriteIsAnErrorNamingVariableAndPath) {
     }
     auto report = with_file(full.path());
     ASSERT_TRUE(report);
-    const platform::Result<bool> verdict = run(*report);
+    const platform::Status ran = run(*report);
 
-    ASSERT_FALSE(verdict);
-    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::StorageFull);
-    EXPECT_EQ(verdict.error().message(),
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error().kind(), platform::ErrorKind::StorageFull);
+    EXPECT_EQ(ran.error().message(),
               "cannot write XML_OUTPUT_FILE `" + full.path().string() + "`: No space left on device (os error 28)");
     // The console had the event before the file failed on it.
     EXPECT_EQ(console_text_, "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n");
@@ -209,9 +208,7 @@ TEST(JunitResultsFile, DocumentCarriesTimesMessagesOutputAndSkippedCases) {
     summary.passed = 1;
     summary.ignored = 1;
     summary.failed = 1;
-    const platform::Result<bool> verdict = report.run_finished({summary});
-    ASSERT_TRUE(verdict);
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(report.run_finished({summary}));
 
     EXPECT_EQ(
         masked(text),
@@ -281,9 +278,7 @@ TEST_F(UnfinishedRun, FailFastStopLeavesRunningTestsAsErrorsAndTheOthersSkipped)
     RunSummary summary;
     summary.total = 3;
     summary.failed = 1;
-    const platform::Result<bool> verdict = file->run_finished({summary});
-    ASSERT_TRUE(verdict);
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(file->run_finished({summary}));
 
     EXPECT_EQ(document(), unfinished_document(
                               "failures=\"1\" errors=\"1\" skipped=\"1\"",

@@ -356,7 +356,7 @@ platform::Status JunitReport::test_finished(const TestFinished& event) {
     return {};
 }
 
-platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
+platform::Status JunitReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     // The document is one line, written in pieces: each output's character data goes out as it is
     // made, never gathered into the document whole.
@@ -378,8 +378,7 @@ platform::Result<bool> JunitReport::run_finished(const RunFinished& event) {
         }
         GOLDEN_TRY(sink_.write_plain(parts.closing));
     }
-    GOLDEN_TRY(sink_.write_plain("<system-out/><system-err/></testsuite></testsuites>\n"));
-    return summary.verdict();
+    return sink_.write_plain("<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 }  // namespace golden

@@ -45,7 +45,7 @@ public:
     // Nothing of a listing: the pretty report prints that.
     platform::Status run_started(const RunStarted& event) override;
     platform::Status test_finished(const TestFinished& event) override;
-    platform::Result<bool> run_finished(const RunFinished& event) override;
+    platform::Status run_finished(const RunFinished& event) override;
 
 private:
     struct RecordedResult {

@@ -56,12 +56,8 @@ protected:
                                             .captured = make_captured_output(std::string(captured))}));
         summary_.count_result(outcome);
     }
-    // The verdict; the document is in written_.
-    bool end_run() {
-        const auto verdict = report_->run_finished({summary_});
-        EXPECT_TRUE(verdict);
-        return verdict && verdict.value();
-    }
+    // The document is in written_.
+    platform::Status end_run() { return report_->run_finished({summary_}); }
 
     std::string written_;
     RunSummary summary_;
@@ -87,7 +83,7 @@ TEST_F(JunitReportTest, NinePassesOnOneLine) {
         expected += "<testcase classname=\"integration\" name=\"" + name + "\" time=\"0\"/>";
     }
     EXPECT_EQ(written_, kDeclaration) << "only the declaration while the run goes on";
-    EXPECT_TRUE(end_run());
+    ASSERT_TRUE(end_run());
     EXPECT_EQ(written_, expected + std::string(kSuiteEnd));
 }
 
@@ -97,7 +93,7 @@ TEST_F(JunitReportTest, OutputOfPassedTestOnlyWithShowOutput) {
     ASSERT_TRUE(report_->run_started({2, 7}));
     finish(golden_case("golden_setup"), TestOutcome::ok(), 1500ms, "X\n");
     finish(golden_case("golden_stop_all"), TestOutcome::ok(), {}, "");
-    EXPECT_TRUE(end_run());
+    ASSERT_TRUE(end_run());
     EXPECT_EQ(written_, suite_start(0, 2, 0) +
                             "<testcase classname=\"integration\" name=\"golden_setup\" time=\"1.5\">"
                             "<system-out><![CDATA[X]]>&#xA;<![CDATA[]]></system-out></testcase>"
@@ -122,7 +118,7 @@ TEST_F(JunitReportTest, FailuresIgnoresAndTimeLimits) {
     finish(golden_case("told"), TestOutcome::failed_with_message("expected \"x\"\nfound \"y\" & <z>"), {}, "out");
     finish(golden_case("skipped"), TestOutcome::ignored());
     finish(golden_case("slow"), TestOutcome::time_limit_exceeded(), 2s, "never shown");
-    EXPECT_FALSE(end_run());
+    ASSERT_TRUE(end_run());
     EXPECT_EQ(
         written_,
         suite_start(4, 5, 1) +

@@ -40,16 +40,8 @@ platform::Status MultiReport::test_finished(const TestFinished& event) {
     return to_each(&RunReport::test_finished, event);
 }
 
-platform::Result<bool> MultiReport::run_finished(const RunFinished& event) {
-    bool verdict = true;
-    for (const auto& report : reports_) {
-        platform::Result<bool> said = report->run_finished(event);
-        if (!said) {
-            return said.error();
-        }
-        verdict = verdict && said.value();
-    }
-    return verdict;
+platform::Status MultiReport::run_finished(const RunFinished& event) {
+    return to_each(&RunReport::run_finished, event);
 }
 
 }  // namespace golden

@@ -1,7 +1,6 @@
 // One run seen by several reports: the console's and those written beside it (the log file, the
 // results file). Each event goes to the reports in their order; the first that fails on it ends
 // the event there, and its error is the event's, so that nothing is written after a failed write.
-// The verdict is every report's: true only when all of them say so.
 #pragma once
 
 #include <memory>
@@ -22,7 +21,7 @@ public:
     platform::Status test_started(const TestStarted& event) override;
     platform::Status test_long_running(const TestLongRunning& event) override;
     platform::Status test_finished(const TestFinished& event) override;
-    platform::Result<bool> run_finished(const RunFinished& event) override;
+    platform::Status run_finished(const RunFinished& event) override;
 
 private:
     template <typename Event>

@@ -15,11 +15,11 @@ namespace {
 using testing_support::entry_named;
 
 // Notes each event it gets as "{label} {event}" in a log shared with the other report; fails the
-// event named `failing` with a BrokenPipe error, and answers run_finished with `verdict`.
+// event named `failing` with a BrokenPipe error.
 class LoggingReport final : public RunReport {
 public:
-    LoggingReport(std::string label, std::vector<std::string>& log, std::string failing = {}, bool verdict = true)
-        : label_(std::move(label)), log_(log), failing_(std::move(failing)), verdict_(verdict) {}
+    LoggingReport(std::string label, std::vector<std::string>& log, std::string failing = {})
+        : label_(std::move(label)), log_(log), failing_(std::move(failing)) {}
 
     platform::Status listing_started(const ListingStarted&) override { return note("listing_started"); }
     platform::Status test_listed(const TestListed& event) override {
@@ -43,9 +43,8 @@ public:
                     std::to_string(event.elapsed.value_or(Duration::zero()).count()) + " " +
                     std::string(event.output()));
     }
-    platform::Result<bool> run_finished(const RunFinished& event) override {
-        GOLDEN_TRY(note("run_finished " + std::to_string(event.summary.total)));
-        return verdict_;
+    platform::Status run_finished(const RunFinished& event) override {
+        return note("run_finished " + std::to_string(event.summary.total) + " " + std::to_string(event.summary.failed));
     }
 
 private:
@@ -60,18 +59,14 @@ private:
     std::string label_;
     std::vector<std::string>& log_;
     std::string failing_;
-    bool verdict_;
 };
 
 // Three reports that note into one log: "first", "second", "third"; `failing` names the one that
 // fails the event it names (a prefix of the noted text).
-MultiReport three(std::vector<std::string>& log, const std::string& failing = {}, const std::string& event = {},
-                  std::vector<bool> verdicts = {true, true, true}) {
+MultiReport three(std::vector<std::string>& log, const std::string& failing = {}, const std::string& event = {}) {
     std::vector<std::unique_ptr<RunReport>> reports;
-    std::size_t index = 0;
     for (const char* label : {"first", "second", "third"}) {
-        reports.push_back(
-            std::make_unique<LoggingReport>(label, log, failing == label ? event : std::string(), verdicts[index++]));
+        reports.push_back(std::make_unique<LoggingReport>(label, log, failing == label ? event : std::string()));
     }
     return MultiReport(std::move(reports));
 }
@@ -104,7 +99,7 @@ TEST(MultiReport, EveryEventReachesEveryReportInOrder) {
         "test_started golden_setup",
         "test_long_running golden_setup",
         "test_finished golden_setup failed 7 out",
-        "run_finished 1",
+        "run_finished 1 0",
     };
     std::vector<std::string> expected;
     for (const std::string& event : events) {
@@ -115,19 +110,18 @@ TEST(MultiReport, EveryEventReachesEveryReportInOrder) {
     EXPECT_EQ(log, expected);
 }
 
-TEST(MultiReport, VerdictHoldsOnlyWhenEveryReportGivesIt) {
-    for (std::size_t dissenting = 0; dissenting <= 3; ++dissenting) {
-        std::vector<bool> verdicts{true, true, true};
-        if (dissenting < 3) {
-            verdicts[dissenting] = false;
-        }
-        std::vector<std::string> log;
-        MultiReport report = three(log, {}, {}, verdicts);
-        const platform::Result<bool> verdict = report.run_finished({RunSummary{}});
-        ASSERT_TRUE(verdict);
-        EXPECT_EQ(verdict.value(), dissenting == 3) << "report " << dissenting << " says the run failed";
-        EXPECT_EQ(log.size(), 3u);
-    }
+// A failed run is the engine's news, not an output error: its end reaches every report, and the
+// event succeeds once all of them wrote it.
+TEST(MultiReport, AFailedRunsEndReachesEveryReportAndSucceeds) {
+    std::vector<std::string> log;
+    MultiReport report = three(log);
+    RunSummary summary;
+    summary.total = 2;
+    summary.failed = 2;
+
+    EXPECT_TRUE(report.run_finished({summary}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"first run_finished 2 2", "second run_finished 2 2", "third run_finished 2 2"}));
 }
 
 // A report that fails an event ends it there: the reports after it do not get it, so that nothing
@@ -136,12 +130,8 @@ TEST(MultiReport, TheFirstFailureEndsTheEventWithItsError) {
     for (const std::string event : {"test_started", "run_finished"}) {
         std::vector<std::string> log;
         MultiReport report = three(log, "second", event);
-        platform::Status status;
-        if (event == "test_started") {
-            status = report.test_started({entry_named("golden_setup")});
-        } else if (auto verdict = report.run_finished({RunSummary{}}); !verdict) {
-            status = verdict.error();
-        }
+        const platform::Status status = event == "test_started" ? report.test_started({entry_named("golden_setup")})
+                                                                : report.run_finished({RunSummary{}});
         ASSERT_FALSE(status);
         EXPECT_EQ(status.error().message(), "second failed");
         ASSERT_EQ(log.size(), 2u);

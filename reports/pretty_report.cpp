@@ -61,7 +61,7 @@ platform::Status PrettyReport::test_finished(const TestFinished& event) {
     return sink_.write_plain("\n");
 }
 
-platform::Result<bool> PrettyReport::run_finished(const RunFinished& event) {
+platform::Status PrettyReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (sections_.show_output()) {
         GOLDEN_TRY(write_result_section(sink_, sections_.successes(), "successes"));
@@ -74,8 +74,7 @@ platform::Result<bool> PrettyReport::run_finished(const RunFinished& event) {
             GOLDEN_TRY(write_result_section(sink_, sections_.time_limit_failures(), "failures (time limit exceeded)"));
         }
     }
-    GOLDEN_TRY(write_closing_line(sink_, summary));
-    return summary.verdict();
+    return write_closing_line(sink_, summary);
 }
 
 platform::Status PrettyReport::write_result_word(const TestEntry& entry, const TestOutcome& outcome) {

@@ -202,9 +202,7 @@ TEST(PrettyRunEnd, WorkedFailureExample) {
     std::string out;
     PrettyReport report(colour_sink(out), true, std::nullopt, false);
     finish_tests(report, out, {{"golden_setup", TestOutcome::failed(), "X\n"}});
-    auto verdict = report.run_finished({summary});
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(report.run_finished({summary}));
     EXPECT_EQ(out,
               "\nfailures:\n"
               "\n"
@@ -221,9 +219,7 @@ TEST(PrettyRunEnd, AllPassedClosingLine) {
     auto summary = summary_with(9, 12345678us);
     std::string out;
     PrettyReport report(plain_sink(out), true, std::nullopt, false);
-    auto verdict = report.run_finished({summary});
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_TRUE(verdict.value());
+    ASSERT_TRUE(report.run_finished({summary}));
     EXPECT_EQ(out,
               "\ntest result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 12.35s\n\n");
 }
@@ -301,9 +297,9 @@ TEST(PrettyRunEnd, WriteErrorsEndTheOperation) {
     PrettyReport report(ReportSink(std::make_unique<testing_support::BrokenStream>()), false, std::nullopt, false);
     EXPECT_FALSE(report.run_started({1, std::nullopt}).ok());
     EXPECT_FALSE(report.test_started({entry_named("t")}).ok());
-    auto verdict = report.run_finished({summary_with(1, 0ns)});
-    ASSERT_FALSE(verdict.ok());
-    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::BrokenPipe);
+    const platform::Status ended = report.run_finished({summary_with(1, 0ns)});
+    ASSERT_FALSE(ended.ok());
+    EXPECT_EQ(ended.error().kind(), platform::ErrorKind::BrokenPipe);
 }
 
 TEST(RunTimeText, TwoDecimals) {

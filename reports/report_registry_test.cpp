@@ -34,9 +34,8 @@ public:
     platform::Status test_finished(const TestFinished& event) override {
         return note("finished " + event.entry.name + " " + std::string(event.output()));
     }
-    platform::Result<bool> run_finished(const RunFinished& event) override {
-        (void)note("run_finished " + std::to_string(event.summary.passed));
-        return event.summary.verdict();
+    platform::Status run_finished(const RunFinished& event) override {
+        return note("run_finished " + std::to_string(event.summary.passed));
     }
 
 private:

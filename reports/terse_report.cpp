@@ -47,7 +47,7 @@ platform::Status TerseReport::test_finished(const TestFinished& event) {
     return {};
 }
 
-platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
+platform::Status TerseReport::run_finished(const RunFinished& event) {
     const RunSummary& summary = event.summary;
     if (sections_.show_output()) {
         GOLDEN_TRY(write_result_section(sink_, sections_.successes(), "successes"));
@@ -59,9 +59,9 @@ platform::Result<bool> TerseReport::run_finished(const RunFinished& event) {
     if (total_count_ == 1 && summary.ignored == 1 && last_ignored_reason_) {
         const auto& [name, reason] = *last_ignored_reason_;
         auto line = "test: " + name + ", ignore_message: " + reason + "\n\n";
-        GOLDEN_TRY(sink_.write_plain(line));
+        return sink_.write_plain(line);
     }
-    return summary.verdict();
+    return {};
 }
 
 platform::Status TerseReport::write_mark(std::string_view mark, TerminalColor color) {

@@ -22,7 +22,7 @@ public:
     platform::Status run_started(const RunStarted& event) override;
     platform::Status test_long_running(const TestLongRunning& event) override;
     platform::Status test_finished(const TestFinished& event) override;
-    platform::Result<bool> run_finished(const RunFinished& event) override;
+    platform::Status run_finished(const RunFinished& event) override;
 
 private:
     platform::Status write_mark(std::string_view mark, TerminalColor color);

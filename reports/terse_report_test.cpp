@@ -123,9 +123,7 @@ TEST(TerseRunEnd, FailuresSectionEvenForOnlyTimeLimitFailures) {
     finish_tests(report, out, {{"golden_setup", TestOutcome::time_limit_exceeded(), "slow"}});
     RunSummary summary = passed_summary(8);
     summary.failed = 1;
-    auto verdict = report.run_finished({summary});
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(report.run_finished({summary}));
     EXPECT_EQ(out,
               "\nfailures:\n\nfailures:\n\ntest result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; "
               "0 filtered out; finished in 0.00s\n\n");

@@ -306,8 +306,9 @@ std::vector<std::size_t> start_order(const std::vector<TestEntry>& selected, std
 
 }  // namespace
 
-platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
-                                               RunReport& report, std::size_t workers, const EngineSettings& settings) {
+platform::Result<RunSummary> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
+                                                     RunReport& report, std::size_t workers,
+                                                     const EngineSettings& settings) {
     RunSummary summary;
     const Clock::time_point run_start = Clock::now();
 
@@ -330,7 +331,8 @@ platform::Result<bool> execute_run_with_report(const RunOptions& options, const 
     GOLDEN_TRY(execution.run(order, workers));
     summary.run_time = std::chrono::duration_cast<Duration>(Clock::now() - run_start);
     hold_if_terminating();
-    return report.run_finished({summary});
+    GOLDEN_TRY(report.run_finished({summary}));
+    return summary;
 }
 
 }  // namespace golden

@@ -11,6 +11,7 @@
 #include "runner/options.h"
 #include "runner/run_report.h"
 #include "runner/sharding.h"
+#include "runner/summary.h"
 #include "runner/test_entry.h"
 
 namespace golden {
@@ -25,9 +26,10 @@ struct EngineSettings {
     std::vector<RunProperty> properties = {};
 };
 
-// Runs with a given report; returns the verdict or the output error.
-platform::Result<bool> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
-                                               RunReport& report, std::size_t workers,
-                                               const EngineSettings& settings = {});
+// Runs with a given report; returns the run's counts, the same the report got with the run's end
+// (their verdict is the run's), or the report's output error.
+platform::Result<RunSummary> execute_run_with_report(const RunOptions& options, const std::vector<TestEntry>& entries,
+                                                     RunReport& report, std::size_t workers,
+                                                     const EngineSettings& settings = {});
 
 }  // namespace golden

@@ -214,11 +214,10 @@ public:
     platform::Status test_finished(const TestFinished& event) override {
         return record("finished " + event.entry.name + (event.outcome.is_failure() ? " failed" : " ok"));
     }
-    platform::Result<bool> run_finished(const RunFinished& event) override {
+    platform::Status run_finished(const RunFinished& event) override {
         passed = event.summary.passed;
         failed = event.summary.failed;
-        (void)record("run_finished");
-        return event.summary.verdict();
+        return record("run_finished");
     }
 
     std::size_t count(const std::string& event) const {
@@ -272,8 +271,8 @@ TEST_F(EngineFault, ToolThatNeverExitsGetsOneNoticeWhileTheOtherCasesFinish) {
     }
     WatchedReport report;
     const EngineSettings settings{100ms};
-    std::optional<platform::Result<bool>> verdict;
-    std::thread engine([&] { verdict = execute_run_with_report(RunOptions{}, entries, report, 3, settings); });
+    std::optional<platform::Result<RunSummary>> summary;
+    std::thread engine([&] { summary = execute_run_with_report(RunOptions{}, entries, report, 3, settings); });
 
     std::vector<std::string> wanted = quick_finishes;
     wanted.push_back("long hangs");
@@ -289,8 +288,9 @@ TEST_F(EngineFault, ToolThatNeverExitsGetsOneNoticeWhileTheOtherCasesFinish) {
     EXPECT_EQ(notices, 1u);
     EXPECT_EQ(finishes_while_hanging, 0u);
     EXPECT_TRUE(ended) << "the tool was not running: " << describe_children();
-    ASSERT_TRUE(verdict && verdict->ok());
-    EXPECT_TRUE(verdict->value());
+    ASSERT_TRUE(summary && summary->ok());
+    EXPECT_TRUE(summary->value().verdict());
+    EXPECT_EQ(summary->value().passed, 6u);
     const std::vector<std::string> events = report.events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "finished hangs ok");
@@ -327,11 +327,12 @@ TEST_F(EngineFault, FailFastStopReturnsWhileAToolIsStillRunningAndLeavesNoZombie
     if (!returned) {
         end_never_exiting_tool();
     }
-    auto verdict = run.get();
+    auto summary = run.get();
 
     ASSERT_TRUE(returned) << "the run waited for the tool in flight";
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_FALSE(summary->verdict());
+    EXPECT_EQ(summary->failed, 1u);
     EXPECT_EQ(report.events(), (std::vector<std::string>{"run_started 2", "started hangs", "started fails",
                                                          "finished fails failed", "run_finished"}));
     // The stop left the tool running; once it is ended, its detached worker reaps it.
@@ -361,11 +362,12 @@ TEST_P(ManyToolRuns, LeaveNoDescriptorThreadDirectoryOrChildBehind) {
     }
     WatchedReport report;
     const Holdings before = holdings();
-    auto verdict = execute_run_with_report(RunOptions{}, entries, report, GetParam());
+    auto summary = execute_run_with_report(RunOptions{}, entries, report, GetParam());
     const Holdings after = holdings_settled_to(before);
 
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_TRUE(verdict.value());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_TRUE(summary->verdict());
+    EXPECT_EQ(summary->passed, kCases);
     EXPECT_EQ(report.passed, kCases);
     EXPECT_EQ(after, before);
 }

@@ -123,6 +123,10 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
+Counts counts_of(const RunSummary& summary) {
+    return {summary.total, summary.filtered_out, summary.passed, summary.failed, summary.ignored};
+}
+
 void PrintTo(const Counts& c, std::ostream* out) {
     *out << "{total " << c.total << ", filtered_out " << c.filtered_out << ", passed " << c.passed << ", failed "
          << c.failed << ", ignored " << c.ignored << "}";
@@ -138,6 +142,7 @@ public:
     std::map<std::string, std::optional<Duration>> elapsed;
     std::map<std::string, Duration> measured;
     std::optional<Counts> final_counts;
+    std::optional<Duration> final_run_time;
     std::optional<std::string> fail_at;
     std::function<void(const std::string& event)> on_event;
 
@@ -163,11 +168,10 @@ public:
         measured[event.entry.name] = event.measured;
         return record("finished " + event.entry.name + " " + outcome_word(event.outcome));
     }
-    platform::Result<bool> run_finished(const RunFinished& event) override {
-        const RunSummary& summary = event.summary;
-        final_counts = Counts{summary.total, summary.filtered_out, summary.passed, summary.failed, summary.ignored};
-        GOLDEN_TRY(record("run_finished"));
-        return summary.verdict();
+    platform::Status run_finished(const RunFinished& event) override {
+        final_counts = counts_of(event.summary);
+        final_run_time = event.summary.run_time;
+        return record("run_finished");
     }
 
 private:
@@ -183,9 +187,15 @@ private:
     }
 };
 
-platform::Result<bool> run(RecordingReport& report, const std::vector<TestEntry>& entries, std::size_t workers,
-                           const RunOptions& options = {}, EngineSettings settings = {}) {
-    return execute_run_with_report(options, entries, report, workers, settings);
+// Every run the engine completes hands its caller the summary the report got with the run's end.
+platform::Result<RunSummary> run(RecordingReport& report, const std::vector<TestEntry>& entries, std::size_t workers,
+                                 const RunOptions& options = {}, EngineSettings settings = {}) {
+    platform::Result<RunSummary> summary = execute_run_with_report(options, entries, report, workers, settings);
+    if (summary.ok()) {
+        EXPECT_EQ(counts_of(*summary), report.final_counts);
+        EXPECT_EQ(summary->run_time, report.final_run_time);
+    }
+    return summary;
 }
 
 TestBody fail_with(std::string message) {
@@ -211,10 +221,10 @@ TEST(EngineSequential, StartAndFinishAlternateInListOrderWithoutLongRunningNotic
         make_entry("c_fails", fail_with("check failed")),
         make_entry("d_returns_message", returns_message("returned failure")),
     };
-    auto verdict = run(report, entries, 1, {}, settings);
+    auto summary = run(report, entries, 1, {}, settings);
 
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_FALSE(summary->verdict());
     EXPECT_THAT(report.events,
                 ElementsAre("run_started 4", "started a_passes", "finished a_passes ok", "started b_sleeps",
                             "finished b_sleeps ok", "started c_fails", "finished c_fails failed",
@@ -249,10 +259,10 @@ TEST(EngineConcurrent, StartsUpToTheWorkerCountAndReportsInCompletionOrder) {
                    }),
         make_entry("c"),
     };
-    auto verdict = run(report, entries, 8);
+    auto summary = run(report, entries, 8);
 
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_TRUE(verdict.value());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_TRUE(summary->verdict());
     EXPECT_THAT(report.events, ElementsAre("run_started 3", "started a", "started b", "started c", "finished c ok",
                                            "finished b ok", "finished a ok", "run_finished"));
     EXPECT_EQ(report.final_counts, (Counts{3, 0, 3, 0, 0}));
@@ -275,9 +285,9 @@ TEST(EngineConcurrent, AFinishedTestMakesRoomForExactlyOneMore) {
         make_entry("second"),
         make_entry("third"),
     };
-    auto verdict = run(report, entries, 2);
+    auto summary = run(report, entries, 2);
 
-    ASSERT_TRUE(verdict.ok());
+    ASSERT_TRUE(summary.ok());
     EXPECT_THAT(report.events, ElementsAre("run_started 3", "started first", "started second", "finished second ok",
                                            "started third", "finished third ok", "finished first ok", "run_finished"));
 }
@@ -305,9 +315,9 @@ TEST(EngineConcurrent, ALongTestGetsExactlyOneNoticeAndAQuickOneNone) {
                    }),
         make_entry("quick"),
     };
-    auto verdict = run(report, entries, 4, {}, EngineSettings{50ms});
+    auto summary = run(report, entries, 4, {}, EngineSettings{50ms});
 
-    ASSERT_TRUE(verdict.ok());
+    ASSERT_TRUE(summary.ok());
     // On a loaded (or instrumented) machine the quick test may take longer than the interval, so
     // its end and the notice can come in either order.
     EXPECT_THAT(report.events, ElementsAre("run_started 2", "started slow", "started quick", ::testing::_, ::testing::_,
@@ -320,10 +330,10 @@ TEST(EngineRun, ZeroSelectedTestsStartAndFinishTheRunWithAPassingVerdict) {
     RecordingReport report;
     RunOptions options;
     options.filters = {"matches_nothing"};
-    auto verdict = run(report, {make_entry("a"), make_entry("b")}, 4, options);
+    auto summary = run(report, {make_entry("a"), make_entry("b")}, 4, options);
 
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_TRUE(verdict.value());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_TRUE(summary->verdict());
     EXPECT_THAT(report.events, ElementsAre("run_started 0", "run_finished"));
     EXPECT_EQ(report.final_counts, (Counts{0, 2, 0, 0, 0}));
 }
@@ -338,9 +348,9 @@ TEST(EngineRun, ShuffleSeedReordersTheStartsAndIsReported) {
                              "golden_stop_nonexistent", "golden_unknown_cmd"}) {
         entries.push_back(make_entry(name));
     }
-    auto verdict = run(report, entries, 1, options);
+    auto summary = run(report, entries, 1, options);
 
-    ASSERT_TRUE(verdict.ok());
+    ASSERT_TRUE(summary.ok());
     std::vector<std::string> starts;
     for (const std::string& event : report.events) {
         if (event.starts_with("started ")) {
@@ -371,9 +381,9 @@ TEST(EngineOutcomes, BodiesEndingEveryWayAreClassified) {
                   ExpectedFailure::containing("boom")),
     };
     RecordingReport report;
-    auto verdict = run(report, entries, 1);
+    auto summary = run(report, entries, 1);
 
-    ASSERT_TRUE(verdict.ok());
+    ASSERT_TRUE(summary.ok());
     EXPECT_THAT(report.events,
                 ElementsAre("run_started 7", "started expected_any", "finished expected_any ok",
                             "started expected_text", "finished expected_text ok", "started expected_text_returned",
@@ -463,9 +473,9 @@ TEST(EngineOutcomes, IgnoredAndBenchModeTestsFinishAsIgnoredWithoutRunning) {
     bench.bench = true;
     bench.run_tests = false;
     RecordingReport bench_report;
-    auto verdict = run(bench_report, {make_entry("a", counting), make_entry("b", counting)}, 1, bench);
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_TRUE(verdict.value());
+    auto summary = run(bench_report, {make_entry("a", counting), make_entry("b", counting)}, 1, bench);
+    ASSERT_TRUE(summary.ok());
+    EXPECT_TRUE(summary->verdict());
     EXPECT_EQ(*ran, 1);
     EXPECT_THAT(bench_report.events, ElementsAre("run_started 2", "started a", "finished a ignored", "started b",
                                                  "finished b ignored", "run_finished"));
@@ -496,9 +506,9 @@ TEST(EngineOutcomes, TimesAreMeasuredOnlyWithTimeLimitsAndCanFailATest) {
     options.time_limits->fail_on_excess = true;
     options.time_limits->unit_limits = {0ms, 0ms};
     RecordingReport timed;
-    auto verdict = run(timed, {make_entry("a")}, 1, options);
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_FALSE(verdict.value());
+    auto summary = run(timed, {make_entry("a")}, 1, options);
+    ASSERT_TRUE(summary.ok());
+    EXPECT_FALSE(summary->verdict());
     ASSERT_TRUE(timed.elapsed["a"].has_value());
     EXPECT_GE(*timed.elapsed["a"], 0ns);
     EXPECT_EQ(timed.events[2], "finished a time limit exceeded");
@@ -581,12 +591,12 @@ TEST(EngineFailFast, ConcurrentStopLeavesRunningWorkersDetachedAndCountsOnlyTheF
                    }),
     };
     RecordingReport report;
-    auto verdict = run(report, entries, 4, options);
+    auto summary = run(report, entries, 4, options);
     release->open();
     ended->wait_for(3);
 
-    ASSERT_TRUE(verdict.ok());
-    EXPECT_FALSE(verdict.value());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_FALSE(summary->verdict());
     EXPECT_THAT(report.events, ElementsAre("run_started 5", "started a_fails", "started b_blocks", "started c_blocks",
                                            "started d_blocks", "finished a_fails failed", "run_finished"));
     EXPECT_EQ(report.final_counts, (Counts{5, 0, 0, 1, 0}));
@@ -599,9 +609,9 @@ TEST(EngineFailFast, SequentialStopStartsNothingAfterTheFailure) {
     RunOptions options;
     options.fail_fast = true;
     RecordingReport report;
-    auto verdict = run(report, {make_entry("a"), make_entry("b", returns_message("no")), make_entry("c")}, 1, options);
+    auto summary = run(report, {make_entry("a"), make_entry("b", returns_message("no")), make_entry("c")}, 1, options);
 
-    ASSERT_TRUE(verdict.ok());
+    ASSERT_TRUE(summary.ok());
     EXPECT_THAT(report.events, ElementsAre("run_started 3", "started a", "finished a ok", "started b",
                                            "finished b failed", "run_finished"));
     EXPECT_EQ(report.final_counts, (Counts{3, 0, 1, 1, 0}));
@@ -610,12 +620,23 @@ TEST(EngineFailFast, SequentialStopStartsNothingAfterTheFailure) {
 TEST(EngineOutputError, AReportErrorEndsTheRunAtOnce) {
     RecordingReport report;
     report.fail_at = "finished b ok";
-    auto verdict = run(report, {make_entry("a"), make_entry("b"), make_entry("c")}, 1);
+    auto summary = run(report, {make_entry("a"), make_entry("b"), make_entry("c")}, 1);
 
-    ASSERT_FALSE(verdict.ok());
-    EXPECT_EQ(verdict.error().kind(), platform::ErrorKind::BrokenPipe);
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(summary.error().kind(), platform::ErrorKind::BrokenPipe);
     EXPECT_THAT(report.events,
                 ElementsAre("run_started 3", "started a", "finished a ok", "started b", "finished b ok"));
+}
+
+// A run whose closing lines were not written has no summary to give: the error is the run's.
+TEST(EngineOutputError, AReportErrorAtTheRunsEndIsTheRunsOutcome) {
+    RecordingReport report;
+    report.fail_at = "run_finished";
+    auto summary = run(report, {make_entry("a"), make_entry("b", returns_message("no"))}, 1);
+
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(summary.error().kind(), platform::ErrorKind::BrokenPipe);
+    EXPECT_EQ(report.final_counts, (Counts{2, 0, 1, 1, 0}));
 }
 
 TEST(EngineOutputError, TestsInFlightAreAbandoned) {
@@ -628,11 +649,11 @@ TEST(EngineOutputError, TestsInFlightAreAbandoned) {
     };
     RecordingReport report;
     report.fail_at = "finished quick ok";
-    auto verdict = run(report, {make_entry("blocked", blocks), make_entry("quick")}, 2);
+    auto summary = run(report, {make_entry("blocked", blocks), make_entry("quick")}, 2);
     release->open();
     ended->wait_for(1);
 
-    ASSERT_FALSE(verdict.ok());
+    ASSERT_FALSE(summary.ok());
     EXPECT_THAT(report.events, ElementsAre("run_started 2", "started blocked", "started quick", "finished quick ok"));
 }
 

@@ -105,7 +105,9 @@ inline std::string report_write_error_text(const platform::IoError& error) {
     return "io error when listing tests: " + error.diagnostic();
 }
 
-// Each report overrides the events it writes something for; the others succeed doing nothing.
+// Each report overrides the events it writes something for; the others succeed doing nothing. An
+// event returns only whether the report's output was written: the run's verdict comes from the
+// counts the engine returns to its caller, never from a report.
 class RunReport {
 public:
     virtual ~RunReport() = default;
@@ -117,8 +119,7 @@ public:
     virtual platform::Status test_started(const TestStarted&) { return {}; }
     virtual platform::Status test_long_running(const TestLongRunning&) { return {}; }
     virtual platform::Status test_finished(const TestFinished&) { return {}; }
-    // Returns the verdict: true when no test failed.
-    virtual platform::Result<bool> run_finished(const RunFinished& event) { return event.summary.verdict(); }
+    virtual platform::Status run_finished(const RunFinished&) { return {}; }
 };
 
 }  // namespace golden
