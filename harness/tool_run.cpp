@@ -97,8 +97,8 @@ std::size_t record_run(CaseRecord& record, const ToolCommand& command, const pla
     if (!output.signalled) {
         exit_code = output.exit_code;
     }
-    return record.add_run(
-        {command.process, exit_code, stream_excerpt(output.standard_output), stream_excerpt(output.standard_error)});
+    return record.add_run({command.process, exit_code, stream_excerpt(output.standard_output),
+                           stream_excerpt(output.standard_error), output.crash});
 }
 
 // The step before every tool command, prepared or run: a failed check pending ends the case first,
@@ -162,7 +162,8 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
                    std::move(finished.standard_error),
                    finished.signalled,
                    command.shell_line,
-                   run_number};
+                   run_number,
+                   finished.crash};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crash.h"
 #include "platform/result.h"
 
 namespace golden::platform {
@@ -39,6 +40,9 @@ struct ProcessOutput {
     // The run wrote more than the output limit: the child and what it started were killed,
     // exit_code is -1, and the streams hold the first bytes up to the limit.
     bool output_limit_exceeded = false;
+    // The child crashed: ended by a signal (POSIX), or with an NTSTATUS error code (Windows); unset
+    // for a run that was killed, which timed_out or output_limit_exceeded tells.
+    std::optional<Crash> crash = std::nullopt;
 };
 
 // Standard input is a pipe closed at once (the child reads end of file); standard output and

@@ -648,7 +648,7 @@ Result<ChildEnd> reap(Child& child) {
         return last_os_error();
     }
     // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
-    return ChildEnd{static_cast<int>(static_cast<std::int32_t>(code)), false};
+    return ChildEnd{static_cast<int>(static_cast<std::int32_t>(code)), false, status_crash(code)};
 }
 
 }  // namespace golden::platform
