@@ -538,6 +538,33 @@ TEST_F(FakeToolFault, HangUpIsIgnoredUnderNohup) {
         << suite->standard_output();
 }
 
+// A tool may signal the suite that runs it: a job-control stop leaves the run going, a signal that
+// ends a process ends the run as it would from anywhere else, after the clean-up.
+TEST_F(FakeToolFault, JobControlStopFromAToolLeavesTheRunGoing) {
+    for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(stop);
+        auto suite = start({.arguments = selecting({"golden_stop_all"}),
+                            .environment = {{"FAKE_VELL_SIGNAL_PARENT", std::to_string(stop)}}});
+        const std::optional<int> status = suite->wait_for_exit();
+        EXPECT_TRUE(exited_with(status, 0)) << suite->standard_output();
+        EXPECT_NE(suite->standard_output().find("test result: ok. 1 passed"), std::string::npos)
+            << suite->standard_output();
+        expect_group_gone(*suite);
+    }
+}
+
+TEST_F(FakeToolFault, SignalFromAToolEndsTheRunAfterItsCleanUp) {
+    for (const int signal : {SIGPWR, SIGRTMIN + 1, SIGTRAP}) {
+        SCOPED_TRACE(signal);
+        auto suite = start(
+            {.arguments = selecting({"golden_stop_all"}),
+             .environment = {{"FAKE_VELL_SIGNAL_PARENT", std::to_string(signal)}, {"FAKE_VELL_HANG_ON", "stop"}}});
+        EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), signal)) << suite->standard_output();
+        EXPECT_TRUE(fs::is_empty(homes_.path())) << "homes outlived the suite";
+        expect_group_gone(*suite);
+    }
+}
+
 // ---- Nothing left behind when the run ends before its cases ------------------------------------
 
 // How the run is ended while tools hang in every case but golden_unknown_cmd, whose tool waits for
@@ -646,9 +673,13 @@ std::vector<EarlyEnd> early_ends() {
                                   EarlyEnd{"ReaderGone", Ending::ReaderGone, {"-q"}},
                                   EarlyEnd{"FullLog", Ending::FullLog, {"--logfile", "/dev/full"}}};
     const std::pair<std::string, int> signals[] = {
-        {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP},        {"Quit", SIGQUIT},
-        {"User1", SIGUSR1},    {"User2", SIGUSR2},     {"Alarm", SIGALRM},        {"VirtualAlarm", SIGVTALRM},
-        {"Profile", SIGPROF},  {"CpuLimit", SIGXCPU},  {"FileSizeLimit", SIGXFSZ}};
+        {"Interrupt", SIGINT},     {"Terminate", SIGTERM},      {"HangUp", SIGHUP},
+        {"Quit", SIGQUIT},         {"User1", SIGUSR1},          {"User2", SIGUSR2},
+        {"Alarm", SIGALRM},        {"VirtualAlarm", SIGVTALRM}, {"Profile", SIGPROF},
+        {"CpuLimit", SIGXCPU},     {"FileSizeLimit", SIGXFSZ},  {"Trap", SIGTRAP},
+        {"BadSystemCall", SIGSYS}, {"Abort", SIGABRT},          {"Io", SIGIO},
+        {"Power", SIGPWR},         {"StackFault", SIGSTKFLT},   {"FirstRealTime", SIGRTMIN},
+        {"LastRealTime", SIGRTMAX}};
     for (const auto& [label, signal] : signals) {
         ends.push_back(EarlyEnd{label, Ending::Signal, {}, signal});
     }
