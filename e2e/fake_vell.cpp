@@ -21,7 +21,7 @@
 //   FAKE_VELL_BACKGROUND_PID_FILE  write the background process's id to this file
 //   FAKE_VELL_DAEMON_PID_FILE  leave a daemon: a process that leaves this one's process group and
 //                         session (setsid), closes the standard streams, writes its id to this
-//                         file and sleeps for a minute, while this process goes on
+//                         file and sleeps for a minute; this process goes on once the file is there
 //   FAKE_VELL_SIGNAL_PARENT  send this signal (its number) to the parent process, then go on
 //   FAKE_VELL_PID_DIR     before anything else, make an empty file named by this process's id here
 //   FAKE_VELL_WAIT_FOR    then wait until this path exists
@@ -208,6 +208,9 @@ void leave_daemon(const std::string& pid_file) {
     if (first != 0) {
         if (first > 0) {
             ::waitpid(first, nullptr, 0);
+            while (!fs::exists(pid_file)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         return;
     }
