@@ -8,10 +8,10 @@ namespace golden::platform {
 namespace {
 
 TEST(Crash, ASignalIsNamedWithItsNumber) {
-    const Crash crash = signal_crash(SIGKILL);
-    EXPECT_EQ(crash.cause, "signal " + std::to_string(SIGKILL) + " (SIGKILL)");
-    EXPECT_EQ(crash.ending(), "ended by signal " + std::to_string(SIGKILL) + " (SIGKILL)");
-    EXPECT_EQ(crash.predicate(), "was ended by signal " + std::to_string(SIGKILL) + " (SIGKILL)");
+    const Crash crash = signal_crash(SIGSEGV);
+    EXPECT_EQ(crash.cause, "signal " + std::to_string(SIGSEGV) + " (SIGSEGV)");
+    EXPECT_EQ(crash.ending(), "ended by signal " + std::to_string(SIGSEGV) + " (SIGSEGV)");
+    EXPECT_EQ(crash.predicate(), "was ended by signal " + std::to_string(SIGSEGV) + " (SIGSEGV)");
 }
 
 TEST(Crash, AnErrorStatusIsACrashNamedWhereItIsCommon) {
