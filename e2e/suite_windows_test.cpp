@@ -261,5 +261,24 @@ TEST(SuiteWindowsTest, CrashNeverMatchesTheGoldenExitCodeItReadsAs) {
     EXPECT_EQ(kept.value(), "-1073741819\n");
 }
 
+// A process the tool starts and leaves running stays in the run's job object: the case's end finds
+// it there, kills it and names it on standard error with its program.
+TEST(SuiteWindowsTest, ProcessLeftRunningIsKilledAndNamedWhenTheCaseEnds) {
+    platform::Result<platform::TempDir> pids = platform::TempDir::create();
+    ASSERT_TRUE(pids.ok());
+    const platform::ProcessOutput output =
+        run_suite({"--exact", "golden_stop_all"}, {{"VELL_BINARY", FAILING_TOOL_PATH},
+                                                   {"FAILING_TOOL_LEAVE", LINGERING_TOOL_PATH},
+                                                   {"LINGERING_TOOL_PID_DIR", pids.value().path().string()}});
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string start = "golden_stop_all: killed process ";
+    ASSERT_TRUE(output.standard_error.starts_with(start)) << output.standard_error;
+    EXPECT_TRUE(contains(output.standard_error, ", which the case left running: ")) << output.standard_error;
+    EXPECT_TRUE(output.standard_error.ends_with("lingering_tool.exe'\n")) << output.standard_error;
+    const std::string id = output.standard_error.substr(start.size(), output.standard_error.find(',') - start.size());
+    const platform::Result<std::string> marked = platform::read_file(pids.value().path() / id);
+    EXPECT_TRUE(marked.ok()) << "the process named is not the one the tool left: " << id;
+}
+
 }  // namespace
 }  // namespace golden

@@ -125,8 +125,9 @@ std::string ToolRun::stderr_text() const { return platform::decode_utf8_lossy(st
 
 ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
     const fs::path& tool = next_tool_step().settings().tool.or_end_case(at);
-    return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}, false,
-                       home.path().native()};
+    platform::ProcessCommand process{utf8_bytes(tool), {}, sandbox_environment(home, tool)};
+    process.census_folder = home.path().native();
+    return ToolCommand{std::move(process)};
 }
 
 std::optional<int> ToolRun::shell_reported_signal() const {
@@ -140,9 +141,9 @@ std::optional<int> ToolRun::shell_reported_signal() const {
 
 ToolCommand shell_command(const SandboxHome& home, std::string line, const SourcePosition& at) {
     const fs::path tool = next_tool_step().settings().default_tool(at);
-    return ToolCommand{
-        platform::ProcessCommand{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, tool)}, true,
-        home.path().native()};
+    platform::ProcessCommand process{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, tool)};
+    process.census_folder = home.path().native();
+    return ToolCommand{std::move(process), true};
 }
 
 std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments, const SourcePosition& at) {
@@ -163,7 +164,7 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
     if (finished.timed_out || finished.output_limit_exceeded) {
         // The kill of the run's process group misses what left it; the home's census finds that.
         const std::size_t outside_group =
-            record.end_processes_left_in(command.home, LeftProcesses::named, SourcePosition::here());
+            record.end_processes_left_in(command.process.census_folder, LeftProcesses::named, SourcePosition::here());
         record.hint_before_failure({});
         fail_case(std::string(message) + ": " +
                       (finished.timed_out ? timed_out_text(command.process, *limits.time, outside_group)

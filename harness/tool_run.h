@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +27,6 @@ struct ToolCommand {
     platform::ProcessCommand process;
     // Run through bash -c: its exit status speaks for the last command of the line.
     bool shell_line = false;
-    // The sandbox home the run is given: what a run cut short leaves running there is killed too.
-    std::filesystem::path home = {};
 
     ToolCommand&& arg(std::string argument) && {
         process.arguments.push_back(std::move(argument));

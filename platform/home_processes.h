@@ -14,11 +14,13 @@ struct FoundProcess {
     std::vector<std::string> command_line;  // the program and its arguments, as bytes
 };
 
-// Kills every process of this user, other than this one, whose environment holds a variable naming
-// `folder` or a path inside it, or whose working directory lies there; then looks again, for what
-// they started meanwhile, a few times at most. Each is gone when this returns, or was given up on
-// after a short wait. On Linux through /proc; on Windows none are found: a tool there runs in a job
-// object that holds everything it starts, and no process can leave it.
+// On Linux (home_processes.linux.cpp): kills every process of this user, other than this one, whose
+// environment holds a variable naming `folder` or a path inside it, or whose working directory
+// lies there; then looks again, for what they started meanwhile, a few times at most. On Windows
+// (process.windows.cpp): kills what is left in the job objects of the runs whose census folder
+// (ProcessCommand) is `folder`: a job takes in everything its tool starts, and nothing can break
+// away from it, so no process started from the runs is missed; only the program of each is known
+// there, not its arguments. Each is gone when this returns, or was given up on after a short wait.
 std::vector<FoundProcess> kill_processes_in(const std::filesystem::path& folder);
 
 }  // namespace golden::platform

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ struct ProcessCommand {
     // When set, the most bytes the run may write to standard output and standard error together:
     // one more ends it as a time limit does, and what it wrote up to the limit is kept.
     std::optional<std::size_t> output_limit = std::nullopt;
+    // The folder whose census (kill_processes_in, home_processes.h) is to find what the run leaves
+    // running. On Windows the run's job object is kept for it when processes it started outlive
+    // the run; on Linux the census needs nothing from the run.
+    std::filesystem::path census_folder = {};
 };
 
 struct ProcessOutput {
