@@ -21,6 +21,10 @@
 //                         sleeps this long, writes FAKE_VELL_BACKGROUND_STDOUT (escapes as above)
 //                         to standard output and exits, while this process goes on to exit at once
 //   FAKE_VELL_BACKGROUND_PID_FILE  write the background process's id to this file
+//   FAKE_VELL_DAEMON_PID_FILE  leave a daemon: a process that leaves this one's process group and
+//                         session (setsid), closes the standard streams, writes its id to this
+//                         file and sleeps for a minute; this process goes on once the file is there
+//   FAKE_VELL_SIGNAL_PARENT  send this signal (its number) to the parent process, then go on
 //   FAKE_VELL_PID_DIR     before anything else, make an empty file named by this process's id here
 //   FAKE_VELL_WAIT_FOR    then wait until this path exists
 //   FAKE_VELL_HANG_ON     when the first argument is this word, never exit (until a signal)
@@ -43,6 +47,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -198,6 +203,33 @@ void leave_background_process(const std::string& milliseconds) {
     std::_Exit(0);
 }
 
+// Forked twice, so that the daemon is no child of the tool, as a real one detaches; the id file is
+// written under another name and renamed, so that a reader never sees half of it.
+void leave_daemon(const std::string& pid_file) {
+    const pid_t first = ::fork();
+    if (first != 0) {
+        if (first > 0) {
+            ::waitpid(first, nullptr, 0);
+            while (!fs::exists(pid_file)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return;
+    }
+    ::setsid();
+    if (::fork() != 0) {
+        std::_Exit(0);
+    }
+    for (int stream = 0; stream <= 2; ++stream) {
+        ::close(stream);
+    }
+    const std::string written = pid_file + ".part";
+    std::ofstream(written) << ::getpid() << '\n';
+    fs::rename(written, pid_file);
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,6 +277,12 @@ int main(int argc, char** argv) {
     }
     if (const std::string name = env("FAKE_VELL_HOME_FIFO"); !name.empty()) {
         ::mkfifo((fs::path(env("HOME")) / name).c_str(), 0600);
+    }
+    if (const std::string pid_file = env("FAKE_VELL_DAEMON_PID_FILE"); !pid_file.empty()) {
+        leave_daemon(pid_file);
+    }
+    if (const std::string signal = env("FAKE_VELL_SIGNAL_PARENT"); !signal.empty()) {
+        ::kill(::getppid(), std::atoi(signal.c_str()));
     }
     if (const std::string milliseconds = env("FAKE_VELL_BACKGROUND_MS"); !milliseconds.empty()) {
         leave_background_process(milliseconds);

@@ -540,6 +540,33 @@ TEST_F(FakeToolFault, HangUpIsIgnoredUnderNohup) {
         << suite->standard_output();
 }
 
+// A tool may signal the suite that runs it: a job-control stop leaves the run going, a signal that
+// ends a process ends the run as it would from anywhere else, after the clean-up.
+TEST_F(FakeToolFault, JobControlStopFromAToolLeavesTheRunGoing) {
+    for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(stop);
+        auto suite = start({.arguments = selecting({"golden_stop_all"}),
+                            .environment = {{"FAKE_VELL_SIGNAL_PARENT", std::to_string(stop)}}});
+        const std::optional<int> status = suite->wait_for_exit();
+        EXPECT_TRUE(exited_with(status, 0)) << suite->standard_output();
+        EXPECT_NE(suite->standard_output().find("test result: ok. 1 passed"), std::string::npos)
+            << suite->standard_output();
+        expect_group_gone(*suite);
+    }
+}
+
+TEST_F(FakeToolFault, SignalFromAToolEndsTheRunAfterItsCleanUp) {
+    for (const int signal : {SIGPWR, SIGRTMIN + 1, SIGTRAP}) {
+        SCOPED_TRACE(signal);
+        auto suite = start(
+            {.arguments = selecting({"golden_stop_all"}),
+             .environment = {{"FAKE_VELL_SIGNAL_PARENT", std::to_string(signal)}, {"FAKE_VELL_HANG_ON", "stop"}}});
+        EXPECT_TRUE(ended_by_signal(suite->wait_for_exit(), signal)) << suite->standard_output();
+        EXPECT_TRUE(fs::is_empty(homes_.path())) << "homes outlived the suite";
+        expect_group_gone(*suite);
+    }
+}
+
 // ---- Nothing left behind when the run ends before its cases ------------------------------------
 
 // How the run is ended while tools hang in every case but golden_unknown_cmd, whose tool waits for
@@ -652,9 +679,13 @@ std::vector<EarlyEnd> early_ends() {
                                   // The test's own full device follows.
                                   EarlyEnd{"FullLog", Ending::FullLog, {"--logfile"}}};
     const std::pair<std::string, int> signals[] = {
-        {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP},        {"Quit", SIGQUIT},
-        {"User1", SIGUSR1},    {"User2", SIGUSR2},     {"Alarm", SIGALRM},        {"VirtualAlarm", SIGVTALRM},
-        {"Profile", SIGPROF},  {"CpuLimit", SIGXCPU},  {"FileSizeLimit", SIGXFSZ}};
+        {"Interrupt", SIGINT},     {"Terminate", SIGTERM},      {"HangUp", SIGHUP},
+        {"Quit", SIGQUIT},         {"User1", SIGUSR1},          {"User2", SIGUSR2},
+        {"Alarm", SIGALRM},        {"VirtualAlarm", SIGVTALRM}, {"Profile", SIGPROF},
+        {"CpuLimit", SIGXCPU},     {"FileSizeLimit", SIGXFSZ},  {"Trap", SIGTRAP},
+        {"BadSystemCall", SIGSYS}, {"Abort", SIGABRT},          {"Io", SIGIO},
+        {"Power", SIGPWR},         {"StackFault", SIGSTKFLT},   {"FirstRealTime", SIGRTMIN},
+        {"LastRealTime", SIGRTMAX}};
     for (const auto& [label, signal] : signals) {
         ends.push_back(EarlyEnd{label, Ending::Signal, {}, signal});
     }
@@ -1004,7 +1035,7 @@ TEST_F(FakeToolFault, HomeWithAReadOnlyDirectoryIsStillRemoved) {
     expect_group_gone(*suite);
 }
 
-TEST_F(FakeToolFault, HomeThatCannotBeRemovedLeavesTheResultUnchanged) {
+TEST_F(FakeToolFault, HomeThatCannotBeRemovedIsNamedAndLeavesTheResultUnchanged) {
     // The tool takes write permission off the directory holding its home: no one without
     // privileges can remove the home now.
     Environment environment = kReadySetup;
@@ -1014,9 +1045,56 @@ TEST_F(FakeToolFault, HomeThatCannotBeRemovedLeavesTheResultUnchanged) {
                         .without_privileges = true});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0));
     EXPECT_EQ(mask_run_details(suite->standard_output()), passed_run("golden_setup"));
-    EXPECT_EQ(suite->standard_error(), "");
     fs::permissions(homes_.path(), fs::perms::owner_all);
-    EXPECT_EQ(entry_count(homes_.path()), 1u) << "the home was removed after all: nothing was tested";
+    const std::vector<std::string> left = entry_names(homes_.path());
+    ASSERT_EQ(left.size(), 1u) << "the home was removed after all: nothing was tested";
+    EXPECT_EQ(suite->standard_error(),
+              "golden_setup: could not remove its sandbox home " + (homes_.path() / left.front()).string() + "\n");
+    expect_group_gone(*suite);
+}
+
+// ---- Processes a case leaves running ---------------------------------------------------------------
+
+// A daemon the tool leaves, in a session of its own, with the sandbox home in its environment: the
+// case's end finds it, kills it and names it; with GOLDEN_LEAKS=fail the case fails on it too.
+TEST_F(FakeToolFault, DaemonThatLeftTheGroupIsKilledAndNamedWhenTheCaseEnds) {
+    const std::string tool = E2eRoot::default_tool().string();
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "fail" : "named");
+        const fs::path pid_file = scratch_.path() / (fail ? "failing-daemon" : "daemon");
+        Environment environment = {{"FAKE_VELL_DAEMON_PID_FILE", pid_file.string()}};
+        if (fail) {
+            environment.emplace_back("GOLDEN_LEAKS", "fail");
+        }
+        auto suite = start({.arguments = selecting({"golden_stop_all"}), .environment = environment});
+        const std::optional<int> status = suite->wait_for_exit();
+        const std::string daemon = read_bytes(pid_file);
+        ASSERT_FALSE(daemon.empty()) << suite->standard_output();
+        const pid_t id = std::stoi(daemon);
+        EXPECT_TRUE(has_ended(id)) << "the daemon outlived its case";
+        const std::string killed = std::to_string(id) + " " + tool + " stop --all";
+        EXPECT_EQ(suite->standard_error(), "golden_stop_all: killed process " + std::to_string(id) +
+                                               ", which the case left running: " + tool + " stop --all\n");
+        if (fail) {
+            EXPECT_TRUE(exited_with(status, 101));
+            EXPECT_EQ(mask_run_details(suite->standard_output()),
+                      failed_run("golden_stop_all", case_position("golden_stop_all", "SandboxHome::create()"),
+                                 "the case left 1 process running, killed at its end (GOLDEN_LEAKS=fail): " + killed));
+        } else {
+            EXPECT_TRUE(exited_with(status, 0));
+            EXPECT_EQ(mask_run_details(suite->standard_output()), passed_run("golden_stop_all"));
+        }
+        EXPECT_TRUE(fs::is_empty(homes_.path())) << "homes outlived the suite";
+        expect_group_gone(*suite);
+    }
+}
+
+TEST_F(FakeToolFault, LeaksValueItDoesNotTakeFailsTheCase) {
+    auto suite = start({.arguments = selecting({"golden_stop_all"}), .environment = {{"GOLDEN_LEAKS", "kill"}}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));
+    EXPECT_EQ(mask_run_details(suite->standard_output()),
+              failed_run("golden_stop_all", case_position("golden_stop_all", "SandboxHome::create()"),
+                         "GOLDEN_LEAKS must be fail or 0; got \"kill\""));
     expect_group_gone(*suite);
 }
 

@@ -95,6 +95,29 @@ TEST_F(SuiteTimeout, HangingToolIsKilledWithWhatItStartedAndTheCaseFails) {
     }
 }
 
+// A daemon that left the tool's process group escapes the kill of the group: the census of the
+// home finds it, kills it, names it on standard error, and the message says so.
+TEST_F(SuiteTimeout, DaemonThatLeftTheGroupIsKilledAndCounted) {
+    const fs::path pid_file = scratch_.path() / "daemon.pid";
+    const Execution run = run_case("golden_setup", {{"GOLDEN_TOOL_TIMEOUT", "2"},
+                                                    {"FAKE_VELL_HANG_ON", "setup"},
+                                                    {"FAKE_VELL_DAEMON_PID_FILE", pid_file.string()}});
+    const pid_t daemon = std::stoi(read_bytes(pid_file));
+    const bool ended = ends_soon(daemon);
+    if (!ended) {
+        ::kill(daemon, SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the daemon outlived the kill";
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(mask_run_details(run.standard_output),
+              failed_run("golden_setup", run_setup_position(),
+                         "failed to run vell.sh setup testid: `" + kToolText +
+                             " setup testid` did not finish within 2" + std::string(kIlledTail) +
+                             " (1 of them had left its process group and were found by the sandbox home they use)"));
+    EXPECT_EQ(run.standard_error, "golden_setup: killed process " + std::to_string(daemon) +
+                                      ", which the case left running: " + kToolText + " setup testid\n");
+}
+
 TEST_F(SuiteTimeout, ShellFormRunShowsItsCommandAsOneLine) {
     const Execution run = run_case(
         "golden_deliver", {{"GOLDEN_TOOL_TIMEOUT", "0.5"}, {"FAKE_VELL_HANG_ON", "deliver"}, {"GOLDEN_DIFF", "0"}});

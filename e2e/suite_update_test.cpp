@@ -436,8 +436,40 @@ TEST_F(SuiteUpdate, SignalDeathIsNeverRecordedAndFailsAsUsual) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_output, failed("golden_setup",
                                           "not updating " + golden_path("setup.exitcode") +
-                                              ": the tool was ended by a signal, not an exit code\n",
+                                              ": the tool was ended by signal 1 (SIGHUP), not an exit code\n",
                                           exit_position("set_up", "setup"), exit_mismatch("setup", -1, 0)));
+    EXPECT_EQ(golden_state(), before);
+}
+
+// A signalled run's status reads as -1, which a golden file can hold too: it is still no exit code,
+// so the check fails, in update mode as well, and the hint names the signal.
+TEST_F(SuiteUpdate, SignalDeathNeverMatchesAGoldenMinusOne) {
+    root_.write_golden("setup.exitcode", "-1\n");
+    const GoldenState before = golden_state();
+    const std::string killed = "signal " + std::to_string(SIGKILL) + " (SIGKILL)";
+    const Execution checked = run_case(
+        "golden_setup", with(kReadySetup, {{"FAKE_VELL_SIGNAL", std::to_string(SIGKILL)}, {"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(checked.exit_code, 101);
+    EXPECT_EQ(checked.standard_output,
+              failed("golden_setup", "", exit_position("set_up", "setup"), exit_mismatch("setup", -1, -1)));
+
+    const Execution updating =
+        run_case("golden_setup",
+                 with(kReadySetup,
+                      {{"GOLDEN_UPDATE", "1"}, {"FAKE_VELL_SIGNAL", std::to_string(SIGKILL)}, {"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(updating.standard_output, failed("golden_setup",
+                                               "not updating " + golden_path("setup.exitcode") +
+                                                   ": the tool was ended by " + killed + ", not an exit code\n",
+                                               exit_position("set_up", "setup"), exit_mismatch("setup", -1, -1)));
+
+    const Execution hinted =
+        run_case("golden_setup", with(kReadySetup, {{"FAKE_VELL_SIGNAL", std::to_string(SIGKILL)}}));
+    const std::string& hint = hinted.standard_output;
+    EXPECT_NE(hint.find(golden_path("setup.exitcode") + " holds exit code -1; the tool was ended by " + killed + ".\n"),
+              std::string::npos)
+        << hint;
+    EXPECT_NE(hint.find("\n  ended by " + killed + "\n"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("To accept"), std::string::npos) << hint;
     EXPECT_EQ(golden_state(), before);
 }
 

@@ -220,5 +220,65 @@ TEST(SuiteWindowsTest, FailingToolFailsEveryDirectCase) {
         << output.standard_output;
 }
 
+// A crash's NTSTATUS code reads as a negative exit code, which a golden file can hold: it never
+// matches, is never recorded, and the hint names the crash.
+TEST(SuiteWindowsTest, CrashNeverMatchesTheGoldenExitCodeItReadsAs) {
+    platform::Result<platform::TempDir> root = platform::TempDir::create();
+    ASSERT_TRUE(root.ok());
+    const std::filesystem::path golden = root.value().path() / "tests" / "golden" / "vell";
+    std::filesystem::create_directories(golden);
+    ASSERT_TRUE(platform::write_file(golden / "stop_all.exitcode", "-1073741819\n").ok());
+    const Environment crashing = {{"VELL_BINARY", FAILING_TOOL_PATH},
+                                  {"FAILING_TOOL_STATUS", "3221225477"},
+                                  {"GOLDEN_PROJECT_ROOT", root.value().path().string()}};
+
+    const platform::ProcessOutput checked = run_suite({"--exact", "golden_stop_all"}, crashing);
+    EXPECT_EQ(checked.exit_code, 101);
+    EXPECT_TRUE(contains(checked.standard_output,
+                         " holds exit code -1073741819; the tool crashed with 0xC0000005 (access violation).\n"))
+        << checked.standard_output;
+    EXPECT_TRUE(contains(checked.standard_output, "\n  crashed with 0xC0000005 (access violation)\n"))
+        << checked.standard_output;
+    EXPECT_TRUE(
+        contains(checked.standard_output,
+                 "Update mode cannot accept this run: the tool crashed, which leaves no exit code to record.\n"))
+        << checked.standard_output;
+    EXPECT_TRUE(contains(checked.standard_output,
+                         "exit code mismatch for stop_all\n  left: -1073741819\n right: "
+                         "-1073741819\n"))
+        << checked.standard_output;
+
+    Environment updating = crashing;
+    updating.emplace_back("GOLDEN_UPDATE", "1");
+    updating.emplace_back("CI", "");
+    const platform::ProcessOutput updated = run_suite({"--exact", "golden_stop_all"}, updating);
+    EXPECT_EQ(updated.exit_code, 101);
+    EXPECT_TRUE(
+        contains(updated.standard_output, ": the tool crashed with 0xC0000005 (access violation), not an exit code\n"))
+        << updated.standard_output;
+    const platform::Result<std::string> kept = platform::read_file(golden / "stop_all.exitcode");
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.value(), "-1073741819\n");
+}
+
+// A process the tool starts and leaves running stays in the run's job object: the case's end finds
+// it there, kills it and names it on standard error with its program.
+TEST(SuiteWindowsTest, ProcessLeftRunningIsKilledAndNamedWhenTheCaseEnds) {
+    platform::Result<platform::TempDir> pids = platform::TempDir::create();
+    ASSERT_TRUE(pids.ok());
+    const platform::ProcessOutput output =
+        run_suite({"--exact", "golden_stop_all"}, {{"VELL_BINARY", FAILING_TOOL_PATH},
+                                                   {"FAILING_TOOL_LEAVE", LINGERING_TOOL_PATH},
+                                                   {"LINGERING_TOOL_PID_DIR", pids.value().path().string()}});
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string start = "golden_stop_all: killed process ";
+    ASSERT_TRUE(output.standard_error.starts_with(start)) << output.standard_error;
+    EXPECT_TRUE(contains(output.standard_error, ", which the case left running: ")) << output.standard_error;
+    EXPECT_TRUE(output.standard_error.ends_with("lingering_tool.exe'\n")) << output.standard_error;
+    const std::string id = output.standard_error.substr(start.size(), output.standard_error.find(',') - start.size());
+    const platform::Result<std::string> marked = platform::read_file(pids.value().path() / id);
+    EXPECT_TRUE(marked.ok()) << "the process named is not the one the tool left: " << id;
+}
+
 }  // namespace
 }  // namespace golden

@@ -1,7 +1,10 @@
 #include "harness/case_record.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "harness/left_processes.h"
 #include "harness/update_mode.h"
 #include "runner/capture.h"
 #include "runner/failure_report.h"
@@ -53,6 +56,7 @@ std::optional<std::string> CaseRecord::run(const TestBody& body) {
     const CaseEnd homes(passed, [this](bool case_passed) { keep_or_remove_homes(case_passed); });
     std::optional<std::string> failure = body();
     end_on_failed_checks();
+    end_on_left_processes();
     passed = !failure;
     return failure;
 }
@@ -102,10 +106,42 @@ void CaseRecord::hint_before_failure(std::string_view hint) const {
 
 void CaseRecord::hold_home(platform::TempDir home, KeepHomes keep) { homes_.push_back({std::move(home), keep}); }
 
+std::size_t CaseRecord::end_processes_left_in(const std::filesystem::path& home, LeftProcesses leaks,
+                                              const SourcePosition& at) {
+    const std::vector<platform::FoundProcess> killed = platform::kill_processes_in(home);
+    for (const platform::FoundProcess& process : killed) {
+        say_on_standard_error(killed_process_line(case_name_, process));
+    }
+    if (leaks == LeftProcesses::fail && !killed.empty()) {
+        if (failing_leaks_.empty()) {
+            failing_leaks_at_ = at;
+        }
+        failing_leaks_.insert(failing_leaks_.end(), killed.begin(), killed.end());
+    }
+    return killed.size();
+}
+
+void CaseRecord::remove_home(platform::TempDir home) const {
+    const std::filesystem::path path = home.path();
+    { const platform::TempDir removed = std::move(home); }
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
+        say_on_standard_error(home_left_line(case_name_, path));
+    }
+}
+
+void CaseRecord::end_on_left_processes() {
+    if (!failing_leaks_.empty()) {
+        fail_case(left_processes_failure(std::exchange(failing_leaks_, {})), failing_leaks_at_);
+    }
+}
+
 void CaseRecord::keep_or_remove_homes(bool passed) {
     for (HeldHome& held : homes_) {
         if (held.keep == KeepHomes::all || (held.keep == KeepHomes::failed && !passed)) {
             suite_.kept_homes.keep(case_name_, std::move(held.home), reproduce_script(case_name_, started_));
+        } else {
+            remove_home(std::move(held.home));
         }
     }
     homes_.clear();

@@ -27,6 +27,7 @@
 #include "harness/golden_orphans.h"
 #include "harness/kept_homes.h"
 #include "harness/suite_settings.h"
+#include "platform/home_processes.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
 #include "runner/test_entry.h"
@@ -80,6 +81,13 @@ public:
     // `keep` asks for all homes or for those of failed cases and the case failed; else removed.
     void hold_home(platform::TempDir home, KeepHomes keep);
 
+    // Kills the processes the case's runs left running in `home`, naming each on standard error;
+    // with `leaks` at fail, the case fails at `at` once its body has returned. Returns how many.
+    std::size_t end_processes_left_in(const std::filesystem::path& home, LeftProcesses leaks, const SourcePosition& at);
+
+    // Removes a home the case is done with; one still there afterwards is named on standard error.
+    void remove_home(platform::TempDir home) const;
+
     void note_golden_file_read(const std::filesystem::path& path) { suite_.golden_files_read.note(path); }
 
 private:
@@ -89,6 +97,7 @@ private:
     };
 
     void end_on_failed_checks();
+    void end_on_left_processes();
     void keep_or_remove_homes(bool passed);
 
     std::string case_name_;
@@ -97,6 +106,9 @@ private:
     std::vector<FailedCheck> pending_;
     std::vector<platform::ProcessCommand> started_;
     std::vector<HeldHome> homes_;
+    // The processes killed that fail the case (GOLDEN_LEAKS=fail), and where the first one's home was made.
+    std::vector<platform::FoundProcess> failing_leaks_;
+    SourcePosition failing_leaks_at_ = {};
 };
 
 // Wraps every case's body so that it runs with a record of its own.

@@ -13,10 +13,10 @@ bool golden_file_check(const FailedCheck& failed) {
 }
 
 // -1 would read as an exit code, and every later crash would pass; so would bash's 128 plus the
-// signal's number for a tool that crashed in a shell line.
+// signal's number for a tool that crashed in a shell line, and a Windows crash's NTSTATUS code.
 bool ended_without_exit_code(const FailedCheck& failed) {
-    return failed.kind == CheckKind::exit_code &&
-           (failed.ending.signalled || failed.ending.shell_reported_signal.has_value());
+    return failed.kind == CheckKind::exit_code && (failed.ending.signalled || failed.ending.crash.has_value() ||
+                                                   failed.ending.shell_reported_signal.has_value());
 }
 
 std::string fix_name(const FailedCheck& failed) {
@@ -41,6 +41,9 @@ std::optional<std::string> not_updating_text(const FailedCheck& failed) {
         return std::nullopt;
     }
     const std::string start = "not updating " + display_text(failed.golden_path) + ": ";
+    if (failed.ending.crash) {
+        return start + "the tool " + failed.ending.crash->predicate() + ", not an exit code\n";
+    }
     if (failed.ending.signalled) {
         return start + "the tool was ended by a signal, not an exit code\n";
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/crash.h"
 #include "runner/source_position.h"
 
 namespace golden {
@@ -20,6 +21,7 @@ struct RunEnding {
     int exit_code = 0;
     bool signalled = false;
     std::optional<int> shell_reported_signal = {};  // bash's 128 plus the signal's number, in a shell line
+    std::optional<platform::Crash> crash = {};      // the signal or NTSTATUS error that ended the tool
 };
 
 struct FailedCheck {

@@ -97,6 +97,9 @@ void append_lines(std::string& out, std::string_view text, bool last_part) {
 }
 
 std::string status_text(const RecordedRun& run) {
+    if (run.crash) {
+        return run.crash->ending();
+    }
     return run.exit_code ? "exit status " + std::to_string(*run.exit_code) : std::string("ended by a signal");
 }
 
@@ -121,6 +124,9 @@ std::optional<std::size_t> unsuccessful_earlier_run(const std::vector<RecordedRu
 bool has_fix(const FailedCheck& failed) { return golden_fix(failed).has_value(); }
 
 std::string ending_text(const RunEnding& ending) {
+    if (ending.crash) {
+        return ending.crash->predicate();
+    }
     if (ending.signalled) {
         return "was ended by a signal";
     }
@@ -286,9 +292,13 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
                     : "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
     } else if (std::any_of(failures.begin(), failures.end(),
                            [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
-        text +=
-            "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit code to "
-            "record.\n";
+        const bool by_status = std::any_of(failures.begin(), failures.end(), [](const FailedCheck& failed) {
+            return failed.ending.crash && !failed.ending.crash->by_signal;
+        });
+        text += by_status
+                    ? "Update mode cannot accept this run: the tool crashed, which leaves no exit code to record.\n"
+                    : "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit "
+                      "code to record.\n";
     } else {
         text +=
             "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "

@@ -40,6 +40,7 @@ struct RecordedRun {
     std::optional<int> exit_code;  // unset for a run ended by a signal
     StreamExcerpt standard_output;
     StreamExcerpt standard_error;
+    std::optional<platform::Crash> crash = std::nullopt;  // a signal or NTSTATUS error that ended it
 };
 
 // The command line as a user pastes it into a POSIX shell: the variables set for the run, the

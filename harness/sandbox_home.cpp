@@ -70,6 +70,7 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
     const SuiteSettings& settings = CaseRecord::running().settings();
     const std::string tool_text = platform::decode_utf8_lossy(path_text(settings.default_tool(at)));
     const KeepHomes keep = settings.keep_homes.or_end_case(at);
+    const LeftProcesses leaks = settings.leaks.or_end_case(at);
     platform::TempDir dir = made(platform::TempDir::create(), at);
     const fs::path claude_dir = dir.path() / ".claude";
     // Made through the register, and one level at a time: a run that ends meanwhile removes the
@@ -86,14 +87,22 @@ SandboxHome SandboxHome::create(const SourcePosition& at) {
         }
     });
     made(settings_made, at);
-    return SandboxHome(std::move(dir), keep);
+    return SandboxHome(std::move(dir), keep, leaks, at);
 }
 
 SandboxHome::~SandboxHome() {
-    // Held to the case's end, when its outcome is known; a moved-from home has no folder.
-    if (keep_ != KeepHomes::none && !dir_.path().empty()) {
-        CaseRecord::running().hold_home(std::move(dir_), keep_);
+    // A moved-from home has no folder.
+    if (dir_.path().empty()) {
+        return;
     }
+    CaseRecord& record = CaseRecord::running();
+    record.end_processes_left_in(dir_.path(), leaks_, made_at_);
+    // Held to the case's end, when its outcome is known.
+    if (keep_ != KeepHomes::none) {
+        record.hold_home(std::move(dir_), keep_);
+        return;
+    }
+    record.remove_home(std::move(dir_));
 }
 
 ToolEnvironment sandbox_environment(const SandboxHome& home, const fs::path& tool) {

@@ -34,12 +34,14 @@ private:
 std::string settings_json(std::string_view tool_text);
 
 // A fresh temporary home holding only .claude/settings.json, removed with its contents when the
-// case ends, however it ends, unless GOLDEN_KEEP_HOMES keeps it (case_record.h).
+// case ends, however it ends, unless GOLDEN_KEEP_HOMES keeps it (case_record.h). First the
+// processes that the case's runs left running there are killed and named (GOLDEN_LEAKS,
+// left_processes.h); a home still there after its removal is named too.
 class SandboxHome {
 public:
     // A home that cannot be made ends the case, reported at the case's call; unless GOLDEN_DIFF is
     // off, a hint before the report names the folder, the variable that chose it, and the reason. A
-    // GOLDEN_KEEP_HOMES value that keeps nothing ends the case there too.
+    // GOLDEN_KEEP_HOMES or GOLDEN_LEAKS value it does not take ends the case there too.
     static SandboxHome create(const SourcePosition& at = SourcePosition::here());
 
     SandboxHome(SandboxHome&&) noexcept = default;
@@ -50,10 +52,13 @@ public:
     SandboxPath path() const { return SandboxPath(dir_.path()); }
 
 private:
-    SandboxHome(platform::TempDir dir, KeepHomes keep) : dir_(std::move(dir)), keep_(keep) {}
+    SandboxHome(platform::TempDir dir, KeepHomes keep, LeftProcesses leaks, const SourcePosition& at)
+        : dir_(std::move(dir)), keep_(keep), leaks_(leaks), made_at_(at) {}
 
     platform::TempDir dir_;
     KeepHomes keep_;
+    LeftProcesses leaks_;
+    SourcePosition made_at_;
 };
 
 using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;

@@ -29,13 +29,14 @@ void check_exit(const ToolRun& result, std::string_view key, const SourcePositio
     CaseRecord& record = CaseRecord::running();
     const GoldenValue<int> golden = expected_exit(record.settings().golden_dir(at), key);
     record.note_golden_file_read(golden.path);
-    if (golden.value == result.exit_code()) {
+    // A crash's status is no exit code: it never matches, whatever the golden file holds.
+    if (!result.crash && golden.value == result.exit_code()) {
         return;
     }
     FailedCheck failed = golden_file_check(CheckKind::exit_code, result, golden, at);
     failed.key = std::string(key);
     failed.expected_exit_code = golden.value;
-    failed.ending = {result.exit_code(), result.signalled, result.shell_reported_signal()};
+    failed.ending = {result.exit_code(), result.signalled, result.shell_reported_signal(), result.crash};
     failed.actual = std::make_shared<const std::string>(std::to_string(result.exit_code()) + "\n");
     record.fail_check(std::move(failed));
 }

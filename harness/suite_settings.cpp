@@ -21,6 +21,7 @@ constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
 constexpr std::string_view kBazelOutputsVariable = "TEST_UNDECLARED_OUTPUTS_DIR";
 constexpr std::string_view kBazelActualSubfolder = "golden_actual";
 constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";
+constexpr std::string_view kLeaksVariable = "GOLDEN_LEAKS";
 
 bool is_off_value(std::string_view value) { return value.empty() || value == "0" || value == "false"; }
 
@@ -92,6 +93,13 @@ Setting<KeepHomes> read_keep_homes(const std::optional<std::string>& value) {
                                        quoted(*value));
 }
 
+Setting<LeftProcesses> read_leaks(const std::optional<std::string>& value) {
+    if (const std::optional<LeftProcesses> leaks = parse_leaks(value)) {
+        return *leaks;
+    }
+    return Setting<LeftProcesses>::refused(std::string(kLeaksVariable) + " must be fail or 0; got " + quoted(*value));
+}
+
 // "{variable} must be a number of {unit} greater than 0 and at most {largest}, such as {examples};
 // got {value}"
 std::string limit_refusal(std::string_view variable, std::string_view unit, std::uint64_t largest,
@@ -138,6 +146,16 @@ fs::path SuiteSettings::golden_dir(const SourcePosition& at) const { return gold
 
 fs::path SuiteSettings::default_tool(const SourcePosition& at) const { return default_tool_path_in(root(at)); }
 
+std::optional<LeftProcesses> parse_leaks(const std::optional<std::string>& value) {
+    if (!value || *value == "0") {
+        return LeftProcesses::named;
+    }
+    if (*value == "fail") {
+        return LeftProcesses::fail;
+    }
+    return std::nullopt;
+}
+
 std::optional<KeepHomes> parse_keep_homes(const std::optional<std::string>& value) {
     if (!value || *value == "0") {
         return KeepHomes::none;
@@ -166,6 +184,7 @@ SuiteSettings read_suite_settings(const platform::EnvLookup& environment) {
         .hints = !diff || !is_off_value(*diff),
         .actual_values = read_actual_value_folder(environment),
         .keep_homes = read_keep_homes(environment(kKeepHomesVariable)),
+        .leaks = read_leaks(environment(kLeaksVariable)),
         .time_limit = read_time_limit(environment(kToolTimeoutVariable)),
         .output_limit = read_output_limit(environment(kToolOutputLimitVariable)),
         .temp_folder = temp_folder_from(environment),

@@ -92,6 +92,10 @@ struct ActualValueFolder {
 
 enum class KeepHomes { none, failed, all };
 
+// What becomes of a case that leaves processes running (GOLDEN_LEAKS): they are killed either way,
+// and named on standard error; with `fail` the case fails too.
+enum class LeftProcesses { named, fail };
+
 // GOLDEN_TOOL_TIMEOUT as given, and the limit it sets on every tool run.
 struct ToolTimeLimit {
     std::string text;
@@ -115,6 +119,7 @@ struct SuiteSettings {
     bool hints = true;  // GOLDEN_DIFF
     std::optional<ActualValueFolder> actual_values;
     Setting<KeepHomes> keep_homes = KeepHomes::none;
+    Setting<LeftProcesses> leaks = LeftProcesses::named;
     Setting<std::optional<ToolTimeLimit>> time_limit = std::optional<ToolTimeLimit>();
     Setting<std::uint64_t> output_limit;
     TempFolder temp_folder;
@@ -131,6 +136,9 @@ struct SuiteSettings {
 
 // GOLDEN_KEEP_HOMES's values, unset included; nothing for a value it does not take.
 std::optional<KeepHomes> parse_keep_homes(const std::optional<std::string>& value);
+
+// GOLDEN_LEAKS's values, unset included; nothing for a value it does not take.
+std::optional<LeftProcesses> parse_leaks(const std::optional<std::string>& value);
 
 SuiteSettings read_suite_settings(const platform::EnvLookup& environment);
 

@@ -68,6 +68,20 @@ TEST(SuiteSettingsTest, HintsAreOnUnlessGoldenDiffSwitchesThemOff) {
     }
 }
 
+TEST(SuiteSettingsTest, LeaksTakesFailAndZeroAndNothingElse) {
+    const std::pair<std::optional<std::string>, std::optional<LeftProcesses>> values[] = {
+        {std::nullopt, LeftProcesses::named},
+        {"0", LeftProcesses::named},
+        {"fail", LeftProcesses::fail},
+        {"", std::nullopt},
+        {"1", std::nullopt},
+        {"FAIL", std::nullopt},
+    };
+    for (const auto& [value, leaks] : values) {
+        EXPECT_EQ(parse_leaks(value), leaks) << value.value_or("(unset)");
+    }
+}
+
 TEST(SuiteSettingsTest, KeepHomesTakesFailedAllAndZeroAndNothingElse) {
     const std::pair<std::optional<std::string>, std::optional<KeepHomes>> values[] = {
         {std::nullopt, KeepHomes::none}, {"0", KeepHomes::none},    {"failed", KeepHomes::failed},

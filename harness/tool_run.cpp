@@ -53,18 +53,28 @@ std::string quoted_command(const platform::ProcessCommand& command) {
     return text + "`";
 }
 
-constexpr std::string_view kKilledTail = "; killed it and every process it started";
+// "; killed it and every process it started", and how many of those had left its process group,
+// which the kill of the group missed and the census of its home found.
+std::string killed_tail(std::size_t outside_group) {
+    std::string tail = "; killed it and every process it started";
+    if (outside_group > 0) {
+        tail += " (" + std::to_string(outside_group) + " of them had left its process group and were found by the " +
+                "sandbox home they use)";
+    }
+    return tail;
+}
 
 // "`{command}` did not finish within {limit} s (GOLDEN_TOOL_TIMEOUT); killed it and ..."
-std::string timed_out_text(const platform::ProcessCommand& command, const ToolTimeLimit& limit) {
+std::string timed_out_text(const platform::ProcessCommand& command, const ToolTimeLimit& limit,
+                           std::size_t outside_group) {
     return quoted_command(command) + " did not finish within " + limit.text + " s (" +
-           std::string(kToolTimeoutVariable) + ")" + std::string(kKilledTail);
+           std::string(kToolTimeoutVariable) + ")" + killed_tail(outside_group);
 }
 
 // "`{command}` wrote more than {limit} bytes (GOLDEN_OUTPUT_LIMIT); killed it and ..."
-std::string over_limit_text(const platform::ProcessCommand& command, std::uint64_t limit) {
+std::string over_limit_text(const platform::ProcessCommand& command, std::uint64_t limit, std::size_t outside_group) {
     return quoted_command(command) + " wrote more than " + std::to_string(limit) + " bytes (" +
-           std::string(kToolOutputLimitVariable) + ")" + std::string(kKilledTail);
+           std::string(kToolOutputLimitVariable) + ")" + killed_tail(outside_group);
 }
 
 // Before the report of a run that could not be started: which program was tried, where its path
@@ -97,8 +107,8 @@ std::size_t record_run(CaseRecord& record, const ToolCommand& command, const pla
     if (!output.signalled) {
         exit_code = output.exit_code;
     }
-    return record.add_run(
-        {command.process, exit_code, stream_excerpt(output.standard_output), stream_excerpt(output.standard_error)});
+    return record.add_run({command.process, exit_code, stream_excerpt(output.standard_output),
+                           stream_excerpt(output.standard_error), output.crash});
 }
 
 // The step before every tool command, prepared or run: a failed check pending ends the case first,
@@ -115,7 +125,9 @@ std::string ToolRun::stderr_text() const { return platform::decode_utf8_lossy(st
 
 ToolCommand tool_command(const SandboxHome& home, const SourcePosition& at) {
     const fs::path& tool = next_tool_step().settings().tool.or_end_case(at);
-    return ToolCommand{platform::ProcessCommand{utf8_bytes(tool), {}, sandbox_environment(home, tool)}};
+    platform::ProcessCommand process{utf8_bytes(tool), {}, sandbox_environment(home, tool)};
+    process.census_folder = home.path().native();
+    return ToolCommand{std::move(process)};
 }
 
 std::optional<int> ToolRun::shell_reported_signal() const {
@@ -129,8 +141,9 @@ std::optional<int> ToolRun::shell_reported_signal() const {
 
 ToolCommand shell_command(const SandboxHome& home, std::string line, const SourcePosition& at) {
     const fs::path tool = next_tool_step().settings().default_tool(at);
-    return ToolCommand{
-        platform::ProcessCommand{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, tool)}, true};
+    platform::ProcessCommand process{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, tool)};
+    process.census_folder = home.path().native();
+    return ToolCommand{std::move(process), true};
 }
 
 std::string echo_into_tool(std::string_view echoed, std::string_view tool_arguments, const SourcePosition& at) {
@@ -148,13 +161,15 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();
-    if (finished.timed_out) {
+    if (finished.timed_out || finished.output_limit_exceeded) {
+        // The kill of the run's process group misses what left it; the home's census finds that.
+        const std::size_t outside_group =
+            record.end_processes_left_in(command.process.census_folder, LeftProcesses::named, SourcePosition::here());
         record.hint_before_failure({});
-        fail_case(std::string(message) + ": " + timed_out_text(command.process, *limits.time), at);
-    }
-    if (finished.output_limit_exceeded) {
-        record.hint_before_failure({});
-        fail_case(std::string(message) + ": " + over_limit_text(command.process, limits.output_bytes), at);
+        fail_case(std::string(message) + ": " +
+                      (finished.timed_out ? timed_out_text(command.process, *limits.time, outside_group)
+                                          : over_limit_text(command.process, limits.output_bytes, outside_group)),
+                  at);
     }
     const std::size_t run_number = record_run(record, command, finished);
     return ToolRun{finished.exit_code,
@@ -162,7 +177,8 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
                    std::move(finished.standard_error),
                    finished.signalled,
                    command.shell_line,
-                   run_number};
+                   run_number,
+                   finished.crash};
 }
 
 void run_ignoring_errors(const ToolCommand& command, const SourcePosition& at) {

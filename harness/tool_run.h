@@ -43,6 +43,9 @@ struct ToolRun {
     bool signalled = false;
     bool shell_line = false;
     std::size_t run_number = 0;  // in the case's record, from 1; 0 outside a running case
+    // A signal or, on Windows, an NTSTATUS error code ended the tool: its status is no exit code,
+    // and no golden exit code matches it, -1 or the crash's code included.
+    std::optional<platform::Crash> crash = std::nullopt;
 
     int exit_code() const { return status; }
     std::string stderr_text() const;

@@ -32,12 +32,22 @@ struct NamedSignal {
 
 // The signals that end a process by default, where the system has them.
 constexpr NamedSignal kNamedSignals[] = {
-    {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGABRT, "SIGABRT"},     {SIGSEGV, "SIGSEGV"}, {SIGILL, "SIGILL"},
-    {SIGFPE, "SIGFPE"},
+    {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"}, {SIGABRT, "SIGABRT"}, {SIGSEGV, "SIGSEGV"},
+    {SIGILL, "SIGILL"},       {SIGFPE, "SIGFPE"},
 #ifdef SIGHUP
-    {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"}, {SIGKILL, "SIGKILL"},     {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},
-    {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
-    {SIGXFSZ, "SIGXFSZ"}, {SIGBUS, "SIGBUS"},   {SIGTRAP, "SIGTRAP"},     {SIGSYS, "SIGSYS"},
+    {SIGHUP, "SIGHUP"},       {SIGQUIT, "SIGQUIT"}, {SIGKILL, "SIGKILL"}, {SIGPIPE, "SIGPIPE"},
+    {SIGALRM, "SIGALRM"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGBUS, "SIGBUS"},
+    {SIGTRAP, "SIGTRAP"},     {SIGSYS, "SIGSYS"},
+#endif
+#ifdef SIGIO
+    {SIGIO, "SIGIO"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
 #endif
 };
 
@@ -76,6 +86,12 @@ std::string signal_name(int signal) {
             return named.name;
         }
     }
+#ifdef SIGRTMIN
+    // Numbered from the first one the C library leaves to programs, as debuggers and shells do.
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+        return signal == SIGRTMIN ? std::string("SIGRTMIN") : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+    }
+#endif
     return "signal " + std::to_string(signal);
 }
 

@@ -33,5 +33,14 @@ TEST(AbnormalEndTasks, SignalsAreNamedAsPeopleWriteThem) {
     EXPECT_EQ(signal_name(0), "signal 0");
 }
 
+#ifdef SIGRTMIN
+TEST(AbnormalEndTasks, RealTimeSignalsAreNamedFromTheFirst) {
+    EXPECT_EQ(signal_name(SIGRTMIN), "SIGRTMIN");
+    EXPECT_EQ(signal_name(SIGRTMIN + 3), "SIGRTMIN+3");
+    EXPECT_EQ(signal_name(SIGPWR), "SIGPWR");
+    EXPECT_EQ(signal_name(SIGIO), "SIGIO");
+}
+#endif
+
 }  // namespace
 }  // namespace golden::platform

@@ -104,7 +104,8 @@ Result<ProcessOutput> run_process(const ProcessCommand& command) {
                          std::move(output.standard_error),
                          !output.in_time,
                          end->signalled,
-                         output.over_limit};
+                         output.over_limit,
+                         killed ? std::nullopt : end->crash};
 }
 
 }  // namespace golden::platform

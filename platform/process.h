@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/crash.h"
 #include "platform/result.h"
 
 namespace golden::platform {
@@ -24,6 +26,10 @@ struct ProcessCommand {
     // When set, the most bytes the run may write to standard output and standard error together:
     // one more ends it as a time limit does, and what it wrote up to the limit is kept.
     std::optional<std::size_t> output_limit = std::nullopt;
+    // The folder whose census (kill_processes_in, home_processes.h) is to find what the run leaves
+    // running. On Windows the run's job object is kept for it when processes it started outlive
+    // the run; on Linux the census needs nothing from the run.
+    std::filesystem::path census_folder = {};
 };
 
 struct ProcessOutput {
@@ -39,6 +45,9 @@ struct ProcessOutput {
     // The run wrote more than the output limit: the child and what it started were killed,
     // exit_code is -1, and the streams hold the first bytes up to the limit.
     bool output_limit_exceeded = false;
+    // The child crashed: ended by a signal (POSIX), or with an NTSTATUS error code (Windows); unset
+    // for a run that was killed, which timed_out or output_limit_exceeded tells.
+    std::optional<Crash> crash = std::nullopt;
 };
 
 // Standard input is a pipe closed at once (the child reads end of file); standard output and

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/crash.h"
 #include "platform/deadline.h"
 #include "platform/live_resources.h"
 #include "platform/process.h"
@@ -59,10 +60,11 @@ struct CollectedOutput {
 Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> deadline,
                                        std::optional<std::size_t> output_limit);
 
-// How a child ended: its exit code, or -1 and whether a signal ended it.
+// How a child ended: its exit code, or -1 and whether a signal ended it; and the crash, if it was one.
 struct ChildEnd {
     int exit_code = 0;
     bool signalled = false;
+    std::optional<Crash> crash = std::nullopt;
 };
 
 // Waits until the child has ended without reaping it: until it is reaped, its id cannot name

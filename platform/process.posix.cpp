@@ -452,7 +452,10 @@ Result<ChildEnd> reap(Child& child) {
             return last_os_error();
         }
     }
-    return ChildEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status)};
+    if (WIFSIGNALED(status)) {
+        return ChildEnd{-1, true, signal_crash(WTERMSIG(status))};
+    }
+    return ChildEnd{WIFEXITED(status) ? WEXITSTATUS(status) : -1, false};
 }
 
 }  // namespace golden::platform

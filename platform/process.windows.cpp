@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/deadline.h"
+#include "platform/home_processes.h"
 #include "platform/live_resources.h"
 #include "platform/process.internal.h"
 #include "platform/thread.h"
@@ -499,22 +502,115 @@ Result<std::wstring> windows_command_line(const ProcessCommand& command) {
     return line;
 }
 
-// A running child: its process, the job that holds it, and the parent's ends of its output pipes.
+// A running child: its process, the job that holds it, and the parent's ends of its output pipes;
+// the folder of the census that takes the job over once the child has ended in time, and whether
+// it is to.
 struct Child {
     Handle process;
     Job job;
     Handle output;
     Handle error;
+    std::filesystem::path census_folder;
+    bool keep_job = false;
 };
 
-void ChildDeleter::operator()(Child* child) const { delete child; }
+namespace {
+
+// The jobs of runs that ended in time while what they started still ran, each with its census
+// folder, until kill_processes_in takes them. They still kill what they hold when closed, so a
+// suite that dies takes those processes along. Never destroyed: a case may end while static
+// objects are being destroyed.
+struct KeptJobs {
+    std::mutex lock;
+    std::vector<std::pair<std::filesystem::path, Job>> jobs;
+};
+
+KeptJobs& kept_jobs() {
+    static auto* const kJobs = new KeptJobs();
+    return *kJobs;
+}
+
+// The ids of the processes still in the job; as many as a generous buffer holds.
+std::vector<DWORD> processes_in_job(HANDLE job) {
+    constexpr std::size_t kMostListed = 1024;
+    std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMostListed * sizeof(ULONG_PTR));
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    std::vector<DWORD> ids;
+    if (!::QueryInformationJobObject(job, JobObjectBasicProcessIdList, list, static_cast<DWORD>(buffer.size()),
+                                     nullptr) &&
+        ::GetLastError() != ERROR_MORE_DATA) {
+        return ids;
+    }
+    for (DWORD index = 0; index < list->NumberOfProcessIdsInList; ++index) {
+        ids.push_back(static_cast<DWORD>(list->ProcessIdList[index]));
+    }
+    return ids;
+}
+
+// The program a process runs, as its command line's first word: Windows keeps another process's
+// arguments only in that process's own memory.
+std::vector<std::string> program_of(HANDLE process) {
+    std::wstring image(32768, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    if (process == nullptr || !::QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
+        return {};
+    }
+    image.resize(size);
+    return {narrow(image)};
+}
+
+}  // namespace
+
+void ChildDeleter::operator()(Child* child) const {
+    if (child->keep_job && !processes_in_job(child->job.get()).empty()) {
+        KeptJobs& kept = kept_jobs();
+        const std::lock_guard guard(kept.lock);
+        kept.jobs.emplace_back(std::move(child->census_folder), std::move(child->job));
+    } else if (child->keep_job) {
+        child->job.release();
+    }
+    delete child;
+}
+
+std::vector<FoundProcess> kill_processes_in(const std::filesystem::path& folder) {
+    std::vector<Job> taken;
+    {
+        KeptJobs& kept = kept_jobs();
+        const std::lock_guard guard(kept.lock);
+        for (auto job = kept.jobs.begin(); job != kept.jobs.end();) {
+            if (job->first == folder) {
+                taken.push_back(std::move(job->second));
+                job = kept.jobs.erase(job);
+            } else {
+                ++job;
+            }
+        }
+    }
+    constexpr DWORD kGoneWithinMilliseconds = 2000;
+    std::vector<FoundProcess> killed;
+    for (const Job& job : taken) {
+        std::vector<Handle> processes;
+        for (const DWORD id : processes_in_job(job.get())) {
+            Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+            killed.push_back(FoundProcess{id, program_of(process.get())});
+            processes.push_back(std::move(process));
+        }
+        job.kill();
+        for (const Handle& process : processes) {
+            if (process.get() != nullptr) {
+                ::WaitForSingleObject(process.get(), kGoneWithinMilliseconds);
+            }
+        }
+    }
+    return killed;
+}
 
 namespace {
 
 // A child starts suspended and runs only once it is in its job, so that nothing it starts can
 // escape the job. It starts through the register of live resources: once the run is ending, no
 // case that keeps going starts a tool the clean-up would miss.
-Result<OwnedChild> spawn_child(PreparedChild child) {
+Result<OwnedChild> spawn_child(PreparedChild child, const std::filesystem::path& census_folder) {
     Result<Job> job = Job::create();
     if (!job) {
         return job.error();
@@ -548,7 +644,7 @@ Result<OwnedChild> spawn_child(PreparedChild child) {
     child.output.write_end.close();
     child.error.write_end.close();
     return OwnedChild(new Child{std::move(process), std::move(job).value(), std::move(child.output.read_end),
-                                std::move(child.error.read_end)});
+                                std::move(child.error.read_end), census_folder, false});
 }
 
 }  // namespace
@@ -578,7 +674,7 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
     if (!prepared) {
         return prepared.error();
     }
-    return spawn_child(std::move(prepared).value());
+    return spawn_child(std::move(prepared).value(), command.census_folder);
 }
 
 int highest_signal_number() {
@@ -629,8 +725,11 @@ Result<CollectedOutput> collect_output(Child& child, std::optional<Deadline> dea
     // wait that fails here fails again when the child is reaped, and is reported there.
     static_cast<void>(wait_for_end(child));
     const bool in_time = !watchdog || watchdog->finish();
-    if (in_time) {
+    // What the run started and left running is the census's to find, when it has a folder.
+    if (in_time && child.census_folder.empty()) {
         child.job.release();
+    } else if (in_time) {
+        child.keep_job = true;
     }
     return CollectedOutput{std::move(standard_output), std::move(standard_error), in_time, budget.exceeded()};
 }
@@ -648,7 +747,7 @@ Result<ChildEnd> reap(Child& child) {
         return last_os_error();
     }
     // Exit codes are unsigned 32-bit; a crash's status code (0xC0000005) reads negative.
-    return ChildEnd{static_cast<int>(static_cast<std::int32_t>(code)), false};
+    return ChildEnd{static_cast<int>(static_cast<std::int32_t>(code)), false, status_crash(code)};
 }
 
 }  // namespace golden::platform

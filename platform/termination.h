@@ -1,7 +1,10 @@
 // A request from outside to end the process while cases run: on POSIX a catchable signal from
 // outside whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ; not SIGPIPE, which the process ignores
-// to see broken pipes as write errors); Ctrl-C, Ctrl-Break and closing the console on Windows.
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS, SIGABRT, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals, where the system has them; not SIGPIPE, which the process
+// ignores to see broken pipes as write errors); Ctrl-C, Ctrl-Break and closing the console on
+// Windows. On POSIX a job-control stop (SIGTSTP, SIGTTIN, SIGTTOU) stops the run only when the
+// terminal sends it: one sent with kill, as a tool can, is dropped.
 #pragma once
 
 #include "platform/result.h"

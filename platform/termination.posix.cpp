@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,35 +27,91 @@ std::atomic<int> received_signal{0};
 sigset_t handled_signals;
 std::atomic<bool> signals_handled{false};
 
-// The catchable signals that come from outside the process (a terminal, kill, a limit or timer)
-// and whose default action ends it. Not SIGPIPE: this process ignores it and reports the broken
-// pipe as a write error instead. SIGQUIT, SIGXCPU and SIGXFSZ dump core by default; re-raised,
-// they still do.
-constexpr int kTerminationSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+// The catchable signals that come from outside the process (a terminal, kill, a limit or timer,
+// or a tool sending them to its parent) and whose default action ends it. Not SIGPIPE: this
+// process ignores it and reports the broken pipe as a write error instead. SIGQUIT, SIGXCPU,
+// SIGXFSZ, SIGTRAP, SIGSYS and SIGABRT dump core by default; re-raised, they still do. The three
+// that the process can raise on itself stay its own: a breakpoint or a refused system call is
+// delivered at once even while blocked, and abort() (the end of the termination report) unblocks
+// SIGABRT on its thread before it raises it there, where the signal thread never takes it. Not the
+// faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL): blocked, one the process causes would bypass a handler
+// of its own.
+constexpr int kFixedTerminationSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,  SIGABRT,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// The job-control stops, which the signal thread takes too: one from the terminal (Ctrl-Z, a read
+// or write from the background) stops the run as it would without the suite; one sent with kill
+// is taken to come from a tool, which has no business stopping the suite that runs it, and is
+// dropped. A user who means to stop the run from elsewhere sends SIGSTOP.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool is_stop_signal(int signal) {
+    for (const int stop : kStopSignals) {
+        if (signal == stop) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every signal that ends the process by default and that the signal thread takes: the fixed ones
+// and the real-time ones the C library leaves to programs, whose range is known only at run time.
+template <typename Visit>
+void for_each_termination_signal(Visit visit) {
+    for (const int signal : kFixedTerminationSignals) {
+        visit(signal);
+    }
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        visit(signal);
+    }
+#endif
+}
 
 // The signals, less any that the process was started with ignored: started under nohup, a
 // hang-up must stay ignored, not end the run.
 sigset_t termination_signals() {
     sigset_t signals;
     ::sigemptyset(&signals);
-    for (const int signal : kTerminationSignals) {
+    const auto add_unless_ignored = [&signals](int signal) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-            continue;
+            return;
         }
         ::sigaddset(&signals, signal);
+    };
+    for_each_termination_signal(add_unless_ignored);
+    for (const int signal : kStopSignals) {
+        add_unless_ignored(signal);
     }
     return signals;
 }
 
 bool is_empty(const sigset_t& signals) {
-    for (const int signal : kTerminationSignals) {
+    for (int signal = 1; signal < NSIG; ++signal) {
         if (::sigismember(&signals, signal) == 1) {
             return false;
         }
     }
     return true;
+}
+
+// A stop the terminal sent stops the whole process, as its default action would have.
+void serve_stop(const siginfo_t& stop) {
+    if (stop.si_code == SI_KERNEL) {
+        ::kill(::getpid(), SIGSTOP);
+    }
 }
 
 // With the default action back and the signal unblocked on this thread, raising it ends the
@@ -74,11 +131,19 @@ bool is_empty(const sigset_t& signals) {
 
 // Runs on a thread of its own, so nothing here is bound by what a signal handler may do.
 void wait_for_termination(sigset_t signals) {
+    siginfo_t taken{};
     int signal = 0;
-    // Fails only for a set of signals that is not valid, which this one is.
-    if (::sigwait(&signals, &signal) != 0) {
-        return;
-    }
+    do {
+        signal = ::sigwaitinfo(&signals, &taken);
+        // Fails only when interrupted, or for a set of signals that is not valid, which this one is.
+        if (signal < 0 && errno != EINTR) {
+            return;
+        }
+        if (signal > 0 && is_stop_signal(signal)) {
+            serve_stop(taken);
+            signal = 0;
+        }
+    } while (signal <= 0);
     received_signal.store(signal);
     // A tool leads a process group of its own, which never got the terminal's signal; pass it on
     // first, so that the tool may end as it would without the suite in between.
@@ -151,12 +216,11 @@ bool termination_requested() {
     if (::sigpending(&pending) != 0) {
         return false;
     }
-    for (const int signal : kTerminationSignals) {
-        if (::sigismember(&handled_signals, signal) == 1 && ::sigismember(&pending, signal) == 1) {
-            return true;
-        }
-    }
-    return false;
+    bool requested = false;
+    for_each_termination_signal([&](int signal) {
+        requested = requested || (::sigismember(&handled_signals, signal) == 1 && ::sigismember(&pending, signal) == 1);
+    });
+    return requested;
 }
 
 void end_process(int status) {
