@@ -3,7 +3,9 @@
 // Implemented once per platform in bench_system.posix.cpp and bench_system.windows.cpp.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,11 @@ platform::ProcessCommand trivial_tool(const std::vector<std::string>& extra_argu
 
 // Starts `command` with the system's own call and waits for it; false when it could not start.
 bool spawn_and_wait(const platform::ProcessCommand& command);
+
+// The least a capture does: starts `command` with its standard output on a pipe of the size
+// run_process asks for, and reads it to end of file straight into one buffer that realloc grows,
+// keeping every byte. How many bytes it kept; nothing when the command could not start.
+std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& command);
 
 // The least the system does for a home: a fresh directory under `root`, `subdirectory` in it
 // when not empty, one file with `bytes` written there, and the whole tree removed again.

@@ -16,6 +16,19 @@ extern char** environ;
 
 namespace golden::bench {
 
+namespace {
+
+std::vector<char*> argument_pointers(std::vector<std::string>& texts) {
+    std::vector<char*> arguments;
+    for (std::string& text : texts) {
+        arguments.push_back(text.data());
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+}  // namespace
+
 NullDevice::NullDevice() : handle_(::open("/dev/null", O_WRONLY)) {}
 
 NullDevice::~NullDevice() { ::close(static_cast<int>(handle_)); }
@@ -38,11 +51,7 @@ platform::ProcessCommand trivial_tool(const std::vector<std::string>&) { return 
 bool spawn_and_wait(const platform::ProcessCommand& command) {
     std::vector<std::string> texts{command.program};
     texts.insert(texts.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<char*> arguments;
-    for (std::string& text : texts) {
-        arguments.push_back(text.data());
-    }
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = argument_pointers(texts);
     pid_t child = 0;
     if (::posix_spawn(&child, command.program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) {
         return false;
@@ -50,6 +59,53 @@ bool spawn_and_wait(const platform::ProcessCommand& command) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return true;
+}
+
+std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& command) {
+    constexpr int kPipeSize = 1 << 20;  // what run_process asks for on Linux
+    constexpr std::size_t kFirstCapacity = 64 << 10;
+    std::vector<std::string> texts{command.program};
+    texts.insert(texts.end(), command.arguments.begin(), command.arguments.end());
+    std::vector<char*> arguments = argument_pointers(texts);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    ::fcntl(ends[0], F_SETPIPE_SZ, kPipeSize);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, command.program.c_str(), &actions, nullptr, arguments.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    char* kept = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    for (;;) {
+        if (size == capacity) {
+            char* grown = static_cast<char*>(std::realloc(kept, capacity == 0 ? kFirstCapacity : capacity * 2));
+            if (grown == nullptr) {
+                break;
+            }
+            kept = grown;
+            capacity = capacity == 0 ? kFirstCapacity : capacity * 2;
+        }
+        const ssize_t count = ::read(ends[0], kept + size, capacity - size);
+        if (count <= 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(count);
+    }
+    std::free(kept);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return size;
 }
 
 namespace {

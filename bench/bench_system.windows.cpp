@@ -1,7 +1,9 @@
 #include "bench/bench_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/windows_api.windows.h"
@@ -32,6 +34,14 @@ std::wstring quoted(const std::wstring& argument) {
     }
     text.append(2 * backslashes, L'\\');
     return text + L"\"";
+}
+
+std::wstring command_line(const platform::ProcessCommand& command) {
+    std::wstring line = quoted(platform::widen(command.program));
+    for (const std::string& argument : command.arguments) {
+        line += L" " + quoted(platform::widen(argument));
+    }
+    return line;
 }
 
 }  // namespace
@@ -74,10 +84,7 @@ platform::ProcessCommand trivial_tool(const std::vector<std::string>& extra_argu
 }
 
 bool spawn_and_wait(const platform::ProcessCommand& command) {
-    std::wstring line = quoted(platform::widen(command.program));
-    for (const std::string& argument : command.arguments) {
-        line += L" " + quoted(platform::widen(argument));
-    }
+    std::wstring line = command_line(command);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -89,6 +96,56 @@ bool spawn_and_wait(const platform::ProcessCommand& command) {
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return true;
+}
+
+std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& command) {
+    constexpr DWORD kPipeSize = 1 << 20;  // what run_process asks for
+    constexpr std::size_t kFirstCapacity = 64 << 10;
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, nullptr, kPipeSize)) {
+        return std::nullopt;
+    }
+    ::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    std::wstring line = command_line(command);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    PROCESS_INFORMATION process{};
+    const bool started = ::CreateProcessW(platform::widen(command.program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                                          0, nullptr, nullptr, &startup, &process);
+    ::CloseHandle(write_end);
+    if (!started) {
+        ::CloseHandle(read_end);
+        return std::nullopt;
+    }
+    char* kept = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    for (;;) {
+        if (size == capacity) {
+            char* grown = static_cast<char*>(std::realloc(kept, capacity == 0 ? kFirstCapacity : capacity * 2));
+            if (grown == nullptr) {
+                break;
+            }
+            kept = grown;
+            capacity = capacity == 0 ? kFirstCapacity : capacity * 2;
+        }
+        DWORD count = 0;
+        if (!::ReadFile(read_end, kept + size, static_cast<DWORD>(std::min<std::size_t>(capacity - size, 1u << 30)),
+                        &count, nullptr) ||
+            count == 0) {
+            break;
+        }
+        size += count;
+    }
+    std::free(kept);
+    ::CloseHandle(read_end);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return size;
 }
 
 // A fresh name by counter, CreateDirectoryW, one CreateFileW and WriteFile, and the tree removed

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/capture_growth.h"
 #include "platform/deadline.h"
 #include "platform/descriptor.posix.h"
 #include "platform/live_resources.h"
@@ -169,14 +170,15 @@ struct OutputBudget {
     bool exceeded = false;
 };
 
-// Makes room to append `count` bytes, doubling the capacity but never past `ceiling`, the most the
-// string may come to hold; a large new buffer is advised before anything is copied into it, so
-// that even its first touch uses huge pages.
+// Makes room to append `count` bytes, the string coming to hold at most `ceiling`; a large output
+// is grown once to its ceiling (capture_growth.h), so that it is not copied again as it grows. A
+// large new buffer is advised before anything is copied into it, so that even its first touch
+// uses huge pages.
 void make_room(std::string& bytes, std::size_t count, std::size_t ceiling) {
-    if (bytes.capacity() - bytes.size() >= count) {
+    const std::size_t capacity = captured_capacity(bytes.size(), bytes.capacity(), count, ceiling);
+    if (capacity == bytes.capacity()) {
         return;
     }
-    std::size_t capacity = std::min(std::max(bytes.capacity() * 2, bytes.size() + count), ceiling);
     if (capacity < kHugePageThreshold) {
         bytes.reserve(capacity);
         return;
@@ -196,7 +198,7 @@ void read_available(OutputStream& stream, char* buffer, std::size_t size, Output
         const std::size_t kept = std::min(static_cast<std::size_t>(count), budget.left);
         budget.exceeded = kept < static_cast<std::size_t>(count);
         budget.left -= kept;
-        make_room(stream.bytes, kept, stream.bytes.size() + kept + budget.left);
+        make_room(stream.bytes, kept, stream_ceiling(stream.bytes.size() + kept, budget.left));
         stream.bytes.append(buffer, kept);
         return;
     }
@@ -222,7 +224,9 @@ enum class Drained { to_end, deadline_passed, over_limit };
 Drained drain(OutputStream& output, OutputStream& error, std::optional<Deadline> deadline, OutputBudget& budget) {
     std::array<OutputStream*, 2> streams{&output, &error};
     // On the heap: the calling thread's stack may be small. Below the allocator's mapping
-    // threshold, so it comes from memory already in use instead of fresh pages.
+    // threshold, so it comes from memory already in use instead of fresh pages. Reading here and
+    // copying into the stream's buffer is faster than reading straight into the buffer: the fresh
+    // pages of the buffer are then first touched by this process, not inside the read.
     auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     while (output.pipe.is_open() || error.pipe.is_open()) {
         std::array<pollfd, 2> waits{};

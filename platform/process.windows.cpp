@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/capture_growth.h"
 #include "platform/deadline.h"
 #include "platform/home_processes.h"
 #include "platform/live_resources.h"
@@ -272,6 +273,8 @@ public:
     }
 
     bool exceeded() const { return exceeded_.load(); }
+    // What the two streams together may still take; it only ever shrinks.
+    std::size_t left() const { return left_.load(); }
 
 private:
     std::atomic<std::size_t> left_;
@@ -279,7 +282,8 @@ private:
 };
 
 // Reads the pipe to end of file, or until the budget is spent; a read error leaves nothing, as if
-// the stream had been empty.
+// the stream had been empty. The buffer grows as capture_growth.h says, so that a large output is
+// not copied again as it grows.
 std::string read_to_end(HANDLE pipe, OutputBudget& budget) {
     std::string bytes;
     auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
@@ -292,6 +296,8 @@ std::string read_to_end(HANDLE pipe, OutputBudget& budget) {
             return {};
         }
         const std::size_t kept = budget.take(count);
+        bytes.reserve(captured_capacity(bytes.size(), bytes.capacity(), kept,
+                                        stream_ceiling(bytes.size() + kept, budget.left())));
         bytes.append(buffer.get(), kept);
         if (kept < count) {
             return bytes;

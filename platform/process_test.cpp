@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/capture_growth.h"
 #include "platform/env.h"
 #include "platform/process_testing.h"
 #include "platform/temp_dir.h"
+#include "platform/testing.h"
 
 namespace golden::platform {
 namespace {
@@ -72,6 +75,27 @@ TEST(ProcessTest, LargeOutputOnBothStreamsArrivesWhole) {
     ASSERT_EQ(output.standard_error.size(), 8u << 20);
     EXPECT_EQ(output.standard_output.find_first_not_of('o'), std::string::npos);
     EXPECT_EQ(output.standard_error.find_first_not_of('e'), std::string::npos);
+}
+
+TEST(ProcessTest, OutputArrivesByteForByteWhereverReadsEndAndTheBufferGrows) {
+    // Around the read buffer's size and the size from which a buffer is grown to its bound.
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{65'535}, std::size_t{65'536}, std::size_t{65'537},
+          kWholeReservationFrom - 1, kWholeReservationFrom, kWholeReservationFrom + 1, (std::size_t{9} << 20) + 3}) {
+        for (const std::optional<std::size_t> limit : {std::optional<std::size_t>(), std::optional<std::size_t>(size),
+                                                       std::optional<std::size_t>(std::size_t{256} << 20)}) {
+            if (limit == 0) {
+                continue;
+            }
+            Result<ProcessOutput> result =
+                run_process({kChild, {"pattern", std::to_string(size)}, {}, std::nullopt, limit});
+            ASSERT_TRUE(result) << result.error().diagnostic();
+            EXPECT_EQ(result.value().exit_code, 0) << size;
+            EXPECT_FALSE(result.value().output_limit_exceeded) << size;
+            EXPECT_TRUE(result.value().standard_output == testing_support::patterned_bytes(size)) << size;
+            EXPECT_EQ(result.value().standard_error, "");
+        }
+    }
 }
 
 TEST(ProcessTest, StandardInputIsAtEndOfFile) {
@@ -225,6 +249,20 @@ TEST(ProcessOutputLimitTest, RunWritingPastTheLimitIsKilledWithItsFirstBytesKept
         EXPECT_EQ(output.standard_error.find_first_not_of('e'), std::string::npos);
         EXPECT_LE(output.standard_output.capacity() + output.standard_error.capacity(), 2 * kLimit);
         EXPECT_LT(took, 15s);
+    }
+}
+
+TEST(ProcessOutputLimitTest, OutputIsCutAtTheLimitsExactByte) {
+    // Limits on either side of a read's end and of the size from which a buffer is grown to its bound.
+    constexpr std::size_t kWritten = std::size_t{6} << 20;
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{65'537}, kWholeReservationFrom - 1,
+                                    kWholeReservationFrom, kWholeReservationFrom + 1, kWritten - 1}) {
+        Result<ProcessOutput> result =
+            run_process({kChild, {"pattern", std::to_string(kWritten)}, {}, std::nullopt, limit});
+        ASSERT_TRUE(result) << result.error().diagnostic();
+        EXPECT_TRUE(result.value().output_limit_exceeded) << limit;
+        EXPECT_EQ(result.value().exit_code, -1) << limit;
+        EXPECT_TRUE(result.value().standard_output == testing_support::patterned_bytes(limit)) << limit;
     }
 }
 

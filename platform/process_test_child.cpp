@@ -2,6 +2,8 @@
 //   args A B ...   writes each argument followed by a NUL byte
 //   exit N         exits with code N (decimal or 0x hexadecimal)
 //   env NAME ...   writes each variable's value (or "<unset>"), separated by '|'
+//   pattern N      writes the first N patterned bytes (testing.h) to standard output, in writes
+//                  of a size that no buffer or pipe divides
 //   flood N        writes N MiB of 'o' to standard output and of 'e' to standard error, interleaved
 //   stdin          reads standard input to end of file and writes how many bytes came
 //   (any)          exits with 126 when an argument is not valid text
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,6 +58,17 @@ int flood(long mebibytes) {
     const std::string error(1 << 20, 'e');
     for (long i = 0; i < mebibytes; ++i) {
         if (!write_standard_output(output) || !write_standard_error(error)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int write_pattern(std::size_t count) {
+    constexpr std::size_t kWrite = 100'003;
+    const std::string bytes = golden::testing_support::patterned_bytes(count);
+    for (std::size_t at = 0; at < count; at += kWrite) {
+        if (!write_standard_output(std::string_view(bytes).substr(at, kWrite))) {
             return 1;
         }
     }
@@ -127,6 +141,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "flood") {
         return flood(std::strtol(first.c_str(), nullptr, 10));
+    }
+    if (mode == "pattern") {
+        return write_pattern(std::strtoul(first.c_str(), nullptr, 10));
     }
     if (mode == "stdin") {
         return count_standard_input();

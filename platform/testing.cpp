@@ -18,6 +18,14 @@ ScopedTemporaryDirectory::ScopedTemporaryDirectory()
     : directory_(platform::TempDir::create().value()),
       variable_(std::string(temp_directory_variable()), directory_.path().string()) {}
 
+std::string patterned_bytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<char>((i ^ (i >> 8) ^ (i >> 16) ^ (i >> 24)) * 31 + 7);
+    }
+    return bytes;
+}
+
 std::size_t entry_count(const std::filesystem::path& directory) {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()));

@@ -52,6 +52,11 @@ private:
 // something left behind.
 std::size_t entry_count(const std::filesystem::path& directory);
 
+// The first `count` bytes of a sequence in which no byte repeats its neighbour's place: a block
+// lost, doubled or moved anywhere in it changes the bytes. What a child writes for a test to
+// compare what arrived byte for byte.
+std::string patterned_bytes(std::size_t count);
+
 // Starts a program without waiting for it and without a job or process group of its own, as a tool
 // starts something to run on in the background; false when it could not be started.
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments);
