@@ -33,7 +33,7 @@ struct Step {
 
 // The nine cases, in the suite's registry order, by the runs they make.
 const std::vector<std::vector<Step>>& nine_cases() {
-    static const std::vector<std::vector<Step>> cases = {
+    static const std::vector<std::vector<Step>> kCases = {
         {{false, {"cleanup-session"}}},
         {{false, {"setup", "recvr"}},
          {true, {"echo 'hello world' | \"$VELL\" deliver recvr senderid"}},
@@ -46,7 +46,7 @@ const std::vector<std::vector<Step>>& nine_cases() {
         {{false, {"stop", "nosuchid"}}},
         {{false, {"foobar"}}},
     };
-    return cases;
+    return kCases;
 }
 
 // Reads both pipes to their ends, keeping what comes, as a runner that reports output must.
@@ -128,8 +128,9 @@ bool run(const std::string& tool, const Step& step, const std::vector<std::strin
     return ::waitpid(pid, &status, 0) == pid && drained;
 }
 
-int remove_entry(const char* path, const struct stat* /*unused*/, int /*unused*/, struct FTW* /*unused*/) {
-    return ::remove(path);
+// One call per entry, the one its kind needs.
+int remove_entry(const char* path, const struct stat* /*unused*/, int kind, struct FTW* /*unused*/) {
+    return kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
 }
 
 bool run_case(const std::string& tool, const std::vector<Step>& steps) {

@@ -30,8 +30,8 @@ private:
 
 SharedGenerator& shared_generator() {
     // Never destroyed: a thread that outlives the end of main may still make a name.
-    static SharedGenerator* const generator = new SharedGenerator();
-    return *generator;
+    static SharedGenerator* const kGenerator = new SharedGenerator();
+    return *kGenerator;
 }
 
 }  // namespace
