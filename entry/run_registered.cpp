@@ -57,7 +57,8 @@ Ending run(const ReportRegistry& reports, const RunOptions& options, const std::
            const platform::EnvLookup& env, const SuiteRunExtras& extras) {
     const std::size_t workers = worker_count(options, env);
     const EngineSettings settings{.shard = read_test_shard(platform::process_environment_bytes()),
-                                  .properties = extras.properties};
+                                  .properties = extras.properties,
+                                  .after_last_test = extras.after_last_entry};
     // Nothing is written yet when the reports cannot be set up (a file they write cannot be
     // created): the run ends as a bad command line would.
     auto report = reports.make_run_report(options, workers > 1, platform::process_environment_bytes());

@@ -14,6 +14,8 @@ namespace golden {
 struct SuiteRunExtras {
     // What the run tests, for the reports that record it (the results file).
     std::vector<RunProperty> properties = {};
+    // Called in a run once its last entry has ended, before the summary (see EngineSettings).
+    std::function<void()> after_last_entry = {};
     // Called after the summary of a run in which every registered entry ran and passed: only then
     // has every entry done all it does, so that what none of them used is known. What it returns
     // goes to standard error; the exit status stays the run's.

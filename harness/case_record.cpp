@@ -121,14 +121,7 @@ std::size_t CaseRecord::end_processes_left_in(const std::filesystem::path& home,
     return killed.size();
 }
 
-void CaseRecord::remove_home(platform::TempDir home) const {
-    const std::filesystem::path path = home.path();
-    { const platform::TempDir removed = std::move(home); }
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
-        say_on_standard_error(home_left_line(case_name_, path));
-    }
-}
+void CaseRecord::remove_home(platform::TempDir home) const { suite_.home_remover.remove(case_name_, std::move(home)); }
 
 void CaseRecord::end_on_left_processes() {
     if (!failing_leaks_.empty()) {

@@ -25,6 +25,7 @@
 #include "harness/failed_check.h"
 #include "harness/failure_hint.h"
 #include "harness/golden_orphans.h"
+#include "harness/home_remover.h"
 #include "harness/kept_homes.h"
 #include "harness/suite_settings.h"
 #include "platform/home_processes.h"
@@ -40,6 +41,7 @@ struct SuiteState {
     SuiteSettings settings;
     GoldenFilesRead golden_files_read;
     KeptHomes kept_homes;
+    HomeRemover home_remover;
 };
 
 class CaseRecord {
@@ -85,7 +87,8 @@ public:
     // with `leaks` at fail, the case fails at `at` once its body has returned. Returns how many.
     std::size_t end_processes_left_in(const std::filesystem::path& home, LeftProcesses leaks, const SourcePosition& at);
 
-    // Removes a home the case is done with; one still there afterwards is named on standard error.
+    // Hands a home the case is done with to the suite's remover; one still there afterwards is named on
+    // standard error.
     void remove_home(platform::TempDir home) const;
 
     void note_golden_file_read(const std::filesystem::path& path) { suite_.golden_files_read.note(path); }

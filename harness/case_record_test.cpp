@@ -19,6 +19,7 @@ TEST(CaseRecordTest, AcceptCommandNamesTheRunningCaseNotItsKey) {
     SuiteState suite{read_suite_settings(testing_support::env_of(
                          {{"GOLDEN_DIFF", "1"}, {"GOLDEN_UPDATE", "0"}, {"VELL_BINARY", "/t/vell"}})),
                      {},
+                     {},
                      {}};
     TestEntry entry;
     entry.name = "golden_stop_twice_renamed";

@@ -2,17 +2,20 @@
 // far as this user may read them.
 #include "platform/home_processes.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "platform/descriptor.posix.h"
 
@@ -27,16 +30,32 @@ constexpr int kCensusRounds = 5;
 // How long one killed process is waited for.
 constexpr int kGoneWithinMilliseconds = 2000;
 
-std::optional<std::string> read_whole(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+// The whole of a file, read with the system's own calls into `room`, which only grows, so that
+// it is filled once and kept from one process to the next: the census reads a file of every
+// process on the machine each time. Empty when the file cannot be read.
+std::optional<std::string_view> read_whole(int directory, const char* name, std::string& room) {
+    const int file = ::openat(directory, name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    constexpr std::size_t kFirstRoom = 16384;
+    room.resize(std::max(room.size(), kFirstRoom));
+    std::size_t used = 0;
+    ssize_t count = 0;
+    do {
+        if (used == room.size()) {
+            room.resize(room.size() * 2);
+        }
+        count = ::read(file, room.data() + used, room.size() - used);
+        if (count > 0) {
+            used += static_cast<std::size_t>(count);
+        }
+    } while (count > 0 || (count < 0 && errno == EINTR));
+    posix::close_descriptor(file);
+    if (count < 0) {
         return std::nullopt;
     }
-    return bytes;
+    return std::string_view(room.data(), used);
 }
 
 std::vector<std::string> split_at_nul(std::string_view bytes) {
@@ -56,45 +75,106 @@ bool names_folder(std::string_view path, std::string_view folder) {
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// Whether the process reads the folder: a variable's value or its working directory there.
-bool uses_folder(const fs::path& process, std::string_view folder) {
-    if (const std::optional<std::string> environment = read_whole(process / "environ")) {
-        for (const std::string& entry : split_at_nul(*environment)) {
-            const std::size_t equals = entry.find('=');
-            if (equals != std::string::npos && names_folder(std::string_view(entry).substr(equals + 1), folder)) {
-                return true;
-            }
-        }
+// Whether a variable's value in the NUL-separated `environment` names the folder or a path inside it.
+bool environment_names(std::string_view environment, std::string_view folder) {
+    // Most processes hold no such text at all: one search decides for them.
+    if (environment.find(folder) == std::string_view::npos) {
+        return false;
     }
-    std::error_code error;
-    const fs::path directory = fs::read_symlink(process / "cwd", error);
-    return !error && names_folder(directory.native(), folder);
+    while (!environment.empty()) {
+        const std::size_t end = environment.find('\0');
+        const std::string_view entry = environment.substr(0, end);
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string_view::npos && names_folder(entry.substr(equals + 1), folder)) {
+            return true;
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        environment.remove_prefix(end + 1);
+    }
+    return false;
 }
 
-std::optional<std::int64_t> process_id(const fs::path& entry) {
-    const std::string name = entry.filename().native();
+// Whether the process /proc/{id} reads the folder: a variable's value or its working directory
+// there. `scratch` is the room the environment is read into. Paths are taken from the open /proc, one call each:
+// the census looks at every process on the machine, most of them kernel threads.
+bool uses_folder(int proc, std::string_view id, std::string_view folder, std::string& scratch) {
+    const std::string prefix = std::string(id) + "/";
+    if (const std::optional<std::string_view> environment = read_whole(proc, (prefix + "environ").c_str(), scratch)) {
+        if (environment_names(*environment, folder)) {
+            return true;
+        }
+    } else if (errno == ESRCH) {
+        // No memory of its own: a kernel thread, or a process that has ended, and neither has a
+        // working directory.
+        return false;
+    }
+    std::array<char, PATH_MAX> directory{};
+    const ssize_t length = ::readlinkat(proc, (prefix + "cwd").c_str(), directory.data(), directory.size());
+    return length > 0 && static_cast<std::size_t>(length) < directory.size() &&
+           names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder);
+}
+
+// The kernel's own threads, which use no folder: the children of the kernel's thread maker, read
+// from its /proc entry in one go instead of one look each. Its id is 2 and its parent's 0 only
+// when this process sees the whole machine; in a process namespace of its own there are none to
+// see, and this is empty. A thread that ends while the census runs may leave its id to a new
+// process; one started from a process in the folder is found by the next round, which the kill of
+// its starter brings about.
+std::vector<std::int64_t> kernel_threads(int proc, std::string& scratch) {
+    std::vector<std::int64_t> ids;
+    const std::optional<std::string_view> maker = read_whole(proc, "2/stat", scratch);
+    if (!maker || !maker->starts_with("2 (kthreadd) S 0 ")) {
+        return ids;
+    }
+    const std::optional<std::string_view> children = read_whole(proc, "2/task/2/children", scratch);
+    std::int64_t id = -1;
+    for (const char c : children.value_or("")) {
+        if (c >= '0' && c <= '9') {
+            id = (id < 0 ? 0 : id * 10) + (c - '0');
+        } else if (id >= 0) {
+            ids.push_back(id);
+            id = -1;
+        }
+    }
+    std::ranges::sort(ids);
+    return ids;
+}
+
+int open_proc() { return ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+std::optional<std::int64_t> process_id(std::string_view name) {
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 18) {
         return std::nullopt;
     }
-    return std::stoll(name);
+    std::int64_t id = 0;
+    for (const char digit : name) {
+        id = id * 10 + (digit - '0');
+    }
+    return id;
 }
 
 // Pinned by a descriptor first, so that the signal reaches the process that was looked at, never
 // one that took its id since: the folder is checked again once it is pinned.
-std::optional<FoundProcess> kill_if_in(std::int64_t id, std::string_view folder) {
-    const fs::path process = fs::path("/proc") / std::to_string(id);
+std::optional<FoundProcess> kill_if_in(std::int64_t id, std::string_view folder, std::string& scratch) {
     const int pinned = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0));
     if (pinned < 0) {
         return std::nullopt;
     }
     std::optional<FoundProcess> found;
-    if (uses_folder(process, folder)) {
-        found = FoundProcess{id, split_at_nul(read_whole(process / "cmdline").value_or(""))};
+    const int proc = open_proc();
+    const std::string name = std::to_string(id);
+    if (proc >= 0 && uses_folder(proc, name, folder, scratch)) {
+        found = FoundProcess{id, split_at_nul(read_whole(proc, (name + "/cmdline").c_str(), scratch).value_or(""))};
         if (::syscall(SYS_pidfd_send_signal, pinned, SIGKILL, nullptr, 0) == 0) {
             pollfd gone{pinned, POLLIN, 0};
             while (::poll(&gone, 1, kGoneWithinMilliseconds) < 0 && errno == EINTR) {
             }
         }
+    }
+    if (proc >= 0) {
+        posix::close_descriptor(proc);
     }
     posix::close_descriptor(pinned);
     return found;
@@ -109,19 +189,29 @@ std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
         return killed;
     }
     const std::int64_t self = ::getpid();
+    std::string scratch;
     for (int round = 0; round < kCensusRounds; ++round) {
         bool found_any = false;
-        std::error_code error;
-        for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
-            const std::optional<std::int64_t> id = process_id(entry->path());
-            if (!id || *id == self || !uses_folder(entry->path(), folder_text)) {
+        DIR* processes = ::opendir("/proc");
+        if (processes == nullptr) {
+            break;
+        }
+        const int processes_fd = ::dirfd(processes);
+        const std::vector<std::int64_t> kernel = kernel_threads(processes_fd, scratch);
+        while (const dirent* entry = ::readdir(processes)) {
+            const std::optional<std::int64_t> id = process_id(entry->d_name);
+            if (!id || *id == self || std::ranges::binary_search(kernel, *id)) {
                 continue;
             }
-            if (std::optional<FoundProcess> found = kill_if_in(*id, folder_text)) {
+            if (!uses_folder(processes_fd, entry->d_name, folder_text, scratch)) {
+                continue;
+            }
+            if (std::optional<FoundProcess> found = kill_if_in(*id, folder_text, scratch)) {
                 killed.push_back(std::move(*found));
                 found_any = true;
             }
         }
+        ::closedir(processes);
         if (!found_any) {
             break;
         }

@@ -7,8 +7,8 @@
 
 namespace golden::platform {
 
-// `count` characters picked at random from `alphabet`, from a generator of the calling thread's own
-// that the system's random source seeds.
+// `count` characters picked at random from `alphabet`, from one generator for the process
+// that the system's random source seeds when it is first used.
 std::string random_text(std::string_view alphabet, std::size_t count);
 
 }  // namespace golden::platform

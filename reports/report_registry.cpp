@@ -32,7 +32,8 @@ ReportSink console_sink(const RunOptions& options) {
     const platform::EnvLookup environment = platform::process_environment();
     bool colors =
         colors_enabled(options.color, options.no_capture, platform::standard_output_is_terminal(), environment);
-    auto terminal = open_terminal(standard_output_stream(), environment);
+    // Without colours a terminal writes what the plain stream would: its description is not looked up.
+    auto terminal = colors ? open_terminal(standard_output_stream(), environment) : nullptr;
     ReportSink sink = terminal ? ReportSink(std::move(terminal), colors) : ReportSink(standard_output_stream());
     fence_off_output_under_github_actions(sink, environment);
     return sink;

@@ -329,6 +329,9 @@ platform::Result<RunSummary> execute_run_with_report(const RunOptions& options, 
 
     RunExecution execution(options, report, summary, settings, std::move(selected));
     GOLDEN_TRY(execution.run(order, workers));
+    if (settings.after_last_test) {
+        settings.after_last_test();
+    }
     summary.run_time = std::chrono::duration_cast<Duration>(Clock::now() - run_start);
     hold_if_terminating();
     GOLDEN_TRY(report.run_finished({summary}));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct EngineSettings {
     std::optional<TestShard> shard = std::nullopt;
     // Handed to the reports with the run's start.
     std::vector<RunProperty> properties = {};
+    // Called once every test has ended and before the run's end goes to the report: what the tests
+    // handed over to be finished later is finished there.
+    std::function<void()> after_last_test = {};
 };
 
 // Runs with a given report; returns the run's counts, the same the report got with the run's end
