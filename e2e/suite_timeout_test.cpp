@@ -234,7 +234,8 @@ TEST_F(SuiteTimeout, UnsetOrNotReachedTheReportIsTheSame) {
 
     const Execution limited = run_case("golden_setup", with(slow_failing_tool, {{"GOLDEN_TOOL_TIMEOUT", "30"}}));
     EXPECT_EQ(limited.exit_code, 101);
-    EXPECT_EQ(limited.standard_output.size(), unset.standard_output.size());
+    // Compared as masked: the two runs' thread ids may differ in length.
+    EXPECT_EQ(mask_run_details(limited.standard_output), mask_run_details(unset.standard_output));
     EXPECT_EQ(mask_run_details(limited.standard_output), expected);
     EXPECT_EQ(limited.standard_error, unset.standard_error);
 }
