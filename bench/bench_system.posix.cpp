@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/doubling_read.h"
+
 extern char** environ;
 
 namespace golden::bench {
@@ -63,7 +65,6 @@ bool spawn_and_wait(const platform::ProcessCommand& command) {
 
 std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& command) {
     constexpr int kPipeSize = 1 << 20;  // what run_process asks for on Linux
-    constexpr std::size_t kFirstCapacity = 64 << 10;
     std::vector<std::string> texts{command.program};
     texts.insert(texts.end(), command.arguments.begin(), command.arguments.end());
     std::vector<char*> arguments = argument_pointers(texts);
@@ -83,25 +84,8 @@ std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& 
         ::close(ends[0]);
         return std::nullopt;
     }
-    char* kept = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-    for (;;) {
-        if (size == capacity) {
-            char* grown = static_cast<char*>(std::realloc(kept, capacity == 0 ? kFirstCapacity : capacity * 2));
-            if (grown == nullptr) {
-                break;
-            }
-            kept = grown;
-            capacity = capacity == 0 ? kFirstCapacity : capacity * 2;
-        }
-        const ssize_t count = ::read(ends[0], kept + size, capacity - size);
-        if (count <= 0) {
-            break;
-        }
-        size += static_cast<std::size_t>(count);
-    }
-    std::free(kept);
+    const std::size_t size =
+        read_into_doubling_buffer([&](char* buffer, std::size_t room) { return ::read(ends[0], buffer, room); });
     ::close(ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/doubling_read.h"
 #include "platform/windows_api.windows.h"
 // After windows.h, which it needs.
 #include <psapi.h>
@@ -100,7 +101,6 @@ bool spawn_and_wait(const platform::ProcessCommand& command) {
 
 std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& command) {
     constexpr DWORD kPipeSize = 1 << 20;  // what run_process asks for
-    constexpr std::size_t kFirstCapacity = 64 << 10;
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     if (!::CreatePipe(&read_end, &write_end, nullptr, kPipeSize)) {
@@ -120,27 +120,13 @@ std::optional<std::size_t> read_and_keep_output(const platform::ProcessCommand& 
         ::CloseHandle(read_end);
         return std::nullopt;
     }
-    char* kept = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-    for (;;) {
-        if (size == capacity) {
-            char* grown = static_cast<char*>(std::realloc(kept, capacity == 0 ? kFirstCapacity : capacity * 2));
-            if (grown == nullptr) {
-                break;
-            }
-            kept = grown;
-            capacity = capacity == 0 ? kFirstCapacity : capacity * 2;
-        }
+    const std::size_t size = read_into_doubling_buffer([&](char* buffer, std::size_t room) -> long long {
         DWORD count = 0;
-        if (!::ReadFile(read_end, kept + size, static_cast<DWORD>(std::min<std::size_t>(capacity - size, 1u << 30)),
-                        &count, nullptr) ||
-            count == 0) {
-            break;
+        if (!::ReadFile(read_end, buffer, static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30)), &count, nullptr)) {
+            return 0;
         }
-        size += count;
-    }
-    std::free(kept);
+        return count;
+    });
     ::CloseHandle(read_end);
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ::CloseHandle(process.hThread);
