@@ -220,15 +220,7 @@ std::string stream_display(const StreamExcerpt& excerpt) {
 }
 
 std::string pasteable_command(const platform::ProcessCommand& command) {
-    std::string line;
-    for (const auto& [name, value] : command.environment) {
-        line += name + "=" + shell_word_of_bytes(value) + " ";
-    }
-    line += command_word(shell_word_of_bytes(command.program));
-    for (const std::string& argument : command.arguments) {
-        line += " " + shell_word_of_bytes(argument);
-    }
-    return line;
+    return command_line(command, shell_word_of_bytes);
 }
 
 std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs) {

@@ -57,14 +57,7 @@ std::string posix_reproduce_script(std::string_view case_name, std::string_view 
                          "cd -- " +
                          posix_sh_word_of_bytes(working_directory) + " || exit\n";
     for (const platform::ProcessCommand& command : commands) {
-        for (const auto& [name, value] : command.environment) {
-            script += name + "=" + posix_sh_word_of_bytes(value) + " ";
-        }
-        script += command_word(posix_sh_word_of_bytes(command.program));
-        for (const std::string& argument : command.arguments) {
-            script += " " + posix_sh_word_of_bytes(argument);
-        }
-        script += " </dev/null\n";
+        script += command_line(command, posix_sh_word_of_bytes) + " </dev/null\n";
     }
     return script;
 }

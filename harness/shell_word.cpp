@@ -36,6 +36,18 @@ std::string command_word(std::string word) {
     return "'" + word.substr(0, plain_end) + "'" + word.substr(plain_end);
 }
 
+std::string command_line(const platform::ProcessCommand& command, std::string (*word_of_bytes)(std::string_view)) {
+    std::string line;
+    for (const auto& [name, value] : command.environment) {
+        line += name + "=" + word_of_bytes(value) + " ";
+    }
+    line += command_word(word_of_bytes(command.program));
+    for (const std::string& argument : command.arguments) {
+        line += " " + word_of_bytes(argument);
+    }
+    return line;
+}
+
 std::string posix_sh_word_of_bytes(std::string_view bytes) {
     if (platform::is_valid_utf8(bytes)) {
         return shell_word(bytes);

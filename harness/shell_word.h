@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process.h"
+
 namespace golden {
 
 // Ordinary paths go in as they are; anything else single-quoted, so that blanks or shell
@@ -23,5 +25,10 @@ std::string posix_sh_word_of_bytes(std::string_view bytes);
 // name and "=" (`X=Y`) is an assignment to the shell, so that start is single-quoted; any other
 // word stays as it is.
 std::string command_word(std::string word);
+
+// `command` as one shell line: its environment as assignments before the program, then its
+// arguments, each word spelled by `word_of_bytes` (shell_word_of_bytes for bash,
+// posix_sh_word_of_bytes for any sh) and the program as command_word makes it.
+std::string command_line(const platform::ProcessCommand& command, std::string (*word_of_bytes)(std::string_view));
 
 }  // namespace golden
