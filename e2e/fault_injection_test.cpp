@@ -39,6 +39,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/live_resources.h"
 #include "platform/temp_dir.h"
+#include "platform/testing.h"
 #include "platform/testing_full_device.h"
 
 extern char** environ;
@@ -48,6 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::entry_count;
 using Clock = std::chrono::steady_clock;
 
 // An upper bound for what should happen at once, generous for a loaded machine.
@@ -60,10 +62,6 @@ constexpr std::string_view kHangingWord = "cleanup-session";
 
 std::string io_error_line(std::string_view error) {
     return "error: io error when listing tests: " + std::string(error) + "\n";
-}
-
-std::size_t entry_count(const fs::path& directory) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
 }
 
 // ---- Processes ----------------------------------------------------------------------------------

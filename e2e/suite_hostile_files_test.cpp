@@ -22,12 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What golden_setup looks for, so that it passes against the fake tool.
-const Environment kReadySetup = {{"FAKE_VELL_STDERR", "READY:testid\\n"}, {"FAKE_VELL_MARKER", "file"}};
-
 class HostileFiles : public ::testing::Test {
 protected:
-    Execution run_suite(const std::vector<std::string>& arguments, Environment environment) {
+    Execution run_e2e_suite(const std::vector<std::string>& arguments, Environment environment) {
         environment.insert(environment.end(), kReadySetup.begin(), kReadySetup.end());
         environment.emplace_back("TMPDIR", homes_.path().string());
         return run_executable(GOLDEN_VELL_E2E_PATH, arguments, environment);
@@ -72,7 +69,7 @@ TEST_F(HostileFiles, KeptHomeScriptIsNeverWrittenThroughALinkOrIntoAFifo) {
     for (const Case& c : cases) {
         Environment environment = c.environment;
         environment.insert(environment.end(), {{"GOLDEN_KEEP_HOMES", "all"}, {"FAKE_VELL_EXIT", "3"}});
-        const Execution run = run_suite({"--exact", "golden_setup"}, environment);
+        const Execution run = run_e2e_suite({"--exact", "golden_setup"}, environment);
 
         EXPECT_EQ(run.exit_code, 101) << c.label;
         const std::string kept_prefix = "kept the home of golden_setup: ";
@@ -96,17 +93,18 @@ TEST_F(HostileFiles, KeptHomeScriptIsNeverWrittenThroughALinkOrIntoAFifo) {
 TEST_F(HostileFiles, OnlyThePrematureExitFileTheSuiteMadeIsRemoved) {
     const fs::path existing = scratch_.path() / "existing";
     write_bytes(existing, "the runner's\n");
-    const Execution kept = run_suite({"--exact", "golden_setup"}, {{"TEST_PREMATURE_EXIT_FILE", existing.string()}});
+    const Execution kept =
+        run_e2e_suite({"--exact", "golden_setup"}, {{"TEST_PREMATURE_EXIT_FILE", existing.string()}});
     EXPECT_EQ(kept.exit_code, 0) << kept.standard_error;
     EXPECT_EQ(read_bytes(existing), "the runner's\n");
 
     const fs::path made = scratch_.path() / "made";
-    const Execution removed = run_suite({"--exact", "golden_setup"}, {{"TEST_PREMATURE_EXIT_FILE", made.string()}});
+    const Execution removed = run_e2e_suite({"--exact", "golden_setup"}, {{"TEST_PREMATURE_EXIT_FILE", made.string()}});
     EXPECT_EQ(removed.exit_code, 0) << removed.standard_error;
     EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
 
     const fs::path pipe = fifo("premature-exit");
-    const Execution refused = run_suite({"--exact", "golden_setup"}, {{"TEST_PREMATURE_EXIT_FILE", pipe.string()}});
+    const Execution refused = run_e2e_suite({"--exact", "golden_setup"}, {{"TEST_PREMATURE_EXIT_FILE", pipe.string()}});
     EXPECT_EQ(refused.exit_code, 101);
     EXPECT_EQ(refused.standard_output, "");
     EXPECT_EQ(refused.standard_error,
@@ -145,7 +143,7 @@ TEST_F(HostileFiles, OutputNamedAsAFifoIsRefusedAtOnce) {
              shown + "`\" }\n"},
     };
     for (const Case& c : cases) {
-        const Execution run = run_suite(c.arguments, c.environment);
+        const Execution run = run_e2e_suite(c.arguments, c.environment);
         EXPECT_EQ(run.exit_code, 101) << c.label;
         EXPECT_EQ(run.standard_error, c.error) << c.label;
         EXPECT_TRUE(fs::is_fifo(pipe)) << c.label;
@@ -157,7 +155,7 @@ TEST_F(HostileFiles, GoldenFileThatIsAFifoFailsItsCaseAtOnce) {
     root_.remove_golden("setup.exitcode");
     const fs::path golden = E2eRoot::golden_dir() / "setup.exitcode";
     ASSERT_EQ(::mkfifo(golden.c_str(), 0600), 0);
-    const Execution run = run_suite({"--exact", "golden_setup"}, {});
+    const Execution run = run_e2e_suite({"--exact", "golden_setup"}, {});
     fs::remove(golden);
 
     EXPECT_EQ(run.exit_code, 101);
@@ -178,7 +176,7 @@ TEST_F(HostileFiles, ReportShowsOfALargeGoldenFileItsStartAndEndOnly) {
     for (const Case& c : {Case{"exit code", "setup.exitcode", "golden_setup"},
                           Case{"standard output", "list_empty.stdout", "golden_list_empty"}}) {
         root_.write_golden(c.golden, large + "\n");
-        const Execution run = run_suite({"--exact", c.case_name}, {});
+        const Execution run = run_e2e_suite({"--exact", c.case_name}, {});
         root_.remove_golden(c.golden);
 
         EXPECT_EQ(run.exit_code, 101) << c.label;
@@ -193,7 +191,7 @@ TEST_F(HostileFiles, ReportShowsOfALargeGoldenFileItsStartAndEndOnly) {
 TEST_F(HostileFiles, ProgramNamedLikeAnAssignmentIsRunByThePrintedCommands) {
     fs::create_symlink(FAKE_VELL_PATH, scratch_.path() / "VELL_EQ=tool");
     const std::string path = scratch_.path().string() + ":/usr/bin:/bin";
-    const Execution run = run_suite(
+    const Execution run = run_e2e_suite(
         {"--exact", "golden_setup"},
         {{"VELL_BINARY", "VELL_EQ=tool"}, {"PATH", path}, {"GOLDEN_KEEP_HOMES", "failed"}, {"FAKE_VELL_EXIT", "3"}});
 

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing_support::entry_count;
 using testing_support::HeldProcess;
 using testing_support::ScopedVariable;
 
@@ -56,10 +57,6 @@ std::vector<std::string> suite_arguments(const EarlyEnd& end) {
     arguments.insert(arguments.end(), {"--test-threads", std::to_string(kCases.size())});
     arguments.insert(arguments.end(), end.arguments.begin(), end.arguments.end());
     return arguments;
-}
-
-std::size_t entry_count(const fs::path& directory) {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
 }
 
 // Waits until every case's tool has recorded its id in `pids`, or the suite has ended, then holds

@@ -9,9 +9,9 @@ namespace {
 
 TEST(Crash, ASignalIsNamedWithItsNumber) {
     const Crash crash = signal_crash(SIGSEGV);
-    EXPECT_EQ(crash.cause, "signal " + std::to_string(SIGSEGV) + " (SIGSEGV)");
-    EXPECT_EQ(crash.ending(), "ended by signal " + std::to_string(SIGSEGV) + " (SIGSEGV)");
-    EXPECT_EQ(crash.predicate(), "was ended by signal " + std::to_string(SIGSEGV) + " (SIGSEGV)");
+    EXPECT_EQ(crash.cause, "signal 11 (SIGSEGV)");
+    EXPECT_EQ(crash.ending(), "ended by signal 11 (SIGSEGV)");
+    EXPECT_EQ(crash.predicate(), "was ended by signal 11 (SIGSEGV)");
 }
 
 TEST(Crash, AnErrorStatusIsACrashNamedWhereItIsCommon) {
