@@ -1,5 +1,5 @@
 // Every setting of the harness, read from the environment once, when the suite starts, and here
-// alone: each variable is named in this header and nowhere else. A value a variable does not take
+// alone: each variable is named once, in this unit (suite_settings.*). A value a variable does not take
 // is kept as a refusal, and reported by the case's call that needs the setting, so that every case
 // fails where it would use it.
 //

@@ -5,14 +5,12 @@
 
 #include <filesystem>
 
+#include "platform/files.internal.h"
 #include "platform/result.h"
 
 namespace golden::platform::posix {
 
-// Whether a stream that opened at once counts as a file to write to: a character device (a
-// terminal, a null or full device) or a pipe with a reader at its other end (`/dev/stdout` of a
-// piped run, a shell's `>(...)`).
-enum class Streams { refused, accepted };
+using platform::Streams;
 
 // Opens `path` with `flags` (O_CLOEXEC and O_NOCTTY added) without ever waiting on a fifo or a
 // device, and keeps the descriptor only when it is a regular file (or a stream, when accepted); it

@@ -3,14 +3,13 @@
 
 #include <filesystem>
 
+#include "platform/files.internal.h"
 #include "platform/result.h"
 #include "platform/windows_api.windows.h"
 
 namespace golden::platform::windows {
 
-// Whether a stream counts as a file to write to: a character device (NUL, a console) or a pipe,
-// which CreateFileW opens at once or not at all.
-enum class Streams { refused, accepted };
+using platform::Streams;
 
 // CreateFileW with every sharing mode, keeping the handle only when it names a file on disk (or a
 // stream, when accepted); anything else is refused ("not a regular file").

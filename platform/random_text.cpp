@@ -46,4 +46,15 @@ std::string random_text(std::string_view alphabet, std::size_t count) {
     return text;
 }
 
+std::string unpredictable_text(std::string_view alphabet, std::size_t count) {
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string text;
+    text.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += alphabet[pick(device)];
+    }
+    return text;
+}
+
 }  // namespace golden::platform

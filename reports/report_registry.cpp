@@ -24,7 +24,7 @@ namespace {
 void fence_off_output_under_github_actions(ReportSink& sink, const platform::EnvLookup& environment) {
     if (environment(kGithubActionsVariable) == "true") {
         sink.stop_workflow_commands_around_output(
-            platform::random_text("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 32));
+            platform::unpredictable_text("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 32));
     }
 }
 
