@@ -176,6 +176,9 @@ struct Launch {
     bool under_nohup = false;
     // The largest file the suite may write, in bytes (RLIMIT_FSIZE).
     std::optional<rlim_t> file_size_limit = std::nullopt;
+    // Starts the suite as the leader of a session of its own whose controlling terminal is a
+    // pseudo-terminal that the test types on, as a user would at a shell.
+    bool on_terminal = false;
 };
 
 constexpr int kStrayDescriptorNumber = 9;
@@ -203,7 +206,19 @@ public:
         posix_spawnattr_t attributes;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawnattr_init(&attributes);
-        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::string terminal_device;
+        if (launch.on_terminal) {
+            terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0) {
+                throw std::runtime_error("no pseudo-terminal");
+            }
+            terminal_device = ::ptsname(terminal_);
+            // Opened by the new session's leader without O_NOCTTY, it becomes the session's
+            // controlling terminal, with the suite's group in the foreground.
+            ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_device.c_str(), O_RDWR, 0);
+        } else {
+            ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        }
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                            0644);
         int pipe_ends[2] = {-1, -1};
@@ -247,7 +262,10 @@ public:
         ::posix_spawnattr_setpgroup(&attributes, 0);
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A new session is a new process group too.
+        const short group_flag = launch.on_terminal ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+        ::posix_spawnattr_setflags(&attributes,
+                                   static_cast<short>(group_flag | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
         // Set around the spawn alone: the suite keeps it, this process gets its own back.
         rlimit own_file_size{};
         ::getrlimit(RLIMIT_FSIZE, &own_file_size);
@@ -281,6 +299,9 @@ public:
         end_group();
         if (first_line_reader_ >= 0) {
             ::close(first_line_reader_);
+        }
+        if (terminal_ >= 0) {
+            ::close(terminal_);
         }
     }
 
@@ -337,6 +358,8 @@ public:
     }
 
     void signal(int number) const { ::kill(pid_, number); }
+    // Types `key` on the suite's terminal (Launch::on_terminal).
+    void type(char key) const { ASSERT_EQ(::write(terminal_, &key, 1), 1); }
     void signal_group(int number) const { ::kill(-pid_, number); }
 
     // Kills what is left of the run and reaps it: the suite's group, the suite first, whose exit
@@ -375,6 +398,7 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     int first_line_reader_ = -1;
+    int terminal_ = -1;
 };
 
 bool exited_with(const std::optional<int>& status, int code) {
@@ -551,6 +575,58 @@ TEST_F(FakeToolFault, JobControlStopFromAToolLeavesTheRunGoing) {
             << suite->standard_output();
         expect_group_gone(*suite);
     }
+}
+
+char state_of(pid_t pid) {
+    const std::vector<ProcessInfo> found = processes_where([pid](const ProcessInfo& info) { return info.pid == pid; });
+    return found.empty() ? '?' : found.front().state;
+}
+
+// Waits until the process is in `state` ('T': stopped); false when time runs out first.
+bool wait_for_state(pid_t pid, char state) {
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+        if (state_of(pid) == state) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ctrl-Z stops the run with its tools, whose process groups the terminal never reaches; `fg` lets
+// them go on, and the time the run stood still is not counted against the tool's time limit: here
+// the stop outlasts the limit, and the tool is still given what it waited for in time.
+TEST_F(FakeToolFault, CtrlZStopsTheToolsWithTheRunAndTheStopTakesNoneOfTheirTime) {
+    const fs::path started = scratch_.path() / "started";
+    const fs::path go_ahead = scratch_.path() / "go";
+    fs::create_directory(started);
+    constexpr auto kToolTimeLimit = 3s;
+    auto suite = start({.arguments = selecting({"golden_stop_all"}),
+                        .environment = {{"FAKE_VELL_PID_DIR", started.string()},
+                                        {"FAKE_VELL_WAIT_FOR", go_ahead.string()},
+                                        {"GOLDEN_TOOL_TIMEOUT", std::to_string(kToolTimeLimit.count())}},
+                        .on_terminal = true});
+    pid_t tool = 0;
+    for (const auto deadline = Clock::now() + kPatience; tool == 0 && Clock::now() < deadline;
+         std::this_thread::sleep_for(10ms)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(started)) {
+            tool = std::stoi(entry.path().filename().string());
+        }
+    }
+    ASSERT_NE(tool, 0) << "the tool never started";
+
+    suite->type('\x1a');
+    ASSERT_TRUE(wait_for_state(suite->group(), 'T')) << "the run did not stop";
+    ASSERT_TRUE(wait_for_state(tool, 'T')) << "the tool went on while the run stood still";
+    write_bytes(go_ahead, "");
+    // Real time must pass for the limit to be outlasted; the stopped tool cannot see the go-ahead.
+    std::this_thread::sleep_for(kToolTimeLimit + 1s);
+    EXPECT_EQ(state_of(tool), 'T');
+
+    suite->signal_group(SIGCONT);  // as a shell's `fg` does
+    const std::optional<int> status = suite->wait_for_exit();
+    EXPECT_TRUE(exited_with(status, 0)) << suite->standard_output();
+    EXPECT_EQ(mask_run_details(suite->standard_output()), passed_run("golden_stop_all"));
+    expect_group_gone(*suite);
 }
 
 TEST_F(FakeToolFault, SignalFromAToolEndsTheRunAfterItsCleanUp) {

@@ -3,8 +3,9 @@
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS, SIGABRT, SIGIO, SIGPWR,
 // SIGSTKFLT and the real-time signals, where the system has them; not SIGPIPE, which the process
 // ignores to see broken pipes as write errors); Ctrl-C, Ctrl-Break and closing the console on
-// Windows. On POSIX a job-control stop (SIGTSTP, SIGTTIN, SIGTTOU) stops the run only when the
-// terminal sends it: one sent with kill, as a tool can, is dropped.
+// Windows. On POSIX a job-control stop (SIGTSTP, SIGTTIN, SIGTTOU) stops the run, its tools
+// included, only when the terminal sends it: one sent with kill, as a tool can, is dropped. The
+// time the run stands still is not counted against the tools' time limits (platform/deadline.h).
 #pragma once
 
 #include "platform/result.h"

@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "platform/abnormal_end.h"
+#include "platform/deadline.h"
 #include "platform/live_resources.h"
 #include "platform/thread.h"
 
@@ -107,11 +108,29 @@ bool is_empty(const sigset_t& signals) {
     return true;
 }
 
-// A stop the terminal sent stops the whole process, as its default action would have.
+// A stop the terminal sent stops the whole process, as its default action would have, and the
+// tools with it: each leads a process group of its own, which the terminal's stop never reaches.
+// The process stops some time after the kill returns; SIGCONT, blocked on every thread, says that
+// it goes on again. The tools go on with it, and the time stopped is not counted against their
+// time limits.
 void serve_stop(const siginfo_t& stop) {
-    if (stop.si_code == SI_KERNEL) {
-        ::kill(::getpid(), SIGSTOP);
+    if (stop.si_code != SI_KERNEL) {
+        return;
     }
+    sigset_t go_on;
+    ::sigemptyset(&go_on);
+    ::sigaddset(&go_on, SIGCONT);
+    const timespec at_once{};
+    while (::sigtimedwait(&go_on, nullptr, &at_once) == SIGCONT) {
+        // one sent before this stop, which says nothing about its end
+    }
+    stop_began();
+    live_resources().forward_signal_to_tool_groups(SIGSTOP);
+    ::kill(::getpid(), SIGSTOP);
+    while (::sigwaitinfo(&go_on, nullptr) < 0 && errno == EINTR) {
+    }
+    live_resources().forward_signal_to_tool_groups(SIGCONT);
+    stop_ended();
 }
 
 // With the default action back and the signal unblocked on this thread, raising it ends the
@@ -188,7 +207,11 @@ Status handle_termination_requests() {
     if (is_empty(signals)) {
         return {};
     }
-    if (int failed = ::pthread_sigmask(SIG_BLOCK, &signals, nullptr); failed != 0) {
+    // SIGCONT too, for the signal thread to learn when a stop has ended (serve_stop); a process
+    // goes on at SIGCONT whether it is blocked or not.
+    sigset_t blocked = signals;
+    ::sigaddset(&blocked, SIGCONT);
+    if (int failed = ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr); failed != 0) {
         return IoError::from_os(failed);
     }
     Result<Thread> waiter =
