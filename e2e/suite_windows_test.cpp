@@ -113,11 +113,16 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
             << message << "\n"
             << output.standard_output;
     }
-    // The hint before each says what is missing, and that the other cases do not need it.
+    // The hint before each says what is missing, where a Windows user gets it, and how to run the
+    // other cases, which do not need it.
     EXPECT_TRUE(contains(output.standard_output,
                          "could not run bash: the cases that pipe text into the tool run it through bash, which must "
                          "be on the program search path (PATH); the cases that run the tool directly run without "
-                         "it.\n"))
+                         "it.\n"
+                         "Git for Windows, MSYS2 and Cygwin each bring a bash that runs Windows programs: put the "
+                         "folder of its bash.exe on PATH. The WSL bash.exe (in System32 or WindowsApps) runs Linux "
+                         "programs only and is passed over.\n"
+                         "To run only those, add --skip deliver.\n"))
         << output.standard_output;
     EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. " + count_of(direct_cases()) +
                                                      " passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
