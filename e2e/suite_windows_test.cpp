@@ -327,6 +327,27 @@ TEST(SuiteWindowsTest, BareToolNameFindsACmdShimOnThePath) {
         << output.standard_output;
 }
 
+// A project root given with forward slashes: the hint's golden path and the diff's header show it
+// with backslashes only, none of them doubled.
+TEST(SuiteWindowsTest, HintShowsGoldenPathsWithSingleBackslashes) {
+    platform::Result<platform::TempDir> root = platform::TempDir::create();
+    ASSERT_TRUE(root.ok());
+    const std::filesystem::path golden = root.value().path() / "tests" / "golden" / "vell";
+    std::filesystem::create_directories(golden);
+    ASSERT_TRUE(platform::write_file(golden / "list_empty.exitcode", "0\n").ok());
+    ASSERT_TRUE(platform::write_file(golden / "list_empty.stdout", "ID\n").ok());
+    std::string root_text = root.value().path().string();
+    std::string forward = root_text;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    std::replace(root_text.begin(), root_text.end(), '/', '\\');
+    const platform::ProcessOutput output = run_suite(
+        {"--exact", "golden_list_empty"}, {{"VELL_BINARY", STAND_IN_VELL_PATH}, {"GOLDEN_PROJECT_ROOT", forward}});
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string file = root_text + "\\tests\\golden\\vell\\list_empty.stdout";
+    EXPECT_TRUE(contains(output.standard_output, "--- " + file + "\n+++ actual\n@@ -1 +1 @@\n-ID\n+ID STATUS\n"))
+        << output.standard_output;
+}
+
 // A process the tool starts and leaves running stays in the run's job object: the case's end finds
 // it there, kills it and names it on standard error with its program.
 TEST(SuiteWindowsTest, ProcessLeftRunningIsKilledAndNamedWhenTheCaseEnds) {
