@@ -121,8 +121,8 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
                          "be on the program search path (PATH); the cases that run the tool directly run without "
                          "it.\n"
                          "Git for Windows, MSYS2 and Cygwin each bring a bash that runs Windows programs: put the "
-                         "folder of its bash.exe on PATH. The WSL bash.exe (in System32 or WindowsApps) runs Linux "
-                         "programs only and is passed over.\n"
+                         "folder of its bash.exe on PATH. The WSL bash.exe (in System32 or WindowsApps) cannot run "
+                         "the tool at its Windows path and is passed over.\n"
                          "To run only those, add --skip deliver.\n"))
         << output.standard_output;
     EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. " + count_of(direct_cases()) +
