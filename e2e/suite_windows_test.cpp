@@ -130,6 +130,22 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
         << output.standard_output;
 }
 
+// A bash.exe that is found but is no program is not a bash to install: the hint says it could not
+// be started, and the error after it says why.
+TEST(SuiteWindowsTest, BashThatCannotStartIsNamedSo) {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(platform::write_file(dir.value().path() / "bash.exe", "not a program\n").ok());
+    const platform::ProcessOutput output =
+        run_suite({"--exact", "golden_deliver"}, {{"PATH", dir.value().path().string()}});
+    EXPECT_EQ(output.exit_code, 101);
+    EXPECT_TRUE(contains(output.standard_output,
+                         "could not start the bash found on the program search path (PATH); the cases that run the "
+                         "tool directly run without it.\n"))
+        << output.standard_output;
+    EXPECT_FALSE(contains(output.standard_output, "Git for Windows")) << output.standard_output;
+}
+
 // A failed exit check, the only check of golden_stop_all: the golden file's path with one kind of
 // separator, and the accept command in the forms cmd.exe and PowerShell run, each setting the
 // variables for that one run only.
