@@ -29,3 +29,21 @@ function(golden_link_statically target)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
+
+# golden_windows_resources(<target> <description>)
+# On Windows, embeds in the program the application manifest (cmake/windows/application.manifest:
+# long paths, UTF-8 as the ANSI code page, Windows 10 and 11 as the systems it is made for) and a
+# version resource that names it with the description given. Nothing elsewhere.
+function(golden_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(GOLDEN_RESOURCE_NAME "${target}")
+  set(GOLDEN_RESOURCE_DESCRIPTION "${description}")
+  set(GOLDEN_RESOURCE_MANIFEST "${PROJECT_SOURCE_DIR}/cmake/windows/application.manifest")
+  set(resources "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/resources.rc.in" "${resources}" @ONLY)
+  # windres reports no dependencies: the manifest it reads is named here.
+  set_source_files_properties("${resources}" PROPERTIES OBJECT_DEPENDS "${GOLDEN_RESOURCE_MANIFEST}")
+  target_sources(${target} PRIVATE "${resources}")
+endfunction()

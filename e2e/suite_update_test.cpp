@@ -640,6 +640,34 @@ TEST_F(SuiteUpdate, ToolThatCannotStartIsNamedWithItsOrigin) {
                      position, report_message));
 }
 
+// No bash on the program search path is a setup to complete: the hint says what needs bash and how
+// to run the rest. A bash that is there but cannot start is no such gap, and is said to be one.
+TEST_F(SuiteUpdate, ShellHintTellsAMissingBashFromOneThatCannotStart) {
+    const platform::TempDir search = fresh_dir();
+    // Not through run_case: its `env` would be looked up on this search path too.
+    const auto run_deliver = [&] {
+        return run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_deliver"},
+                              {{"PATH", search.path().string()}, {"TMPDIR", homes_.path().string()}});
+    };
+    const Execution missing = run_deliver();
+    EXPECT_EQ(missing.exit_code, 101);
+    EXPECT_NE(missing.standard_output.find(
+                  "could not run bash: the cases that pipe text into the tool run it through bash, which must be on "
+                  "the program search path (PATH); the cases that run the tool directly run without it.\n"
+                  "To run only those, add --skip deliver.\n"),
+              std::string::npos)
+        << missing.standard_output;
+
+    write_bytes(search.path() / "bash", "not a program\n");  // made without execute permission
+    const Execution unstartable = run_deliver();
+    EXPECT_EQ(unstartable.exit_code, 101);
+    EXPECT_NE(unstartable.standard_output.find("could not start the bash found on the program search path (PATH); "
+                                               "the cases that run the tool directly run without it.\n"),
+              std::string::npos)
+        << unstartable.standard_output;
+    EXPECT_EQ(unstartable.standard_output.find("could not run bash"), std::string::npos) << unstartable.standard_output;
+}
+
 // A VELL_BINARY that is not text is still the path tried: the hint names it, its bytes escaped.
 TEST_F(SuiteUpdate, ToolPathThatIsNotTextIsNamedEscaped) {
     const Execution run = run_case("golden_setup", {{"VELL_BINARY", (homes_.path() / "missing-\xff").string()}});

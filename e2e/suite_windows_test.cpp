@@ -3,6 +3,7 @@
 // Windows program search path, so the shell-form cases fail to start; every other case of the
 // suite's listing is expected to pass. A case added in the shell form belongs in kShellCases.
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,15 +114,36 @@ TEST(SuiteWindowsTest, ShellFormCasesFailToStartWithoutBash) {
             << message << "\n"
             << output.standard_output;
     }
-    // The hint before each says what is missing, and that the other cases do not need it.
+    // The hint before each says what is missing, where a Windows user gets it, and how to run the
+    // other cases, which do not need it.
     EXPECT_TRUE(contains(output.standard_output,
                          "could not run bash: the cases that pipe text into the tool run it through bash, which must "
                          "be on the program search path (PATH); the cases that run the tool directly run without "
-                         "it.\n"))
+                         "it.\n"
+                         "Git for Windows, MSYS2 and Cygwin each bring a bash that runs Windows programs: put the "
+                         "folder of its bash.exe on PATH. The WSL bash.exe (in System32 or WindowsApps) cannot run "
+                         "the tool at its Windows path and is passed over.\n"
+                         "To run only those, add --skip deliver.\n"))
         << output.standard_output;
     EXPECT_TRUE(contains(output.standard_output, "test result: FAILED. " + count_of(direct_cases()) +
                                                      " passed; 2 failed; 0 ignored; 0 measured; 0 filtered out;"))
         << output.standard_output;
+}
+
+// A bash.exe that is found but is no program is not a bash to install: the hint says it could not
+// be started, and the error after it says why.
+TEST(SuiteWindowsTest, BashThatCannotStartIsNamedSo) {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(platform::write_file(dir.value().path() / "bash.exe", "not a program\n").ok());
+    const platform::ProcessOutput output =
+        run_suite({"--exact", "golden_deliver"}, {{"PATH", dir.value().path().string()}});
+    EXPECT_EQ(output.exit_code, 101);
+    EXPECT_TRUE(contains(output.standard_output,
+                         "could not start the bash found on the program search path (PATH); the cases that run the "
+                         "tool directly run without it.\n"))
+        << output.standard_output;
+    EXPECT_FALSE(contains(output.standard_output, "Git for Windows")) << output.standard_output;
 }
 
 // A failed exit check, the only check of golden_stop_all: the golden file's path with one kind of
@@ -259,6 +281,87 @@ TEST(SuiteWindowsTest, CrashNeverMatchesTheGoldenExitCodeItReadsAs) {
     const platform::Result<std::string> kept = platform::read_file(golden / "stop_all.exitcode");
     ASSERT_TRUE(kept.ok());
     EXPECT_EQ(kept.value(), "-1073741819\n");
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// Letters that no ANSI code page has all of: a path that went through one comes out with '?' instead.
+const std::filesystem::path kBeyondAnsi = std::filesystem::path(u8"\u03A9\u00E9 \u65E5\u672C");
+
+TEST(SuiteWindowsTest, LogFileIsMadeUnderTheNameGiven) {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    ASSERT_TRUE(dir.ok());
+    const std::filesystem::path log = dir.value().path() / kBeyondAnsi;
+    const platform::ProcessOutput output = run_suite({"--list", "--exact", "golden_setup", "--logfile", utf8_of(log)});
+    EXPECT_EQ(output.exit_code, 0) << output.standard_output;
+    const platform::Result<std::string> logged = platform::read_file(log);
+    ASSERT_TRUE(logged.ok()) << "no file under the name given";
+    EXPECT_EQ(logged.value(), "test golden_setup\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.value().path()), {}), 1);
+}
+
+// The sandbox homes lie in the folder TMP names, and the stand-in tool keeps its state there.
+TEST(SuiteWindowsTest, DirectCasesPassInATempFolderOfAnyLetters) {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    ASSERT_TRUE(dir.ok());
+    const std::filesystem::path temp = dir.value().path() / kBeyondAnsi;
+    std::filesystem::create_directory(temp);
+    const platform::ProcessOutput output =
+        run_suite(skipping_shell_cases(), {{"TMP", utf8_of(temp)}, {"TEMP", utf8_of(temp)}});
+    EXPECT_EQ(output.exit_code, 0) << output.standard_output;
+    EXPECT_TRUE(contains(output.standard_output, "test result: ok. " + count_of(direct_cases()) + " passed; 0 failed;"))
+        << output.standard_output;
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// cmd.exe's `set VELL_BINARY="C:\..."` keeps the quotes in the value: the refusal says to drop them.
+TEST(SuiteWindowsTest, QuotesLeftAroundTheToolPathAreToBeDropped) {
+    const std::string quoted = "\"" + std::string(FAILING_TOOL_PATH) + "\"";
+    const platform::ProcessOutput output = run_suite({"--exact", "golden_setup"}, {{"VELL_BINARY", quoted}});
+    EXPECT_EQ(output.exit_code, 101);
+    EXPECT_TRUE(contains(output.standard_output,
+                         ", which names no path on this system: a Windows path holds no quotes, so set VELL_BINARY "
+                         "without them (set VELL_BINARY=C:\\path\\to\\vell.exe)\n"))
+        << output.standard_output;
+}
+
+// A bare name is looked up as cmd.exe looks it up, PATHEXT's extensions included: a vell.cmd shim
+// on PATH runs the tool.
+TEST(SuiteWindowsTest, BareToolNameFindsACmdShimOnThePath) {
+    platform::Result<platform::TempDir> dir = platform::TempDir::create();
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(
+        platform::write_file(dir.value().path() / "vell.cmd", "@\"" + std::string(STAND_IN_VELL_PATH) + "\" %*\r\n")
+            .ok());
+    const platform::ProcessOutput output =
+        run_suite(skipping_shell_cases(), {{"VELL_BINARY", "vell"}, {"PATH", dir.value().path().string()}});
+    EXPECT_EQ(output.exit_code, 0) << output.standard_output;
+    EXPECT_TRUE(contains(output.standard_output, "test result: ok. " + count_of(direct_cases()) + " passed; 0 failed;"))
+        << output.standard_output;
+}
+
+// A project root given with forward slashes: the hint's golden path and the diff's header show it
+// with backslashes only, none of them doubled.
+TEST(SuiteWindowsTest, HintShowsGoldenPathsWithSingleBackslashes) {
+    platform::Result<platform::TempDir> root = platform::TempDir::create();
+    ASSERT_TRUE(root.ok());
+    const std::filesystem::path golden = root.value().path() / "tests" / "golden" / "vell";
+    std::filesystem::create_directories(golden);
+    ASSERT_TRUE(platform::write_file(golden / "list_empty.exitcode", "0\n").ok());
+    ASSERT_TRUE(platform::write_file(golden / "list_empty.stdout", "ID\n").ok());
+    std::string root_text = root.value().path().string();
+    std::string forward = root_text;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    std::replace(root_text.begin(), root_text.end(), '/', '\\');
+    const platform::ProcessOutput output = run_suite(
+        {"--exact", "golden_list_empty"}, {{"VELL_BINARY", STAND_IN_VELL_PATH}, {"GOLDEN_PROJECT_ROOT", forward}});
+    EXPECT_EQ(output.exit_code, 101);
+    const std::string file = root_text + "\\tests\\golden\\vell\\list_empty.stdout";
+    EXPECT_TRUE(contains(output.standard_output, "--- " + file + "\n+++ actual\n@@ -1 +1 @@\n-ID\n+ID STATUS\n"))
+        << output.standard_output;
 }
 
 // A process the tool starts and leaves running stays in the run's job object: the case's end finds

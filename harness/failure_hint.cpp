@@ -196,7 +196,7 @@ std::string output_mismatch(std::string_view golden, std::string_view actual, st
     } else {
         sides = "both hold CRLF line endings, in different lines";
     }
-    return "standard output differs from " + escape_for_display(golden_name) + " only in line endings: " + sides +
+    return "standard output differs from " + escape_name_for_display(golden_name) + " only in line endings: " + sides +
            ".\n";
 }
 
@@ -248,7 +248,7 @@ std::string mismatch_text(const FailedCheck& failed) {
             break;
         case CheckKind::standard_output:
             if (failed.expected_output) {
-                return output_mismatch(*failed.expected_output, *failed.actual, display_text(failed.golden_path));
+                return output_mismatch(*failed.expected_output, *failed.actual, path);
             }
             break;
         case CheckKind::standard_error_marker:

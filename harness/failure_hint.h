@@ -74,6 +74,11 @@ std::string powershell_accept_command(const AcceptInvocation& invocation);
 // Windows. Implemented once per platform.
 std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings);
 
+// Where a user gets bash when none is on the program search path, as lines ending in a line feed:
+// nothing on POSIX, where the system's own packages have it; on Windows the ports of bash that can
+// run a Windows tool. Implemented once per platform.
+std::string bash_source_lines();
+
 // How a run's standard output differs from its golden file: "differs only in line endings" when
 // that is all, else the diff from the golden file to the output.
 std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name);

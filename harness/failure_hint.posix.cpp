@@ -15,4 +15,6 @@ std::string accept_command_lines(std::string_view case_name, const SuiteSettings
     return "    " + posix_accept_command(invocation) + "\n";
 }
 
+std::string bash_source_lines() { return {}; }
+
 }  // namespace golden

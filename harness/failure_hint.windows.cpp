@@ -16,4 +16,13 @@ std::string accept_command_lines(std::string_view case_name, const SuiteSettings
            "\n    PowerShell: " + powershell_accept_command(invocation) + "\n";
 }
 
+// The WSL launcher (bash.exe in System32 or WindowsApps) starts a Linux shell, which finds no
+// program at a Windows path such as C:/work/target/debug/vell.exe: the program search passes over
+// it, and the line says why.
+std::string bash_source_lines() {
+    return "Git for Windows, MSYS2 and Cygwin each bring a bash that runs Windows programs: put the folder of its "
+           "bash.exe on PATH. The WSL bash.exe (in System32 or WindowsApps) cannot run the tool at its Windows path "
+           "and is passed over.\n";
+}
+
 }  // namespace golden

@@ -51,6 +51,9 @@ Setting<fs::path> read_tool(const std::optional<std::string>& tool_override, con
         }
         return default_tool_path_in(root.path);
     }
+    if (const std::string fault = tool_path_fault(*tool_override); !fault.empty()) {
+        return Setting<fs::path>::refused(std::string(kToolVariable) + " is " + quoted(*tool_override) + fault);
+    }
     std::optional<fs::path> path = platform::path_from_bytes(*tool_override);
     if (!path) {
         return Setting<fs::path>::refused(std::string(kToolVariable) + " is " + quoted(*tool_override) +

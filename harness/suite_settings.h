@@ -142,6 +142,12 @@ std::optional<LeftProcesses> parse_leaks(const std::optional<std::string>& value
 
 SuiteSettings read_suite_settings(const platform::EnvLookup& environment);
 
+// The end of the refusal of a tool path that this system cannot take as it stands (", which names
+// no path on this system: ..."); empty when it can. On POSIX any bytes may name a path; no Windows
+// path holds a quote, which cmd.exe's `set VELL_BINARY="C:\..."` leaves in the value. Implemented
+// once per platform.
+std::string tool_path_fault(std::string_view value);
+
 // Where the system makes temporary folders, by the variables it reads for them. Implemented once
 // per platform.
 TempFolder temp_folder_from(const platform::EnvLookup& environment);

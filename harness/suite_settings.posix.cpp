@@ -3,6 +3,8 @@
 
 namespace golden {
 
+std::string tool_path_fault(std::string_view) { return {}; }
+
 // The variables the standard library reads for the temporary folder, in its order. It takes the
 // first that is set, even when empty, which names no folder at all.
 TempFolder temp_folder_from(const platform::EnvLookup& environment) {

@@ -3,6 +3,15 @@
 
 namespace golden {
 
+std::string tool_path_fault(std::string_view value) {
+    if (value.find('"') == std::string_view::npos) {
+        return {};
+    }
+    const std::string variable(kToolVariable);
+    return ", which names no path on this system: a Windows path holds no quotes, so set " + variable +
+           " without them (set " + variable + "=C:\\path\\to\\vell.exe)";
+}
+
 // The system takes TMP, then TEMP, then the user's profile folder; a value that is not text names
 // no folder to it.
 TempFolder temp_folder_from(const platform::EnvLookup& environment) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "harness/case_record.h"
+#include "harness/failure_hint.h"
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
 #include "harness/unified_diff.h"
@@ -77,9 +78,22 @@ std::string over_limit_text(const platform::ProcessCommand& command, std::uint64
            std::string(kToolOutputLimitVariable) + ")" + killed_tail(outside_group);
 }
 
+// bash missing from the program search path is a setup to complete, where to get it included; one
+// found but failing to start has a fault of its own, which the error after the hint names.
+std::string shell_not_started_hint(const platform::IoError& error) {
+    if (error.kind() != platform::ErrorKind::NotFound) {
+        return "could not start the bash found on the program search path (PATH); the cases that run the tool "
+               "directly run without it.\n";
+    }
+    return "could not run bash: the cases that pipe text into the tool run it through bash, which must be on the "
+           "program search path (PATH); the cases that run the tool directly run without it.\n" +
+           bash_source_lines() + "To run only those, add --skip deliver.\n";
+}
+
 // Before the report of a run that could not be started: which program was tried, where its path
 // came from, and what to do about it.
-std::string not_started_hint(const SuiteSettings& settings, const platform::ProcessCommand& command) {
+std::string not_started_hint(const SuiteSettings& settings, const platform::ProcessCommand& command,
+                             const platform::IoError& error) {
     const std::string& tried_bytes = command.program;
     const std::string tried = platform::is_valid_utf8(tried_bytes) ? tried_bytes : escape_for_display(tried_bytes);
     const std::string variable(kToolVariable);
@@ -96,8 +110,7 @@ std::string not_started_hint(const SuiteSettings& settings, const platform::Proc
                "with -DVELL_PROJECT_ROOT=/path/to/the/tool/project.\n";
     }
     if (command.program == kShell) {
-        return "could not run bash: the cases that pipe text into the tool run it through bash, which must be on the "
-               "program search path (PATH); the cases that run the tool directly run without it.\n";
+        return shell_not_started_hint(error);
     }
     return {};
 }
@@ -157,7 +170,7 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
     record.note_started(command.process);
     platform::Result<platform::ProcessOutput> output = platform::run_process(limited(command.process, limits));
     if (!output) {
-        record.hint_before_failure(not_started_hint(record.settings(), command.process));
+        record.hint_before_failure(not_started_hint(record.settings(), command.process, output.error()));
         fail_case(std::string(message) + ": " + output.error().diagnostic(), at);
     }
     platform::ProcessOutput& finished = output.value();

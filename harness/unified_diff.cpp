@@ -31,14 +31,20 @@ void append_escape(std::string& out, const char* format, unsigned value) {
     out += escape;
 }
 
-// Printable ASCII other than the backslash stands for itself.
-bool is_plain(char byte) { return byte >= 0x20 && byte < 0x7F && byte != '\\'; }
+// Whether a backslash is escaped too: in lines, where it tells an escape from the text; not in
+// names, where it is a Windows path's separator.
+enum class Backslash { escaped, kept };
 
-void append_escaped(std::string& out, std::string_view text) {
+// Printable ASCII other than an escaped backslash stands for itself.
+bool is_plain(char byte, Backslash backslash) {
+    return byte >= 0x20 && byte < 0x7F && (byte != '\\' || backslash == Backslash::kept);
+}
+
+void append_escaped(std::string& out, std::string_view text, Backslash backslash = Backslash::escaped) {
     for (std::size_t at = 0; at < text.size();) {
         // Runs of plain bytes go in at once: a diff of a large output is mostly such runs.
         std::size_t plain_end = at;
-        while (plain_end < text.size() && is_plain(text[plain_end])) {
+        while (plain_end < text.size() && is_plain(text[plain_end], backslash)) {
             ++plain_end;
         }
         if (plain_end > at) {
@@ -239,9 +245,9 @@ void append_line(std::string& out, char mark, std::string_view line) {
 
 void append_header(std::string& out, std::string_view old_name, std::string_view new_name) {
     out += "--- ";
-    append_escaped(out, old_name);
+    append_escaped(out, old_name, Backslash::kept);
     out += "\n+++ ";
-    append_escaped(out, new_name);
+    append_escaped(out, new_name, Backslash::kept);
     out += '\n';
 }
 
@@ -346,6 +352,12 @@ std::string unified_diff(std::string_view old_text, std::string_view new_text, s
 std::string escape_for_display(std::string_view text) {
     std::string out;
     append_escaped(out, text);
+    return out;
+}
+
+std::string escape_name_for_display(std::string_view name) {
+    std::string out;
+    append_escaped(out, name, Backslash::kept);
     return out;
 }
 

@@ -14,7 +14,8 @@
 // Lines are compared as bytes; only their display is escaped, so that what differs can be seen:
 // a backslash as "\\", tab and carriage return as "\t" and "\r", other control characters as
 // "\x1b" (U+0080 to U+009F as "\u{85}"), and each byte that is not part of valid UTF-8 as "\xff".
-// Names are escaped the same way.
+// Names are escaped the same way, but for the backslash, which stands for itself: a Windows path's
+// separators read as they are.
 //
 // The work is bounded for large inputs: beyond a thousand differing lines, or inputs of more
 // than a million lines, the differing middle (or the whole text) is shown as one block of old
@@ -32,5 +33,8 @@ std::string unified_diff(std::string_view old_text, std::string_view new_text, s
 
 // The text escaped as the diff shows its lines, for other displays of a tool's output.
 std::string escape_for_display(std::string_view text);
+
+// A name escaped as the diff's header shows it: backslashes as they are.
+std::string escape_name_for_display(std::string_view name);
 
 }  // namespace golden

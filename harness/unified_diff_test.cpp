@@ -82,9 +82,11 @@ TEST(UnifiedDiffTest, NonPrintableBytesAreEscapedAndTextKept) {
               "\xE2\x9C\x93\n");
 }
 
-TEST(UnifiedDiffTest, NamesAreEscapedLikeLines) {
-    EXPECT_EQ(unified_diff("a\n", "b\n", "dir\\golden\n", "actual\xFF"),
-              "--- dir\\\\golden\\x0a\n+++ actual\\xff\n@@ -1 +1 @@\n-a\n+b\n");
+// A backslash in a name is a Windows path's separator, shown as it is.
+TEST(UnifiedDiffTest, NamesAreEscapedLikeLinesButForBackslashes) {
+    EXPECT_EQ(unified_diff("a\n", "b\n", "C:\\dir\\golden\n", "actual\xFF"),
+              "--- C:\\dir\\golden\\x0a\n+++ actual\\xff\n@@ -1 +1 @@\n-a\n+b\n");
+    EXPECT_EQ(escape_name_for_display("C:\\w\t\xC3\xA9\x7F"), "C:\\w\\t\xC3\xA9\\x7f");
 }
 
 // The lines of one side as a hunk body tells them: context and its own marked lines.

@@ -15,7 +15,9 @@
 namespace golden::platform {
 
 struct ProcessCommand {
-    // A program name without a directory separator is looked up on the program search path.
+    // A program name without a directory separator is looked up on the program search path (on
+    // Windows passing over the WSL launcher bash.exe, whose Linux shell finds no program at a
+    // Windows path).
     std::string program;
     std::vector<std::string> arguments;
     // Set on top of the inherited environment, in order; a variable of the same name is replaced.

@@ -22,6 +22,7 @@
 #include "platform/home_processes.h"
 #include "platform/live_resources.h"
 #include "platform/process.internal.h"
+#include "platform/program_search.windows.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
 #include "platform/windows_command_line.windows.h"
@@ -134,17 +135,65 @@ bool has_extension(std::wstring_view path) {
     return file_name.find(L'.') != std::wstring_view::npos;
 }
 
+// The path without the separators at its end, and with backslashes only.
+std::wstring folder_key(std::wstring_view folder) {
+    std::wstring key(folder);
+    std::replace(key.begin(), key.end(), L'/', L'\\');
+    while (key.size() > 1 && key.back() == L'\\') {
+        key.pop_back();
+    }
+    return key;
+}
+
+std::wstring system_directory() {
+    std::wstring folder(MAX_PATH, L'\0');
+    const UINT size = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    folder.resize(size < folder.size() ? size : 0);
+    return folder;
+}
+
 bool is_file(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// A bare name is searched in the directories of the child's PATH, with ".exe" added when it has
-// no extension of its own; a path is used as given, with ".exe" added only when that file exists.
+// The extensions a name without one is tried with, in order: the child's PATHEXT, or the list
+// Windows uses without it.
+std::vector<std::wstring> program_extensions(const std::vector<std::wstring>& environment) {
+    const std::wstring list = variable_value(environment, L"PATHEXT").value_or(L".COM;.EXE;.BAT;.CMD");
+    std::vector<std::wstring> extensions;
+    std::wstring_view rest = list;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(L';');
+        const std::wstring_view extension = rest.substr(0, end);
+        rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+        if (extension.size() > 1 && extension.front() == L'.') {
+            extensions.emplace_back(extension);
+        }
+    }
+    return extensions;
+}
+
+// The first file that `stem` names with one of the extensions, or as it is when it has one.
+std::optional<std::wstring> existing_program(const std::wstring& stem, const std::vector<std::wstring>& extensions) {
+    if (has_extension(stem)) {
+        return is_file(stem) ? std::optional<std::wstring>(stem) : std::nullopt;
+    }
+    for (const std::wstring& extension : extensions) {
+        if (std::wstring candidate = stem + extension; is_file(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// A name without an extension is tried with those of PATHEXT (vell.exe, a vell.cmd shim). A bare
+// name is searched in the directories of the child's PATH, passing over the WSL launcher; a path
+// is used as given when no file with an extension is found for it.
 Result<std::wstring> resolve_program(const std::wstring& program, const std::vector<std::wstring>& environment) {
-    const std::wstring file_name = has_extension(program) ? program : program + L".exe";
+    const std::vector<std::wstring> extensions = program_extensions(environment);
     if (has_separator(program)) {
-        return is_file(file_name) ? file_name : program;
+        return existing_program(program, extensions).value_or(program);
     }
     const std::wstring search_path = variable_value(environment, L"PATH").value_or(L"");
     std::wstring_view rest = search_path;
@@ -161,9 +210,9 @@ Result<std::wstring> resolve_program(const std::wstring& program, const std::vec
         if (directory.back() != L'\\' && directory.back() != L'/') {
             directory += L'\\';
         }
-        std::wstring candidate = directory + file_name;
-        if (is_file(candidate)) {
-            return candidate;
+        const std::optional<std::wstring> found = existing_program(directory + program, extensions);
+        if (found && !is_wsl_launcher(*found, system_directory())) {
+            return *found;
         }
     }
     return IoError::from_os(ERROR_FILE_NOT_FOUND);
@@ -492,6 +541,20 @@ Result<PROCESS_INFORMATION> create_process(PreparedChild& child, DWORD creation_
 }
 
 }  // namespace
+
+bool is_wsl_launcher(std::wstring_view path, std::wstring_view system_directory) {
+    const std::wstring key = folder_key(path);
+    const std::size_t name_start = key.find_last_of(L'\\');
+    if (name_start == std::wstring::npos || !same_name(std::wstring_view(key).substr(name_start + 1), L"bash.exe")) {
+        return false;
+    }
+    const std::wstring_view folder = std::wstring_view(key).substr(0, name_start);
+    const std::size_t folder_name_start = folder.find_last_of(L'\\');
+    const std::wstring_view folder_name =
+        folder_name_start == std::wstring_view::npos ? folder : folder.substr(folder_name_start + 1);
+    return same_name(folder_name, L"WindowsApps") ||
+           (!system_directory.empty() && same_name(folder, folder_key(system_directory)));
+}
 
 // The parser reads the program name up to the closing quote without any escapes, so a quote
 // inside it cannot be passed.

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/process_testing.h"
+#include "platform/program_search.windows.h"
 #include "platform/temp_dir.h"
 #include "platform/thread.h"
 #include "platform/windows_api.windows.h"
@@ -46,6 +48,71 @@ TEST(ProcessWindowsTest, BareNameIsSearchedOnTheChildsPathWithExeAdded) {
     Result<ProcessOutput> not_on_path = run_process({name, {"exit", "4"}, {{"PATH", "C:\\golden-missing"}}});
     ASSERT_FALSE(not_on_path);
     EXPECT_EQ(not_on_path.error().kind(), ErrorKind::NotFound);
+}
+
+TEST(ProcessWindowsTest, WslLauncherIsTheBashOfTheSystemFolderOrWindowsApps) {
+    const std::wstring_view system = L"C:\\Windows\\System32";
+    const std::pair<std::wstring_view, bool> table[] = {
+        {L"C:\\Windows\\System32\\bash.exe", true},
+        {L"c:/windows/system32/BASH.EXE", true},
+        {L"C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps\\bash.exe", true},
+        {L"C:\\Program Files\\Git\\bin\\bash.exe", false},
+        {L"C:\\Windows\\System32\\tools\\bash.exe", false},
+        {L"C:\\Windows\\System32\\cmd.exe", false},
+        {L"C:\\WindowsApps\\bin\\bash.exe", false},
+    };
+    for (const auto& [path, launcher] : table) {
+        EXPECT_EQ(is_wsl_launcher(path, system), launcher) << narrow(path);
+    }
+}
+
+// The search goes on past the launcher to a bash that runs Windows programs.
+TEST(ProcessWindowsTest, SearchForBashPassesOverTheWslLauncher) {
+    TempDir dir = TempDir::create().value();
+    const std::filesystem::path launcher = dir.path() / "WindowsApps";
+    const std::filesystem::path port = dir.path() / "port" / "bin";
+    for (const std::filesystem::path& folder : {launcher, port}) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::filesystem::path(kChild), folder / "bash.exe");
+    }
+    Result<ProcessOutput> alone = run_process({"bash", {"exit", "4"}, {{"PATH", launcher.string()}}});
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(alone.error().kind(), ErrorKind::NotFound);
+
+    Result<ProcessOutput> found =
+        run_process({"bash", {"exit", "4"}, {{"PATH", launcher.string() + ";" + port.string()}}});
+    ASSERT_TRUE(found) << found.error().diagnostic();
+    EXPECT_EQ(found.value().exit_code, 4);
+}
+
+// Tried with each extension of PATHEXT in its order: a vell.cmd shim is found as vell.exe is, on
+// the search path and beside a path alike.
+TEST(ProcessWindowsTest, NameWithoutExtensionIsTriedWithThoseOfPathext) {
+    TempDir dir = TempDir::create().value();
+    for (const char* script : {"shim.cmd", "both.cmd"}) {
+        std::ofstream(dir.path() / script) << "@exit /b 7\r\n";
+    }
+    std::filesystem::copy_file(std::filesystem::path(kChild), dir.path() / "both.exe");
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::string program;
+        std::string pathext;
+        int exit_code;  // 7 from a batch file, 4 from the program
+    };
+    const Case table[] = {
+        {"shim", ".COM;.EXE;.BAT;.CMD", 7},  {"shim", ".EXE;.CMD", 7},
+        {"both", ".COM;.EXE;.BAT;.CMD", 4},  {"both", ".CMD;.EXE", 7},
+        {folder + "\\shim", ".EXE;.CMD", 7}, {folder + "\\both", ".EXE;.CMD", 4},
+    };
+    for (const Case& entry : table) {
+        Result<ProcessOutput> result =
+            run_process({entry.program, {"exit", "4"}, {{"PATH", folder}, {"PATHEXT", entry.pathext}}});
+        ASSERT_TRUE(result) << entry.program << " " << entry.pathext << ": " << result.error().diagnostic();
+        EXPECT_EQ(result.value().exit_code, entry.exit_code) << entry.program << " " << entry.pathext;
+    }
+    Result<ProcessOutput> unlisted = run_process({"shim", {}, {{"PATH", folder}, {"PATHEXT", ".EXE"}}});
+    ASSERT_FALSE(unlisted);
+    EXPECT_EQ(unlisted.error().kind(), ErrorKind::NotFound);
 }
 
 TEST(ProcessWindowsTest, QuoteInProgramNameIsInvalidInput) {

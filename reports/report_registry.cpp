@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/random_text.h"
 #include "platform/standard_streams.h"
 #include "reports/color_terminal.h"
@@ -100,7 +101,9 @@ SecondaryOutput log_file_output() {
         if (!options.logfile) {
             return std::unique_ptr<RunReport>();
         }
-        auto log = LogFileReport::create(*options.logfile);
+        // The argument is UTF-8 text on Windows, where a std::string path would be read in the ANSI
+        // code page, and the path's own bytes on POSIX.
+        auto log = LogFileReport::create(platform::path_from_utf8(*options.logfile));
         if (!log) {
             // Worded as the run's own output errors are: the log is the run's output.
             return platform::IoError::with_text(log.error().kind(), report_write_error_text(log.error()));

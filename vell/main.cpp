@@ -13,7 +13,6 @@
 //
 // Usage errors exit with 2, other failures with 1.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "vell/binary_streams.h"
+#include "vell/environment_path.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ constexpr std::string_view kListHeader = "ID STATUS\n";
 constexpr std::string_view kNoListenersHint = "No online listeners. Pass --all to include offline.";
 
 std::optional<fs::path> state_dir() {
-    if (const char* tuk_home = std::getenv("TUK_HOME"); tuk_home != nullptr && *tuk_home != '\0') {
-        return fs::path(tuk_home);
+    if (std::optional<fs::path> tuk_home = environment_path("TUK_HOME")) {
+        return tuk_home;
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return fs::path(home) / ".tuk";
+    if (std::optional<fs::path> home = environment_path("HOME")) {
+        return *home / ".tuk";
     }
     return std::nullopt;
 }
