@@ -19,4 +19,6 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
                                   WORLD_READ WORLD_EXECUTE
                  @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/run_under_wine.sh")
+  # For the tests that drive Wine from the Linux side (e2e/wine_interrupt_test.sh).
+  set(GOLDEN_WINE_RUNNER "${CMAKE_BINARY_DIR}/run_under_wine.sh")
 endif()

@@ -54,7 +54,8 @@ struct Execution {
 
 // Runs a built executable with `extra` set on top of the test's environment. The variables that
 // change how the suite or the fake tool behave (VELL_BINARY, GOLDEN_*, FAKE_VELL_*, the sharding,
-// filter and result-file variables a distributed test runner sets, and GitHub Actions' own) are
+// filter and result-file variables a distributed test runner sets, GitHub Actions' own, and the
+// XDG base folders, which the suite moves into each home only when it inherits them) are
 // removed from the inherited environment first, so only what a test sets reaches the child. A
 // child that cannot be started fails the calling test.
 Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,

@@ -8,6 +8,7 @@
 //   FAKE_VELL_MARKER      "file" or "dir": make $TUK_HOME/vellery/{second argument}/ready as that
 //   FAKE_VELL_LOG         append one line to this file: the command line and the sandbox variables,
 //                         tab-separated, then the settings file and the home's entries
+//   FAKE_VELL_ENV_LOG     append the whole environment to this file, one NAME=value line each
 //   FAKE_VELL_PARENT_LOG  append the parent process's arguments to this file, each followed by a
 //                         NUL byte, then a newline: for the shell form, the exact line bash was given
 //   FAKE_VELL_LIST_FDS    append one line to this file, before anything else: the first argument, a
@@ -152,6 +153,13 @@ void log_invocation(const std::string& log_path, int argc, char** argv) {
     std::ofstream(log_path, std::ios::app) << line << '\n';
 }
 
+void log_environment(const std::string& log_path) {
+    std::ofstream log(log_path, std::ios::app | std::ios::binary);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        log << *entry << '\n';
+    }
+}
+
 void log_parent_arguments(const std::string& log_path) {
     const std::string arguments = file_text(fs::path("/proc") / std::to_string(::getppid()) / "cmdline");
     std::ofstream(log_path, std::ios::app | std::ios::binary) << arguments << '\n';
@@ -246,6 +254,9 @@ int main(int argc, char** argv) {
     }
     if (const std::string log = env("FAKE_VELL_LOG"); !log.empty()) {
         log_invocation(log, argc, argv);
+    }
+    if (const std::string log = env("FAKE_VELL_ENV_LOG"); !log.empty()) {
+        log_environment(log);
     }
     if (const std::string log = env("FAKE_VELL_PARENT_LOG"); !log.empty()) {
         log_parent_arguments(log);

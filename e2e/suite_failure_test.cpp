@@ -411,6 +411,47 @@ TEST_F(SuiteSandbox, EveryCaseGetsItsOwnFreshHome) {
     }
 }
 
+// The XDG base folders of the user's session would send the tool to the user's own files; one
+// the session leaves unset already means a place under HOME, and stays unset.
+TEST_F(SuiteSandbox, InheritedBaseFoldersPointIntoTheHome) {
+    struct Inherited {
+        Environment set;
+        std::vector<std::string> expected;  // "NAME=" and the value's part after the home
+    };
+    const Inherited all{{{"XDG_CONFIG_HOME", "/real/config"},
+                         {"XDG_DATA_HOME", "/real/data"},
+                         {"XDG_STATE_HOME", "/real/state"},
+                         {"XDG_CACHE_HOME", "/real/cache"}},
+                        {"XDG_CACHE_HOME=/.cache", "XDG_CONFIG_HOME=/.config", "XDG_DATA_HOME=/.local/share",
+                         "XDG_STATE_HOME=/.local/state"}};
+    const Inherited some{{{"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", "/real/cache"}},
+                         {"XDG_CACHE_HOME=/.cache", "XDG_CONFIG_HOME=/.config"}};
+    const Inherited none{{}, {}};
+    for (const Inherited& inherited : {all, some, none}) {
+        const fs::path log = scratch_.path() / ("environment-" + std::to_string(inherited.set.size()));
+        const Execution run =
+            run_case("golden_setup", with(with(kReadySetup, inherited.set), {{"FAKE_VELL_ENV_LOG", log.string()}}));
+        EXPECT_EQ(mask_run_details(run.standard_output), passed_run("golden_setup"));
+        std::string home;
+        std::vector<std::string> base_folders;
+        for (const std::string& line : lines_of(read_bytes(log))) {
+            if (line.starts_with("HOME=")) {
+                home = line.substr(5);
+            } else if (line.starts_with("XDG_")) {
+                base_folders.push_back(line);
+            }
+        }
+        ASSERT_FALSE(home.empty()) << read_bytes(log);
+        std::vector<std::string> expected;
+        for (const std::string& folder : inherited.expected) {
+            const std::size_t value = folder.find('=') + 1;
+            expected.push_back(folder.substr(0, value) + home + folder.substr(value));
+        }
+        std::sort(base_folders.begin(), base_folders.end());
+        EXPECT_EQ(base_folders, expected) << inherited.set.size() << " inherited";
+    }
+}
+
 TEST_F(SuiteSandbox, OverrideRunsDirectFormsWhileShellFormRunsDefaultTool) {
     const fs::path override_tool = scratch_.path() / "override-vell";
     fs::create_symlink(FAKE_VELL_PATH, override_tool);

@@ -2,6 +2,7 @@
 // tool runs in a job object of its own that kills it when the job's last handle closes, and a run
 // that ends early kills the jobs as it cleans up, so no tool outlives the suite however it ends.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
@@ -85,6 +86,12 @@ std::string text_of(const fs::path& file) {
     return text ? text.value() : "(unreadable: " + text.error().diagnostic() + ")";
 }
 
+std::string lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 class EndedSuite : public ::testing::TestWithParam<EarlyEnd> {};
 
 TEST_P(EndedSuite, LeavesNoRunningTool) {
@@ -129,6 +136,45 @@ TEST_P(EndedSuite, LeavesNoRunningTool) {
     if (end.ending != Ending::Terminate) {
         EXPECT_TRUE(fs::is_empty(homes.path())) << "homes outlived the suite";
     }
+}
+
+// The system sends no logoff or shutdown event to the console handler of a process that has
+// loaded user32, as shell32 would, so the suite must keep clear of both.
+TEST(RunningSuite, LoadsNoWindowingLibrary) {
+    const platform::TempDir scratch = platform::TempDir::create().value();
+    const fs::path pids = scratch.path() / "pids";
+    const fs::path go_ahead = scratch.path() / "go-ahead";
+    const fs::path output = scratch.path() / "output";
+    fs::create_directory(pids);
+    const testing_support::ScopedTemporaryDirectory homes;
+    const ScopedVariable tool("VELL_BINARY", LINGERING_TOOL_PATH);
+    const ScopedVariable pid_directory("LINGERING_TOOL_PID_DIR", pids.string());
+    const ScopedVariable go_ahead_path("LINGERING_TOOL_GO_AHEAD", go_ahead.string());
+    const ScopedVariable failing_word("LINGERING_TOOL_FAIL_ON", "list");
+
+    platform::Result<HeldProcess> suite =
+        HeldProcess::start(GOLDEN_VELL_PATH, {"--exact", "golden_list_empty"}, output);
+    ASSERT_TRUE(suite) << "cannot start " << GOLDEN_VELL_PATH << ": " << suite.error().diagnostic();
+    // Once its tool runs, the suite has loaded all it loads for a case.
+    for (const auto deadline = Clock::now() + kPatience; entry_count(pids) == 0 && Clock::now() < deadline;) {
+        ASSERT_FALSE(suite->exit_code_within(10ms)) << text_of(output);
+    }
+    ASSERT_EQ(entry_count(pids), 1u) << text_of(output);
+    const platform::Result<std::vector<std::string>> modules = suite->module_names();
+    ASSERT_TRUE(modules) << modules.error().diagnostic();
+    EXPECT_NE(std::find_if(modules->begin(), modules->end(),
+                           [](const std::string& name) { return lower_case(name) == "kernel32.dll"; }),
+              modules->end())
+        << "the modules are not listed";
+    for (const std::string& name : *modules) {
+        EXPECT_NE(lower_case(name), "user32.dll");
+        EXPECT_NE(lower_case(name), "shell32.dll");
+    }
+
+    ASSERT_TRUE(platform::write_file(go_ahead, ""));
+    const std::optional<int> status = suite->exit_code_within(kPatience);
+    ASSERT_TRUE(status) << "the suite is still running\n" << text_of(output);
+    EXPECT_EQ(*status, 101) << text_of(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(

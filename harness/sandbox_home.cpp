@@ -108,13 +108,17 @@ SandboxHome::~SandboxHome() {
 ToolEnvironment sandbox_environment(const SandboxHome& home, const fs::path& tool) {
     const fs::path home_dir = home.path().native();
     const std::string tool_text = path_text(tool);
-    return {
+    ToolEnvironment environment = {
         {"HOME", utf8_bytes(home_dir)},
         {"USERPROFILE", utf8_bytes(home_dir)},
         {"TUK_HOME", utf8_bytes(home_dir / ".tuk")},
         {"VELL", tool_text},
         {"LIVE", tool_text + " live"},
     };
+    for (const ProfileVariable& variable : CaseRecord::running().settings().profile_variables) {
+        environment.emplace_back(variable.name, variable.in_home(home_dir));
+    }
+    return environment;
 }
 
 }  // namespace golden

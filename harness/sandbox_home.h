@@ -63,7 +63,8 @@ private:
 
 using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
 
-// HOME, USERPROFILE and TUK_HOME in the home; VELL and LIVE naming `tool`.
+// HOME, USERPROFILE and TUK_HOME in the home; VELL and LIVE naming `tool`; then the profile
+// variables of the suite's settings (suite_settings.h), each pointing into the home.
 ToolEnvironment sandbox_environment(const SandboxHome& home, const std::filesystem::path& tool);
 
 }  // namespace golden

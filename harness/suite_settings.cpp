@@ -191,6 +191,7 @@ SuiteSettings read_suite_settings(const platform::EnvLookup& environment) {
         .time_limit = read_time_limit(environment(kToolTimeoutVariable)),
         .output_limit = read_output_limit(environment(kToolOutputLimitVariable)),
         .temp_folder = temp_folder_from(environment),
+        .profile_variables = profile_variables_from(environment),
     };
 }
 

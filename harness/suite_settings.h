@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "runner/failure_report.h"
@@ -110,6 +111,13 @@ struct TempFolder {
     std::string variable;
 };
 
+// A variable by which the tool would find one of its user's own folders (settings, data, state,
+// caches), and its value for a sandbox home, which keeps the tool's files there inside the home.
+struct ProfileVariable {
+    std::string_view name;
+    std::string (*in_home)(const std::filesystem::path& home);
+};
+
 struct SuiteSettings {
     std::optional<std::string> tool_override;       // VELL_BINARY's bytes, when set
     std::optional<std::string> project_root_value;  // GOLDEN_PROJECT_ROOT's bytes, when set
@@ -123,6 +131,7 @@ struct SuiteSettings {
     Setting<std::optional<ToolTimeLimit>> time_limit = std::optional<ToolTimeLimit>();
     Setting<std::uint64_t> output_limit;
     TempFolder temp_folder;
+    std::vector<ProfileVariable> profile_variables;
 
     // The root, the golden folder and the default build under it; a refused root ends the case at `at`.
     const std::filesystem::path& root(const SourcePosition& at) const;
@@ -151,5 +160,12 @@ std::string tool_path_fault(std::string_view value);
 // Where the system makes temporary folders, by the variables it reads for them. Implemented once
 // per platform.
 TempFolder temp_folder_from(const platform::EnvLookup& environment);
+
+// The profile variables that the tool gets beside the five of the sandbox (sandbox_home.h): on
+// POSIX those of XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME that the
+// suite's own environment sets, so that the user's folders they name stay out of reach (one that
+// is unset already means a folder under HOME); on Windows APPDATA, LOCALAPPDATA, HOMEDRIVE and
+// HOMEPATH, always. Implemented once per platform.
+std::vector<ProfileVariable> profile_variables_from(const platform::EnvLookup& environment);
 
 }  // namespace golden

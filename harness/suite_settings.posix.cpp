@@ -1,7 +1,10 @@
 #include "harness/suite_settings.h"
+#include "harness/project_paths.h"
 #include "harness/unified_diff.h"
 
 namespace golden {
+
+namespace fs = std::filesystem;
 
 std::string tool_path_fault(std::string_view) { return {}; }
 
@@ -17,6 +20,23 @@ TempFolder temp_folder_from(const platform::EnvLookup& environment) {
         }
     }
     return {"/tmp", "by default (" + std::string(kFirst) + " is unset)", std::string(kFirst)};
+}
+
+// Each at the place under HOME that a tool takes when the variable is unset.
+std::vector<ProfileVariable> profile_variables_from(const platform::EnvLookup& environment) {
+    static constexpr ProfileVariable kBaseFolders[] = {
+        {"XDG_CONFIG_HOME", [](const fs::path& home) { return utf8_bytes(home / ".config"); }},
+        {"XDG_DATA_HOME", [](const fs::path& home) { return utf8_bytes(home / ".local" / "share"); }},
+        {"XDG_STATE_HOME", [](const fs::path& home) { return utf8_bytes(home / ".local" / "state"); }},
+        {"XDG_CACHE_HOME", [](const fs::path& home) { return utf8_bytes(home / ".cache"); }},
+    };
+    std::vector<ProfileVariable> inherited;
+    for (const ProfileVariable& variable : kBaseFolders) {
+        if (environment(variable.name)) {
+            inherited.push_back(variable);
+        }
+    }
+    return inherited;
 }
 
 }  // namespace golden

@@ -1,7 +1,10 @@
 #include "harness/suite_settings.h"
+#include "harness/project_paths.h"
 #include "platform/utf8.h"
 
 namespace golden {
+
+namespace fs = std::filesystem;
 
 std::string tool_path_fault(std::string_view value) {
     if (value.find('"') == std::string_view::npos) {
@@ -25,6 +28,17 @@ TempFolder temp_folder_from(const platform::EnvLookup& environment) {
     }
     return {"the Windows folder", "by default (" + std::string(kFirst) + " and " + std::string(kSecond) + " are unset)",
             std::string(kFirst)};
+}
+
+// The profile folders where the system would put them for a user whose profile is the home, and
+// the home split into its drive and the rest, which together spell it again.
+std::vector<ProfileVariable> profile_variables_from(const platform::EnvLookup&) {
+    return {
+        {"APPDATA", [](const fs::path& home) { return utf8_bytes(home / "AppData" / "Roaming"); }},
+        {"LOCALAPPDATA", [](const fs::path& home) { return utf8_bytes(home / "AppData" / "Local"); }},
+        {"HOMEDRIVE", [](const fs::path& home) { return utf8_bytes(home.root_name()); }},
+        {"HOMEPATH", [](const fs::path& home) { return utf8_bytes(home.root_directory() / home.relative_path()); }},
+    };
 }
 
 }  // namespace golden

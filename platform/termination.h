@@ -2,10 +2,11 @@
 // outside whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS, SIGABRT, SIGIO, SIGPWR,
 // SIGSTKFLT and the real-time signals, where the system has them; not SIGPIPE, which the process
-// ignores to see broken pipes as write errors); Ctrl-C, Ctrl-Break and closing the console on
-// Windows. On POSIX a job-control stop (SIGTSTP, SIGTTIN, SIGTTOU) stops the run, its tools
-// included, only when the terminal sends it: one sent with kill, as a tool can, is dropped. The
-// time the run stands still is not counted against the tools' time limits (platform/deadline.h).
+// ignores to see broken pipes as write errors); Ctrl-C, Ctrl-Break, closing the console and the
+// system shutting down on Windows (not a logoff, which a process that outlives it hears of for
+// any user's session). On POSIX a job-control stop (SIGTSTP, SIGTTIN, SIGTTOU) stops the run, its
+// tools included, only when the terminal sends it: one sent with kill, as a tool can, is dropped.
+// The time the run stands still is not counted against the tools' time limits (platform/deadline.h).
 #pragma once
 
 #include "platform/result.h"
@@ -17,8 +18,9 @@ namespace golden::platform {
 // inherit that) and a thread of its own waits for them: it passes the signal on to
 // the tools' own process groups, cleans up the live resources, runs the abnormal-end tasks
 // (platform/abnormal_end.h), and ends the process by the same signal. On Windows a console control
-// handler cleans up the live resources and runs those tasks before the default handling ends the
-// process; tools end with their job objects however the process ends.
+// handler cleans up the live resources and runs those tasks, within the time the system gives it,
+// then ends the process with STATUS_CONTROL_C_EXIT, as the default handling does on Windows
+// itself; tools end with their job objects however the process ends.
 Status handle_termination_requests();
 
 // True once a request to end the process has been made: on POSIX as soon as one of those signals

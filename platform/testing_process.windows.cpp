@@ -6,6 +6,9 @@
 #include "platform/windows_api.windows.h"
 #include "platform/windows_command_line.windows.h"
 
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
 namespace golden::testing_support {
 
 namespace {
@@ -107,6 +110,21 @@ HeldProcess::~HeldProcess() {
 
 // A process that has ended already cannot be ended again; that failure leaves it as it is.
 void HeldProcess::terminate() const { ::TerminateProcess(handle_, kTerminatedExitCode); }
+
+platform::Result<std::vector<std::string>> HeldProcess::module_names() const {
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ::GetProcessId(handle_));
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return platform::last_os_error();
+    }
+    std::vector<std::string> names;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL found = ::Module32FirstW(snapshot, &module); found; found = ::Module32NextW(snapshot, &module)) {
+        names.push_back(platform::narrow(module.szModule));
+    }
+    ::CloseHandle(snapshot);
+    return names;
+}
 
 std::optional<int> HeldProcess::exit_code_within(std::chrono::milliseconds patience) const {
     if (::WaitForSingleObject(handle_, static_cast<DWORD>(patience.count())) != WAIT_OBJECT_0) {

@@ -32,6 +32,8 @@ public:
 
     // Ends it at once, as TerminateProcess does: no handler of its own runs, nothing is cleaned up.
     void terminate() const;
+    // The file names of the modules loaded in it ("KERNEL32.DLL"), as the system spells them.
+    platform::Result<std::vector<std::string>> module_names() const;
     // Its exit code, once it has ended; waits at most `patience` for that.
     std::optional<int> exit_code_within(std::chrono::milliseconds patience) const;
 

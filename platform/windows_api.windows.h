@@ -9,8 +9,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// After windows.h, which it needs; the lean build leaves it out.
-#include <shellapi.h>
 
 #include <string>
 #include <string_view>
