@@ -53,7 +53,12 @@ CaseRecord& CaseRecord::running() {
 std::optional<std::string> CaseRecord::run(const TestBody& body) {
     const InstalledRecord installed(*this);
     bool passed = false;
-    const CaseEnd homes(passed, [this](bool case_passed) { keep_or_remove_homes(case_passed); });
+    const CaseEnd homes(passed, [this](bool case_passed) {
+        keep_or_remove_homes(case_passed);
+        if (!case_passed) {
+            note_failure_for_acceptance();
+        }
+    });
     std::optional<std::string> failure = body();
     end_on_failed_checks();
     end_on_left_processes();
@@ -75,6 +80,8 @@ void CaseRecord::end_on_failed_checks() {
     if (settings.actual_values) {
         save_actual_values(*settings.actual_values, failures);
     }
+    ended_on_checks_ = true;
+    acceptance_refusal_ = acceptance_refusal(runs_, failures);
     if (settings.hints) {
         print_check_hint(case_name_, runs_, failures, settings);
     }
@@ -127,6 +134,10 @@ void CaseRecord::end_on_left_processes() {
     if (!failing_leaks_.empty()) {
         fail_case(left_processes_failure(std::exchange(failing_leaks_, {})), failing_leaks_at_);
     }
+}
+
+void CaseRecord::note_failure_for_acceptance() const {
+    suite_.acceptance.note_failed(case_name_, ended_on_checks_ ? acceptance_refusal_ : std::string(kNotEndedByACheck));
 }
 
 void CaseRecord::keep_or_remove_homes(bool passed) {

@@ -12,8 +12,13 @@ namespace golden {
 
 namespace {
 
+// Case names are identifiers: no shell reads anything into them.
 std::string case_arguments(const AcceptInvocation& invocation) {
-    return " --exact " + invocation.case_name + " --show-output";
+    std::string arguments = " --exact";
+    for (const std::string& name : invocation.case_names) {
+        arguments += " " + name;
+    }
+    return arguments + " --show-output";
 }
 
 // cmd.exe takes a variable's value up to the closing quote of `set "NAME=value"`.
@@ -259,6 +264,30 @@ std::string mismatch_text(const FailedCheck& failed) {
     return path + " " + failed.golden_trouble + ".\n";
 }
 
+std::optional<std::string> acceptance_refusal(const std::vector<RecordedRun>& runs,
+                                              const std::vector<FailedCheck>& failures) {
+    const std::size_t failing_run = failures.front().run_number;
+    if (const std::optional<std::size_t> earlier = unsuccessful_earlier_run(runs, failing_run)) {
+        return "Run " + std::to_string(*earlier) + " ended with " + status_text(runs[*earlier - 1]) +
+               " and no check judges it: it may be why run " + std::to_string(failing_run) +
+               " fails. Accept nothing before it runs as it should.\n";
+    }
+    if (std::all_of(failures.begin(), failures.end(), has_fix)) {
+        return std::nullopt;
+    }
+    if (std::any_of(failures.begin(), failures.end(),
+                    [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
+        const bool by_status = std::any_of(failures.begin(), failures.end(), [](const FailedCheck& failed) {
+            return failed.ending.crash && !failed.ending.crash->by_signal;
+        });
+        return by_status
+                   ? "Update mode cannot accept this run: the tool crashed, which leaves no exit code to record.\n"
+                   : "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit "
+                     "code to record.\n";
+    }
+    return "Update mode cannot accept this run: it records exit codes and outputs, not the other checks that fail.\n";
+}
+
 void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
                       const std::vector<FailedCheck>& failures, const SuiteSettings& settings) {
     for (const FailedCheck& failed : failures) {
@@ -266,12 +295,9 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         print_to_standard_error(mismatch_text(failed));
     }
     std::string text = runs_text(case_name, runs);
-    const std::size_t failing_run = failures.front().run_number;
-    if (const std::optional<std::size_t> earlier = unsuccessful_earlier_run(runs, failing_run)) {
-        text += "Run " + std::to_string(*earlier) + " ended with " + status_text(runs[*earlier - 1]) +
-                " and no check judges it: it may be why run " + std::to_string(failing_run) +
-                " fails. Accept nothing before it runs as it should.\n";
-    } else if (std::all_of(failures.begin(), failures.end(), has_fix)) {
+    if (const std::optional<std::string> refusal = acceptance_refusal(runs, failures)) {
+        text += *refusal;
+    } else {
         std::string what;
         for (const FailedCheck& failed : failures) {
             what += (what.empty() ? "" : " and ") + golden_fix(failed)->what;
@@ -281,20 +307,7 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         text += settings.update.mode == UpdateMode::on
                     ? "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
                           std::string(case_name) + " in update mode again.\n"
-                    : "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
-    } else if (std::any_of(failures.begin(), failures.end(),
-                           [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
-        const bool by_status = std::any_of(failures.begin(), failures.end(), [](const FailedCheck& failed) {
-            return failed.ending.crash && !failed.ending.crash->by_signal;
-        });
-        text += by_status
-                    ? "Update mode cannot accept this run: the tool crashed, which leaves no exit code to record.\n"
-                    : "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit "
-                      "code to record.\n";
-    } else {
-        text +=
-            "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "
-            "that fail.\n";
+                    : "To accept " + what + ", run:\n" + accept_command_lines({std::string(case_name)}, settings);
     }
     print_to_standard_error(text);
 }

@@ -53,13 +53,13 @@ struct AcceptForms {
 TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
     const AcceptForms forms[] = {
         {"Plain",
-         {std::nullopt, std::nullopt, "/b/golden_vell", "golden_stop_twice"},
+         {std::nullopt, std::nullopt, "/b/golden_vell", {"golden_stop_twice"}},
          "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_stop_twice --show-output",
          R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_stop_twice --show-output")",
          "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
          "golden_stop_twice --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
         {"OverrideWithBlanksAndQuotes",
-         {"C:\\Tool's dir\\vell.exe", std::nullopt, "C:\\b x\\golden_vell.exe", "golden_setup"},
+         {"C:\\Tool's dir\\vell.exe", std::nullopt, "C:\\b x\\golden_vell.exe", {"golden_setup"}},
          R"(VELL_BINARY='C:\Tool'\''s dir\vell.exe' GOLDEN_UPDATE=1 'C:\b x\golden_vell.exe' --exact golden_setup --show-output)",
          R"(cmd /s /c "set "VELL_BINARY=C:\Tool's dir\vell.exe"&& set "GOLDEN_UPDATE=1"&& "C:\b x\golden_vell.exe" --exact golden_setup --show-output")",
          "& { $tool = $env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = 'C:\\Tool''s dir\\vell.exe'; "
@@ -67,7 +67,7 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
          "{ $env:VELL_BINARY = $tool; $env:GOLDEN_UPDATE = $update } }"},
         // The root goes with the run, so that the command updates the golden files of the root tested.
         {"OverrideAndProjectRoot",
-         {"/t/vell", "/p/it's root", "/b/golden_vell", "golden_setup"},
+         {"/t/vell", "/p/it's root", "/b/golden_vell", {"golden_setup"}},
          R"(VELL_BINARY=/t/vell GOLDEN_PROJECT_ROOT='/p/it'\''s root' GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup --show-output)",
          R"(cmd /s /c "set "VELL_BINARY=/t/vell"&& set "GOLDEN_PROJECT_ROOT=/p/it's root"&& set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup --show-output")",
          "& { $tool = $env:VELL_BINARY; $root = $env:GOLDEN_PROJECT_ROOT; $update = $env:GOLDEN_UPDATE; "
@@ -84,7 +84,7 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
 
 // A path that is not text goes into the POSIX line as the very bytes it is, never as U+FFFD.
 TEST(AcceptCommandTest, PathThatIsNotTextIsQuotedByItsBytes) {
-    const AcceptInvocation invocation{"/t/\xff'vell", "/r/\xfd", "/b/\xfe/golden_vell", "golden_setup"};
+    const AcceptInvocation invocation{"/t/\xff'vell", "/r/\xfd", "/b/\xfe/golden_vell", {"golden_setup"}};
     EXPECT_EQ(
         posix_accept_command(invocation),
         R"(VELL_BINARY=$'/t/\xff\'vell' GOLDEN_PROJECT_ROOT=$'/r/\xfd' GOLDEN_UPDATE=1 $'/b/\xfe/golden_vell' --exact golden_setup --show-output)");

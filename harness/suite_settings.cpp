@@ -59,6 +59,11 @@ Setting<fs::path> read_tool(const std::optional<std::string>& tool_override, con
     return std::move(*path);
 }
 
+bool read_on_ci(const platform::EnvLookup& environment) {
+    const std::optional<std::string> ci = environment(kCiVariable);
+    return ci && !is_off_value(*ci);
+}
+
 GoldenUpdate read_update(const platform::EnvLookup& environment) {
     const std::optional<std::string> value = environment(kUpdateVariable);
     if (!value || is_off_value(*value)) {
@@ -181,6 +186,7 @@ SuiteSettings read_suite_settings(const platform::EnvLookup& environment) {
         .tool = std::move(tool),
         .project_root = std::move(root),
         .update = read_update(environment),
+        .on_ci = read_on_ci(environment),
         .hints = !diff || !is_off_value(*diff),
         .actual_values = read_actual_value_folder(environment),
         .keep_homes = read_keep_homes(environment(kKeepHomesVariable)),

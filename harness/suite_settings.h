@@ -116,7 +116,8 @@ struct SuiteSettings {
     Setting<std::filesystem::path> tool;            // the override's path, or the default build
     ProjectRoot project_root;
     GoldenUpdate update;
-    bool hints = true;  // GOLDEN_DIFF
+    bool on_ci = false;  // CI, as update mode reads it
+    bool hints = true;   // GOLDEN_DIFF
     std::optional<ActualValueFolder> actual_values;
     Setting<KeepHomes> keep_homes = KeepHomes::none;
     Setting<LeftProcesses> leaks = LeftProcesses::named;
