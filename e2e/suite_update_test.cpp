@@ -598,11 +598,17 @@ TEST_F(SuiteUpdate, MissingOrMalformedGoldenFileGetsItsPathAndTheCommand) {
     }
 }
 
+// CI refuses update mode: the hint offers no command that CI would refuse, and says where update
+// mode, or the saved actual values, would serve.
 TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
     EXPECT_EQ(run.standard_output,
-              failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_hint(),
+              failed("golden_list_empty",
+                     ci_refusal("list_empty.stdout", "true") + odd_listing_diff() + odd_listing_run() +
+                         "CI never rewrites golden files: to accept the actual output, run the case in update mode "
+                         "where CI is not set, or set GOLDEN_ACTUAL_DIR to have CI save the actual values.\n",
                      list_output_position(), kListOutputMismatch));
+    EXPECT_EQ(run.standard_error, "");
 }
 
 // ---- Hints before other failures ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "harness/case_record.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -55,6 +56,7 @@ std::optional<std::string> CaseRecord::run(const TestBody& body) {
     bool passed = false;
     const CaseEnd homes(passed, [this](bool case_passed) {
         keep_or_remove_homes(case_passed);
+        remove_stale_actual_values();
         if (!case_passed) {
             note_failure_for_acceptance();
         }
@@ -78,12 +80,12 @@ void CaseRecord::end_on_failed_checks() {
         return;
     }
     if (settings.actual_values) {
-        save_actual_values(*settings.actual_values, failures);
+        saved_values_ = save_actual_values(*settings.actual_values, failures);
     }
     ended_on_checks_ = true;
     acceptance_refusal_ = acceptance_refusal(runs_, failures);
     if (settings.hints) {
-        print_check_hint(case_name_, runs_, failures, settings);
+        print_check_hint(case_name_, runs_, failures, settings, saved_values_);
     }
     // The hint's texts and the other failures (a diff, an output) are let go before the report is made.
     const FailedCheck first = std::move(failures.front());
@@ -137,7 +139,16 @@ void CaseRecord::end_on_left_processes() {
 }
 
 void CaseRecord::note_failure_for_acceptance() const {
-    suite_.acceptance.note_failed(case_name_, ended_on_checks_ ? acceptance_refusal_ : std::string(kNotEndedByACheck));
+    suite_.acceptance.note_failed(
+        case_name_, {ended_on_checks_ ? acceptance_refusal_ : std::string(kNotEndedByACheck), saved_values_});
+}
+
+// The folder keeps of the case only what update mode would accept of this run.
+void CaseRecord::remove_stale_actual_values() const {
+    if (const std::optional<ActualValueFolder>& folder = suite_.settings.actual_values) {
+        golden::remove_stale_actual_values(*folder, golden_files_read_,
+                                           std::set<std::string>(saved_values_.begin(), saved_values_.end()));
+    }
 }
 
 void CaseRecord::keep_or_remove_homes(bool passed) {

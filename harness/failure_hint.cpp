@@ -6,6 +6,7 @@
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
 #include "harness/unified_diff.h"
+#include "platform/utf8.h"
 #include "runner/capture.h"
 
 namespace golden {
@@ -140,6 +141,35 @@ std::string ending_text(const RunEnding& ending) {
                std::to_string(ending.exit_code) + ")";
     }
     return "exited with " + std::to_string(ending.exit_code);
+}
+
+std::string folder_text(const ActualValueFolder& folder) {
+    return platform::decode_utf8_lossy(folder.path) + ", the folder " + folder.variable + " names";
+}
+
+// What became of the run's actual values; nothing more when update mode would accept them but none
+// could be saved, which the lines before the hint say.
+std::string actual_values_text(const ActualValueFolder& folder, const std::vector<FailedCheck>& failures,
+                               const std::vector<std::string>& saved, bool offer_copy) {
+    if (!std::all_of(failures.begin(), failures.end(), has_fix)) {
+        return "No actual value of this run is saved in " + folder_text(folder) +
+               ": it holds only what update mode would accept.\n";
+    }
+    if (saved.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const std::string& name : saved) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    std::string text = "The actual values are saved in " + folder_text(folder) + ": " + names + ".\n";
+    if (offer_copy) {
+        text +=
+            "CI never rewrites golden files: to accept them, take that folder from the CI run's artifacts and, "
+            "in your checkout, run:\n    " +
+            copy_from_artifact_command(saved) + "\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -288,14 +318,24 @@ std::optional<std::string> acceptance_refusal(const std::vector<RecordedRun>& ru
     return "Update mode cannot accept this run: it records exit codes and outputs, not the other checks that fail.\n";
 }
 
+std::string copy_from_artifact_command(const std::vector<std::string>& file_names) {
+    std::string line = "cp";
+    for (const std::string& name : file_names) {
+        line += " /path/to/artifact/" + name;
+    }
+    return line + " " + std::string(kGoldenFolder) + "/ && git diff " + std::string(kGoldenFolder);
+}
+
 void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
-                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings) {
+                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
+                      const std::vector<std::string>& saved_values) {
     for (const FailedCheck& failed : failures) {
         // One write each: a diff of a large output is not copied to join the others.
         print_to_standard_error(mismatch_text(failed));
     }
     std::string text = runs_text(case_name, runs);
-    if (const std::optional<std::string> refusal = acceptance_refusal(runs, failures)) {
+    const std::optional<std::string> refusal = acceptance_refusal(runs, failures);
+    if (refusal) {
         text += *refusal;
     } else {
         std::string what;
@@ -304,10 +344,20 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         }
         // In update mode the hint follows only a golden file that could not be written: the same
         // command would fail the same way.
-        text += settings.update.mode == UpdateMode::on
-                    ? "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
-                          std::string(case_name) + " in update mode again.\n"
-                    : "To accept " + what + ", run:\n" + accept_command_lines({std::string(case_name)}, settings);
+        if (settings.update.mode == UpdateMode::on) {
+            text += "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
+                    std::string(case_name) + " in update mode again.\n";
+        } else if (!settings.on_ci) {
+            text += "To accept " + what + ", run:\n" + accept_command_lines({std::string(case_name)}, settings);
+        } else if (saved_values.empty()) {
+            text +=
+                "CI never rewrites golden files: to accept " + what +
+                ", run the case in update mode where CI is not set" +
+                (settings.actual_values ? ".\n" : ", or set GOLDEN_ACTUAL_DIR to have CI save the actual values.\n");
+        }
+    }
+    if (settings.actual_values) {
+        text += actual_values_text(*settings.actual_values, failures, saved_values, settings.on_ci && !refusal);
     }
     print_to_standard_error(text);
 }

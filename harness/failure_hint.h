@@ -88,10 +88,17 @@ std::string output_mismatch(std::string_view golden, std::string_view actual, st
 // tool exited with 2.\n", or the diff of an output.
 std::string mismatch_text(const FailedCheck& failed);
 
+// The POSIX command that copies the files named (all of them for "*") from a CI artifact of the
+// actual values over the golden files of a checkout, and shows the change.
+std::string copy_from_artifact_command(const std::vector<std::string>& file_names);
+
 // The hint before the report of the first of a run's failed checks: every mismatch, the runs so
-// far, and what to do about them. Written in pieces: a diff of a large output is not copied to join
-// the others.
+// far, and what to do about them: the command that accepts them, on CI instead how to accept the
+// actual values saved (`saved_values`, the names of the files saved in the folder), and, with a
+// folder for them, what became of them there. Written in pieces: a diff of a large output is not
+// copied to join the others.
 void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
-                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings);
+                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
+                      const std::vector<std::string>& saved_values = {});
 
 }  // namespace golden
