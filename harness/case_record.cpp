@@ -84,13 +84,19 @@ void CaseRecord::end_on_failed_checks() {
     }
     ended_on_checks_ = true;
     acceptance_refusal_ = acceptance_refusal(runs_, failures);
+    std::string lead;
     if (settings.hints) {
-        print_check_hint(case_name_, runs_, failures, settings, saved_values_);
+        lead = print_check_hint(case_name_, runs_, failures, settings, saved_values_);
     }
     // The hint's texts and the other failures (a diff, an output) are let go before the report is made.
     const FailedCheck first = std::move(failures.front());
     failures.clear();
-    report_failed_check(first);
+    try {
+        report_failed_check(first);
+    } catch (CaseFailure& failure) {
+        failure.set_lead(std::move(lead));
+        throw;
+    }
 }
 
 void CaseRecord::note_started(const platform::ProcessCommand& command) { started_.push_back(command); }

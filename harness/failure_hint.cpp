@@ -143,6 +143,33 @@ std::string ending_text(const RunEnding& ending) {
     return "exited with " + std::to_string(ending.exit_code);
 }
 
+// The first kLeadBytes of the mismatch lines, cut at a line end, and how many bytes follow them.
+class LeadLines {
+public:
+    void add(std::string_view lines) {
+        if (left_out_ == 0 && text_.size() + lines.size() <= kLeadBytes) {
+            text_ += lines;
+            return;
+        }
+        if (left_out_ == 0) {
+            const std::size_t feed = lines.rfind('\n', kLeadBytes - text_.size() - 1);
+            const std::size_t kept = feed == std::string_view::npos ? 0 : feed + 1;
+            text_ += lines.substr(0, kept);
+            lines.remove_prefix(kept);
+        }
+        left_out_ += lines.size();
+    }
+
+    std::string text() const {
+        return left_out_ == 0 ? text_ : text_ + "... " + std::to_string(left_out_) + " bytes left out ...\n";
+    }
+
+private:
+    static constexpr std::size_t kLeadBytes = 2 * kStreamExcerptBytes;
+    std::string text_;
+    std::size_t left_out_ = 0;
+};
+
 std::string folder_text(const ActualValueFolder& folder) {
     return platform::decode_utf8_lossy(folder.path) + ", the folder " + folder.variable + " names";
 }
@@ -326,12 +353,15 @@ std::string copy_from_artifact_command(const std::vector<std::string>& file_name
     return line + " " + std::string(kGoldenFolder) + "/ && git diff " + std::string(kGoldenFolder);
 }
 
-void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
-                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
-                      const std::vector<std::string>& saved_values) {
+std::string print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
+                             const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
+                             const std::vector<std::string>& saved_values) {
+    LeadLines lead;
     for (const FailedCheck& failed : failures) {
         // One write each: a diff of a large output is not copied to join the others.
-        print_to_standard_error(mismatch_text(failed));
+        const std::string mismatch = mismatch_text(failed);
+        print_to_standard_error(mismatch);
+        lead.add(mismatch);
     }
     std::string text = runs_text(case_name, runs);
     const std::optional<std::string> refusal = acceptance_refusal(runs, failures);
@@ -360,6 +390,7 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         text += actual_values_text(*settings.actual_values, failures, saved_values, settings.on_ci && !refusal);
     }
     print_to_standard_error(text);
+    return lead.text();
 }
 
 }  // namespace golden

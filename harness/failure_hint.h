@@ -96,9 +96,10 @@ std::string copy_from_artifact_command(const std::vector<std::string>& file_name
 // far, and what to do about them: the command that accepts them, on CI instead how to accept the
 // actual values saved (`saved_values`, the names of the files saved in the folder), and, with a
 // folder for them, what became of them there. Written in pieces: a diff of a large output is not
-// copied to join the others.
-void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
-                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
-                      const std::vector<std::string>& saved_values = {});
+// copied to join the others. Returns the mismatch lines, their first 4096 bytes when longer (cut at
+// a line end, then "... {n} bytes left out ..."), to lead the failure's annotation.
+std::string print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
+                             const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
+                             const std::vector<std::string>& saved_values = {});
 
 }  // namespace golden
