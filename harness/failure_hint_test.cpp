@@ -68,6 +68,13 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
          "& { $tool = $env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = 'C:\\Tool''s dir\\vell.exe'; "
          "$env:GOLDEN_UPDATE = '1'; try { & 'C:\\b x\\golden_vell.exe' --exact golden_setup --show-output } finally "
          "{ $env:VELL_BINARY = $tool; $env:GOLDEN_UPDATE = $update } }"},
+        // Several cases in one run: each selected by its exact name.
+        {"SeveralCases",
+         {std::nullopt, std::nullopt, "/b/golden_vell", {"golden_setup", "golden_stop_all"}},
+         "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup golden_stop_all --show-output",
+         R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup golden_stop_all --show-output")",
+         "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
+         "golden_setup golden_stop_all --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
         // The root goes with the run, so that the command updates the golden files of the root tested.
         {"OverrideAndProjectRoot",
          {"/t/vell", "/p/it's root", "/b/golden_vell", {"golden_setup"}},
