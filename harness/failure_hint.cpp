@@ -380,10 +380,11 @@ std::string print_check_hint(std::string_view case_name, const std::vector<Recor
         } else if (!settings.on_ci) {
             text += "To accept " + what + ", run:\n" + accept_command_lines({std::string(case_name)}, settings);
         } else if (saved_values.empty()) {
-            text +=
-                "CI never rewrites golden files: to accept " + what +
-                ", run the case in update mode where CI is not set" +
-                (settings.actual_values ? ".\n" : ", or set GOLDEN_ACTUAL_DIR to have CI save the actual values.\n");
+            text += "CI never rewrites golden files: to accept " + what + ", run the case in update mode where " +
+                    std::string(kCiVariable) + " is not set" +
+                    (settings.actual_values
+                         ? ".\n"
+                         : ", or set " + std::string(kActualDirVariable) + " to have CI save the actual values.\n");
         }
     }
     if (settings.actual_values) {

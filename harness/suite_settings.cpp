@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCiVariable = "CI";
 constexpr std::string_view kDiffVariable = "GOLDEN_DIFF";
-constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
 constexpr std::string_view kBazelOutputsVariable = "TEST_UNDECLARED_OUTPUTS_DIR";
 constexpr std::string_view kBazelActualSubfolder = "golden_actual";
 constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";

@@ -42,6 +42,8 @@ inline constexpr std::string_view kProjectRootVariable = "GOLDEN_PROJECT_ROOT";
 inline constexpr std::string_view kUpdateVariable = "GOLDEN_UPDATE";
 inline constexpr std::string_view kToolTimeoutVariable = "GOLDEN_TOOL_TIMEOUT";
 inline constexpr std::string_view kToolOutputLimitVariable = "GOLDEN_OUTPUT_LIMIT";
+inline constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
+inline constexpr std::string_view kCiVariable = "CI";
 
 // A setting's value, or the refusal of the value its variable holds.
 template <typename Value>
