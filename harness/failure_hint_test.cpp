@@ -215,7 +215,11 @@ TEST(CheckHintTest, ReturnsTheMismatchLinesBounded) {
     const std::string long_lead = print_check_hint("golden_list_empty", runs, {exit_check, output_check}, settings);
     set_capture_target(nullptr);
 
+#ifdef _WIN32
+    const std::string exit_line = "\\g\\setup.exitcode holds exit code 0; the tool exited with 3.\n";
+#else
     const std::string exit_line = "/g/setup.exitcode holds exit code 0; the tool exited with 3.\n";
+#endif
     EXPECT_EQ(short_lead, exit_line);
     const std::string diff_start = "--- /g/list_empty.stdout\n+++ actual\n@@ -0,0 +1,1000 @@\n";
     ASSERT_TRUE(long_lead.starts_with(exit_line + diff_start + "+row 1000\n")) << long_lead.substr(0, 200);

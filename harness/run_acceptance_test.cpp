@@ -22,11 +22,12 @@ const FailedCases kThreeAcceptableOneNot{
 TEST(RunAcceptanceTest, NamesTheAcceptedCasesAndWhyTheOthersAreLeftOut) {
     const std::string text =
         run_acceptance_text(kThreeAcceptableOneNot, read_suite_settings(testing_support::env_of({})));
-    EXPECT_TRUE(text.starts_with("To accept golden_a, golden_b and golden_c in one run, run:\n    GOLDEN_UPDATE=1 "))
-        << text;
+    // The command lines are the platform's, one or two.
+    EXPECT_TRUE(text.starts_with("To accept golden_a, golden_b and golden_c in one run, run:\n    ")) << text;
+    EXPECT_NE(text.find(" --exact golden_a golden_b golden_c --show-output"), std::string::npos) << text;
     EXPECT_TRUE(
-        text.ends_with(" --exact golden_a golden_b golden_c --show-output\ngolden_d is left out: run 1 ended "
-                       "with exit status 1 and no check judges it: it may be why run 2 fails.\n"))
+        text.ends_with("\ngolden_d is left out: run 1 ended with exit status 1 and no check judges it: it may "
+                       "be why run 2 fails.\n"))
         << text;
 }
 
