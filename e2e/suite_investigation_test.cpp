@@ -204,7 +204,9 @@ TEST_F(Investigation, OnCiTheSavedValuesAreNamedAndTheirCopyAccepts) {
               "GOLDEN_ACTUAL_DIR names (" +
                   folder + ") from the CI run's artifacts and, in your checkout, run:\n    " + copy + "\n");
 
-    std::string pasted = copy;
+    // The copy as a user pastes it in the project's root, the artifact's folder in place of the
+    // placeholder; its `git diff` needs a checkout, which the test's root need not be.
+    std::string pasted = copy.substr(0, copy.find(" && git diff"));
     pasted.replace(pasted.find("/path/to/artifact"), std::string("/path/to/artifact").size(), folder);
     const Execution copied = run_executable("sh", {"-c", "cd \"$1\" && " + pasted, "sh", E2eRoot::path().string()}, {});
     EXPECT_EQ(copied.exit_code, 0) << copied.standard_error;
