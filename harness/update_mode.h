@@ -1,7 +1,8 @@
 // Update mode and the saved actual values: what the failed checks of a run write to disk, once
 // the run's checks are all judged (case_record.h). Update mode writes a run's golden files only
-// when every failed check of the run has one to write; the actual values of a run it did not
-// accept go to the folder GOLDEN_ACTUAL_DIR names (suite_settings.h).
+// when every failed check of the run has one to write; the actual values of such a run, when update
+// mode did not write them, go to the folder GOLDEN_ACTUAL_DIR names (suite_settings.h), which keeps
+// of each case only what its last run gave.
 #pragma once
 
 #include <filesystem>
