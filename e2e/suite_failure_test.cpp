@@ -473,6 +473,30 @@ TEST_F(SuiteSandbox, OverrideRunsDirectFormsWhileShellFormRunsDefaultTool) {
     }
 }
 
+// The two cases whose shell lines ran the default tool are named once, after the run, whichever
+// way they ended; a run of direct cases alone, one without an override, or one with hints off,
+// says nothing.
+TEST_F(SuiteSandbox, OverrideNamesTheCasesWhoseShellLinesRanTheDefaultToolOnce) {
+    const fs::path override_tool = scratch_.path() / "override-vell";
+    fs::create_symlink(FAKE_VELL_PATH, override_tool);
+    const Environment overridden{{"VELL_BINARY", override_tool.string()}, {"FAKE_VELL_STDERR", "SENT:recvr"}};
+    const Execution both = run_suite(
+        {"--exact", "golden_deliver", "golden_deliver_no_target", "golden_setup", "--test-threads", "2"}, overridden);
+    EXPECT_EQ(both.exit_code, 101) << both.standard_output;
+    EXPECT_EQ(both.standard_error,
+              "note: VELL_BINARY is set, but the shell lines of golden_deliver and "
+              "golden_deliver_no_target ran the default tool, " +
+                  kToolText + "\n");
+    const Execution one = run_case("golden_deliver", overridden);
+    EXPECT_EQ(one.exit_code, 0) << one.standard_output;
+    EXPECT_EQ(
+        one.standard_error,
+        "note: VELL_BINARY is set, but the shell lines of golden_deliver ran the default tool, " + kToolText + "\n");
+    EXPECT_EQ(run_case("golden_stop_all", overridden).standard_error, "");
+    EXPECT_EQ(run_case("golden_deliver", {{"FAKE_VELL_STDERR", "SENT:recvr"}}).standard_error, "");
+    EXPECT_EQ(run_case("golden_deliver", with(overridden, {{"GOLDEN_DIFF", "0"}})).standard_error, "");
+}
+
 TEST_F(SuiteSandbox, OverrideThatIsNotTextRunsTheToolItsBytesName) {
     const fs::path override_tool = scratch_.path() / "vell-\xff";
     fs::create_symlink(FAKE_VELL_PATH, override_tool);

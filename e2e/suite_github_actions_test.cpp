@@ -114,5 +114,45 @@ TEST_F(GithubActions, ToolLinesInTheReportAreNeverWorkflowCommands) {
     EXPECT_NE(tokens[0], tokens[1]);
 }
 
+// With hints on, the annotation of a changed output leads with the hint's diff, then the report's
+// byte lists; the annotation's bound takes in both, and a long diff is cut there.
+TEST_F(GithubActions, AnnotationOfAChangedOutputLeadsWithTheDiff) {
+    root_.install_tool(FAKE_VELL_PATH);
+    const Environment changed{{"GITHUB_ACTIONS", "true"},
+                              {"TMPDIR", homes_.path().string()},
+                              {"FAKE_VELL_STDOUT", "ID STATUS\\nrow one\\n"},
+                              {"FAKE_VELL_STDERR", std::string(kListHint)}};
+    const Execution run = run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_list_empty"}, changed);
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string annotation = run.standard_error.substr(0, run.standard_error.find('\n') + 1);
+    EXPECT_EQ(std::regex_replace(annotation, std::regex("line=[0-9]+,col=[0-9]+"), "line=L,col=C"),
+              "::error file=tests/golden_vell.cpp,line=L,col=C,title=golden_list_empty failed::--- " + kGoldenText +
+                  "/list_empty.stdout%0A+++ actual%0A@@ -1 +1,2 @@%0A ID STATUS%0A+row one%0Aassertion `left == "
+                  "right` failed%0A  left: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10, 114, 111, 119, 32, 111, 110, "
+                  "101, 10]%0A right: [73, 68, 32, 83, 84, 65, 84, 85, 83, 10]\n");
+
+    std::string rows;
+    for (int row = 1; row <= 30; ++row) {
+        rows += "row " + std::to_string(row) + "\\n";
+    }
+    const Execution long_diff = run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_list_empty"},
+                                               with(changed, {{"FAKE_VELL_STDOUT", "ID STATUS\\n" + rows}}));
+    const std::string long_annotation = long_diff.standard_error.substr(0, long_diff.standard_error.find('\n'));
+    EXPECT_NE(long_annotation.find("::--- " + kGoldenText +
+                                   "/list_empty.stdout%0A+++ actual%0A@@ -1 +1,31 @@%0A ID "
+                                   "STATUS%0A+row 1%0A"),
+              std::string::npos)
+        << long_annotation;
+    EXPECT_NE(long_annotation.find("%0A+row 16%0A("), std::string::npos) << long_annotation;
+    EXPECT_TRUE(long_annotation.ends_with(" more bytes in the test's output)")) << long_annotation;
+
+    const Execution plain =
+        run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_list_empty"}, with(changed, {{"GOLDEN_DIFF", "0"}}));
+    EXPECT_NE(plain.standard_error.find("title=golden_list_empty failed::assertion `left == right` failed%0A"),
+              std::string::npos)
+        << plain.standard_error;
+}
+
 }  // namespace
 }  // namespace golden::e2e

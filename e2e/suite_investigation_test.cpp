@@ -180,5 +180,84 @@ TEST_F(Investigation, FolderThatCannotBeWrittenIsNamedInTheFailedCase) {
     fs::remove(file);
 }
 
+// On CI the hint offers no update, which CI refuses, but the saved values and how to accept them
+// from the artifact; the copy it prints, run in a checkout, accepts them, and the next run passes.
+TEST_F(Investigation, OnCiTheSavedValuesAreNamedAndTheirCopyAccepts) {
+    root_.write_golden("setup.exitcode", "7\n");
+    const platform::TempDir outputs = fresh_dir();
+    const std::string folder = (outputs.path() / "ci").string();
+    const Environment on_ci = with(kReadySetup, {{"CI", "true"}, {"GOLDEN_ACTUAL_DIR", folder}});
+    const Execution run = run_suite({"--exact", "golden_setup"}, on_ci);
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string copy = "cp /path/to/artifact/setup.exitcode tests/golden/vell/ && git diff tests/golden/vell";
+    EXPECT_NE(run.standard_output.find(
+                  "\nThe actual values are saved in " + folder +
+                  ", the folder GOLDEN_ACTUAL_DIR names: setup.exitcode.\nCI never rewrites golden files: to accept "
+                  "them, take that folder from the CI run's artifacts and, in your checkout, run:\n    " +
+                  copy + "\n\nthread 'golden_setup'"),
+              std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(run.standard_output.find("GOLDEN_UPDATE"), std::string::npos) << run.standard_output;
+    EXPECT_EQ(run.standard_error,
+              "CI never rewrites golden files: to accept golden_setup, take the folder "
+              "GOLDEN_ACTUAL_DIR names (" +
+                  folder + ") from the CI run's artifacts and, in your checkout, run:\n    " + copy + "\n");
+
+    // The copy as a user pastes it in the project's root, the artifact's folder in place of the
+    // placeholder; its `git diff` needs a checkout, which the test's root need not be.
+    std::string pasted = copy.substr(0, copy.find(" && git diff"));
+    pasted.replace(pasted.find("/path/to/artifact"), std::string("/path/to/artifact").size(), folder);
+    const Execution copied = run_executable("sh", {"-c", "cd \"$1\" && " + pasted, "sh", E2eRoot::path().string()}, {});
+    EXPECT_EQ(copied.exit_code, 0) << copied.standard_error;
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "0\n");
+    EXPECT_EQ(run_suite({"--exact", "golden_setup"}, on_ci).exit_code, 0);
+}
+
+// A delivery that exits 1 without its marker: update mode accepts nothing of it, so the folder
+// gets no exit code for the README's copy to take over the golden file, and loses the one an
+// earlier run left; a file of another name stays.
+TEST_F(Investigation, ValueUpdateModeRefusesIsNotSaved) {
+    const platform::TempDir outputs = fresh_dir();
+    const fs::path folder = outputs.path() / "ci";
+    fs::create_directory(folder);
+    write_bytes(folder / "deliver.exitcode", "1\n");
+    write_bytes(folder / "notes.txt", "mine");
+    const Execution run = run_suite({"--exact", "golden_deliver"},
+                                    {{"FAKE_VELL_EXIT", "1"}, {"CI", "true"}, {"GOLDEN_ACTUAL_DIR", folder.string()}});
+
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "deliver.exitcode")));
+    EXPECT_EQ(read_bytes(folder / "notes.txt"), "mine");
+    EXPECT_NE(run.standard_output.find("\nNo actual value of this run is saved in " + folder.string() +
+                                       ", the folder GOLDEN_ACTUAL_DIR names: it holds only what update mode would "
+                                       "accept.\n"),
+              std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(run.standard_error, "");
+}
+
+// A case that passes takes out of the folder the values an earlier run of it left; what is not a
+// plain file of its golden names stays, a link (and what it points at) included.
+TEST_F(Investigation, PassingCaseRemovesOnlyItsOwnStaleValues) {
+    const platform::TempDir outputs = fresh_dir();
+    const fs::path folder = outputs.path() / "actual";
+    fs::create_directory(folder);
+    write_bytes(folder / "setup.exitcode", "3\n");
+    write_bytes(folder / "setup.notes", "mine");
+    write_bytes(folder / "list_empty.stdout", "another case's");
+    write_bytes(outputs.path() / "elsewhere", "kept\n");
+    fs::create_symlink(outputs.path() / "elsewhere", folder / "stop_all.exitcode");
+    const Execution run = run_suite({"--exact", "golden_setup", "golden_stop_all"},
+                                    with(kReadySetup, {{"GOLDEN_ACTUAL_DIR", folder.string()}}));
+
+    EXPECT_EQ(run.exit_code, 0) << run.standard_output;
+    EXPECT_FALSE(fs::exists(folder / "setup.exitcode"));
+    EXPECT_EQ(read_bytes(folder / "setup.notes"), "mine");
+    EXPECT_EQ(read_bytes(folder / "list_empty.stdout"), "another case's");
+    EXPECT_TRUE(fs::is_symlink(folder / "stop_all.exitcode"));
+    EXPECT_EQ(read_bytes(outputs.path() / "elsewhere"), "kept\n");
+}
+
 }  // namespace
 }  // namespace golden::e2e

@@ -223,7 +223,8 @@ TEST(JunitFile, ToolPathKeepsItsTabAndCarriageReturn) {
         << document;
 }
 
-// A tool given by VELL_BINARY is named as given, and a root given at run time is the file's root.
+// A tool given by VELL_BINARY is named as given, beside the default build that the shell lines run,
+// and a root given at run time is the file's root.
 TEST(JunitFile, PropertiesNameTheToolAsGivenAndTheRootInForce) {
     const platform::TempDir dir = fresh_dir();
     const fs::path path = dir.path() / "results.xml";
@@ -236,7 +237,8 @@ TEST(JunitFile, PropertiesNameTheToolAsGivenAndTheRootInForce) {
     const std::string document = read_bytes(path);
     EXPECT_NE(document.find("\n<properties>\n<property name=\"tool\" value=\"" + std::string(STAND_IN_VELL_PATH) +
                             "\"/>\n<property name=\"tool_source\" value=\"VELL_BINARY\"/>\n"
-                            "<property name=\"golden_dir\" value=\"" +
+                            "<property name=\"shell_line_tool\" value=\"" +
+                            (root / "target/debug/vell").string() + "\"/>\n<property name=\"golden_dir\" value=\"" +
                             (root / "tests/golden/vell").string() + "\"/>\n<property name=\"project_root\" value=\"" +
                             root.string() + "\"/>\n</properties>\n<testcase "),
               std::string::npos)

@@ -598,11 +598,17 @@ TEST_F(SuiteUpdate, MissingOrMalformedGoldenFileGetsItsPathAndTheCommand) {
     }
 }
 
+// CI refuses update mode: the hint offers no command that CI would refuse, and says where update
+// mode, or the saved actual values, would serve.
 TEST_F(SuiteUpdate, RefusedUpdateStillShowsTheDiff) {
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}, {"CI", "true"}}));
     EXPECT_EQ(run.standard_output,
-              failed("golden_list_empty", ci_refusal("list_empty.stdout", "true") + odd_listing_hint(),
+              failed("golden_list_empty",
+                     ci_refusal("list_empty.stdout", "true") + odd_listing_diff() + odd_listing_run() +
+                         "CI never rewrites golden files: to accept the actual output, run the case in update mode "
+                         "where CI is not set, or set GOLDEN_ACTUAL_DIR to have CI save the actual values.\n",
                      list_output_position(), kListOutputMismatch));
+    EXPECT_EQ(run.standard_error, "");
 }
 
 // ---- Hints before other failures ---------------------------------------------------------------
@@ -786,6 +792,55 @@ TEST_F(SuiteUpdate, UpdatedFileNeedsNoDiff) {
     const Execution run = run_case("golden_list_empty", with(kOddListing, {{"GOLDEN_UPDATE", "1"}}), true);
     EXPECT_EQ(run.standard_output,
               passed_showing("golden_list_empty", "updated " + golden_path("list_empty.stdout") + "\n"));
+}
+
+// ---- One command for the run -------------------------------------------------------------------
+
+// Two cases whose exit codes changed and one whose marker is missing: after the summary, one command
+// accepts the two, and a line says why the third is left out. Run as printed, it accepts them, and
+// the next run passes; with hints off the run says nothing after its summary.
+TEST_F(SuiteUpdate, OneCommandAcceptsEveryAcceptableCaseOfTheRun) {
+    root_.write_golden("setup.exitcode", "7\n");
+    root_.write_golden("stop_all.exitcode", "5\n");
+    const std::vector<std::string> selected = {"golden_cleanup_session_empty", "golden_setup", "golden_stop_all",
+                                               "golden_stop_nonexistent"};
+    const Environment environment = with(kReadySetup, {{"TMPDIR", homes_.path().string()}});
+    const std::vector<std::string> unset_ci = {"-u", "CI", GOLDEN_VELL_E2E_PATH};
+    const std::vector<std::string> arguments =
+        e2e::with(e2e::with(unset_ci, selecting(selected)), {"--test-threads", "2"});
+
+    const Execution run = run_executable("env", arguments, environment);
+    EXPECT_EQ(run.exit_code, 101);
+    const std::string command =
+        "GOLDEN_UPDATE=1 " + std::string(GOLDEN_VELL_E2E_PATH) + " --exact golden_setup golden_stop_all --show-output";
+    EXPECT_EQ(run.standard_error, "To accept golden_setup and golden_stop_all in one run, run:\n    " + command +
+                                      "\ngolden_stop_nonexistent is left out: update mode cannot accept this run: it "
+                                      "records exit codes and outputs, not the other checks that fail.\n");
+
+    const Execution accepted = run_executable("env", {"-u", "CI", "sh", "-c", command}, environment);
+    EXPECT_EQ(accepted.exit_code, 0) << accepted.standard_output;
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "0\n");
+    EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "stop_all.exitcode"), "0\n");
+    const Execution next = run_executable(
+        "env", e2e::with(e2e::with(unset_ci, selecting({"golden_setup", "golden_stop_all"})), {"--test-threads", "2"}),
+        environment);
+    EXPECT_EQ(next.exit_code, 0) << next.standard_output;
+    EXPECT_EQ(next.standard_error, "");
+
+    root_.write_golden("setup.exitcode", "7\n");
+    const Execution plain = run_executable("env", arguments, with(environment, {{"GOLDEN_DIFF", "0"}}));
+    EXPECT_EQ(plain.exit_code, 101);
+    EXPECT_EQ(plain.standard_error, "");
+}
+
+// A case that fails other than by a check, or only where update mode cannot help, leaves nothing to
+// accept: the run offers no command.
+TEST_F(SuiteUpdate, NoCommandForARunWithNothingToAccept) {
+    const Execution run =
+        run_executable("env", {"-u", "CI", GOLDEN_VELL_E2E_PATH, "--exact", "golden_stop_nonexistent", "golden_setup"},
+                       {{"TMPDIR", homes_.path().string()}, {"FAKE_VELL_STDERR", "READY:testid\\n"}});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.standard_error, "");
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ TEST(SuiteWindowsTest, AcceptCommandComesInTheFormsOfTheWindowsShells) {
     EXPECT_FALSE(contains(text, "GOLDEN_UPDATE=1 ")) << "no POSIX form: " << text;
 }
 
+// After the summary of a run in which golden_stop_all failed on its exit code alone.
+const std::string kAcceptStopAll = "To accept golden_stop_all in one run, run:\n    cmd.exe:    cmd /s /c ";
+
 // The home of the failed case is kept in the folder TMP names, named on standard error, and holds
 // the cmd.exe script that repeats the case's run.
 TEST(SuiteWindowsTest, KeptHomeHoldsTheCmdScript) {
@@ -187,8 +190,10 @@ TEST(SuiteWindowsTest, KeptHomeHoldsTheCmdScript) {
     EXPECT_EQ(output.exit_code, 101);
     const std::string prefix = "kept the home of golden_stop_all: ";
     ASSERT_TRUE(output.standard_error.starts_with(prefix)) << output.standard_error;
-    const std::string home =
-        output.standard_error.substr(prefix.size(), output.standard_error.size() - prefix.size() - 1);
+    // The line that names the home comes first; the command that accepts the run follows it.
+    const std::size_t home_end = output.standard_error.find('\n');
+    const std::string home = output.standard_error.substr(prefix.size(), home_end - prefix.size());
+    EXPECT_TRUE(output.standard_error.substr(home_end + 1).starts_with(kAcceptStopAll)) << output.standard_error;
     EXPECT_TRUE(home.starts_with(homes_text)) << home;
     const platform::Result<std::string> script = platform::read_file(std::filesystem::path(home) / "reproduce.cmd");
     ASSERT_TRUE(script.ok()) << home;
@@ -377,7 +382,10 @@ TEST(SuiteWindowsTest, ProcessLeftRunningIsKilledAndNamedWhenTheCaseEnds) {
     const std::string start = "golden_stop_all: killed process ";
     ASSERT_TRUE(output.standard_error.starts_with(start)) << output.standard_error;
     EXPECT_TRUE(contains(output.standard_error, ", which the case left running: ")) << output.standard_error;
-    EXPECT_TRUE(output.standard_error.ends_with("lingering_tool.exe'\n")) << output.standard_error;
+    // The line that names the process comes first; the command that accepts the run follows it.
+    const std::size_t named_end = output.standard_error.find('\n');
+    EXPECT_TRUE(output.standard_error.substr(0, named_end).ends_with("lingering_tool.exe'")) << output.standard_error;
+    EXPECT_TRUE(output.standard_error.substr(named_end + 1).starts_with(kAcceptStopAll)) << output.standard_error;
     const std::string id = output.standard_error.substr(start.size(), output.standard_error.find(',') - start.size());
     const platform::Result<std::string> marked = platform::read_file(pids.value().path() / id);
     EXPECT_TRUE(marked.ok()) << "the process named is not the one the tool left: " << id;

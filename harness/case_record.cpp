@@ -1,6 +1,7 @@
 #include "harness/case_record.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -53,7 +54,13 @@ CaseRecord& CaseRecord::running() {
 std::optional<std::string> CaseRecord::run(const TestBody& body) {
     const InstalledRecord installed(*this);
     bool passed = false;
-    const CaseEnd homes(passed, [this](bool case_passed) { keep_or_remove_homes(case_passed); });
+    const CaseEnd homes(passed, [this](bool case_passed) {
+        keep_or_remove_homes(case_passed);
+        remove_stale_actual_values();
+        if (!case_passed) {
+            note_failure_for_acceptance();
+        }
+    });
     std::optional<std::string> failure = body();
     end_on_failed_checks();
     end_on_left_processes();
@@ -73,15 +80,23 @@ void CaseRecord::end_on_failed_checks() {
         return;
     }
     if (settings.actual_values) {
-        save_actual_values(*settings.actual_values, failures);
+        saved_values_ = save_actual_values(*settings.actual_values, failures);
     }
+    ended_on_checks_ = true;
+    acceptance_refusal_ = acceptance_refusal(runs_, failures);
+    std::string lead;
     if (settings.hints) {
-        print_check_hint(case_name_, runs_, failures, settings);
+        lead = print_check_hint(case_name_, runs_, failures, settings, saved_values_);
     }
     // The hint's texts and the other failures (a diff, an output) are let go before the report is made.
     const FailedCheck first = std::move(failures.front());
     failures.clear();
-    report_failed_check(first);
+    try {
+        report_failed_check(first);
+    } catch (CaseFailure& failure) {
+        failure.set_lead(std::move(lead));
+        throw;
+    }
 }
 
 void CaseRecord::note_started(const platform::ProcessCommand& command) { started_.push_back(command); }
@@ -126,6 +141,19 @@ void CaseRecord::remove_home(platform::TempDir home) const { suite_.home_remover
 void CaseRecord::end_on_left_processes() {
     if (!failing_leaks_.empty()) {
         fail_case(left_processes_failure(std::exchange(failing_leaks_, {})), failing_leaks_at_);
+    }
+}
+
+void CaseRecord::note_failure_for_acceptance() const {
+    suite_.acceptance.note_failed(
+        case_name_, {ended_on_checks_ ? acceptance_refusal_ : std::string(kNotEndedByACheck), saved_values_});
+}
+
+// The folder keeps of the case only what update mode would accept of this run.
+void CaseRecord::remove_stale_actual_values() const {
+    if (const std::optional<ActualValueFolder>& folder = suite_.settings.actual_values) {
+        golden::remove_stale_actual_values(*folder, golden_files_read_,
+                                           std::set<std::string>(saved_values_.begin(), saved_values_.end()));
     }
 }
 

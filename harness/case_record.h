@@ -27,6 +27,8 @@
 #include "harness/golden_orphans.h"
 #include "harness/home_remover.h"
 #include "harness/kept_homes.h"
+#include "harness/run_acceptance.h"
+#include "harness/shell_line_tool.h"
 #include "harness/suite_settings.h"
 #include "platform/home_processes.h"
 #include "platform/process.h"
@@ -42,6 +44,8 @@ struct SuiteState {
     GoldenFilesRead golden_files_read;
     KeptHomes kept_homes;
     HomeRemover home_remover;
+    ShellLineDefaultTool shell_line_tool;
+    RunAcceptance acceptance;
 };
 
 class CaseRecord {
@@ -91,7 +95,13 @@ public:
     // standard error.
     void remove_home(platform::TempDir home) const;
 
-    void note_golden_file_read(const std::filesystem::path& path) { suite_.golden_files_read.note(path); }
+    void note_golden_file_read(const std::filesystem::path& path) {
+        suite_.golden_files_read.note(path);
+        golden_files_read_.push_back(path);
+    }
+
+    // A shell line of the case runs the default tool, whatever VELL_BINARY names.
+    void note_shell_line_default_tool() { suite_.shell_line_tool.note(case_name_); }
 
 private:
     struct HeldHome {
@@ -102,11 +112,19 @@ private:
     void end_on_failed_checks();
     void end_on_left_processes();
     void keep_or_remove_homes(bool passed);
+    void note_failure_for_acceptance() const;
+    void remove_stale_actual_values() const;
 
     std::string case_name_;
     SuiteState& suite_;
     std::vector<RecordedRun> runs_;
     std::vector<FailedCheck> pending_;
+    // The failed checks the case ended on, when it did: whether update mode may accept them.
+    bool ended_on_checks_ = false;
+    std::optional<std::string> acceptance_refusal_;
+    // The golden files the case read, and the names of the actual values saved of it.
+    std::vector<std::filesystem::path> golden_files_read_;
+    std::vector<std::string> saved_values_;
     std::vector<platform::ProcessCommand> started_;
     std::vector<HeldHome> homes_;
     // The processes killed that fail the case (GOLDEN_LEAKS=fail), and where the first one's home was made.

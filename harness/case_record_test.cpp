@@ -20,6 +20,8 @@ TEST(CaseRecordTest, AcceptCommandNamesTheRunningCaseNotItsKey) {
                          {{"GOLDEN_DIFF", "1"}, {"GOLDEN_UPDATE", "0"}, {"VELL_BINARY", "/t/vell"}})),
                      {},
                      {},
+                     {},
+                     {},
                      {}};
     TestEntry entry;
     entry.name = "golden_stop_twice_renamed";

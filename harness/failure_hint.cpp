@@ -6,14 +6,20 @@
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
 #include "harness/unified_diff.h"
+#include "platform/utf8.h"
 #include "runner/capture.h"
 
 namespace golden {
 
 namespace {
 
+// Case names are identifiers: no shell reads anything into them.
 std::string case_arguments(const AcceptInvocation& invocation) {
-    return " --exact " + invocation.case_name + " --show-output";
+    std::string arguments = " --exact";
+    for (const std::string& name : invocation.case_names) {
+        arguments += " " + name;
+    }
+    return arguments + " --show-output";
 }
 
 // cmd.exe takes a variable's value up to the closing quote of `set "NAME=value"`.
@@ -135,6 +141,62 @@ std::string ending_text(const RunEnding& ending) {
                std::to_string(ending.exit_code) + ")";
     }
     return "exited with " + std::to_string(ending.exit_code);
+}
+
+// The first kLeadBytes of the mismatch lines, cut at a line end, and how many bytes follow them.
+class LeadLines {
+public:
+    void add(std::string_view lines) {
+        if (left_out_ == 0 && text_.size() + lines.size() <= kLeadBytes) {
+            text_ += lines;
+            return;
+        }
+        if (left_out_ == 0) {
+            const std::size_t feed = lines.rfind('\n', kLeadBytes - text_.size() - 1);
+            const std::size_t kept = feed == std::string_view::npos ? 0 : feed + 1;
+            text_ += lines.substr(0, kept);
+            lines.remove_prefix(kept);
+        }
+        left_out_ += lines.size();
+    }
+
+    std::string text() const {
+        return left_out_ == 0 ? text_ : text_ + "... " + std::to_string(left_out_) + " bytes left out ...\n";
+    }
+
+private:
+    static constexpr std::size_t kLeadBytes = 2 * kStreamExcerptBytes;
+    std::string text_;
+    std::size_t left_out_ = 0;
+};
+
+std::string folder_text(const ActualValueFolder& folder) {
+    return platform::decode_utf8_lossy(folder.path) + ", the folder " + folder.variable + " names";
+}
+
+// What became of the run's actual values; nothing more when update mode would accept them but none
+// could be saved, which the lines before the hint say.
+std::string actual_values_text(const ActualValueFolder& folder, const std::vector<FailedCheck>& failures,
+                               const std::vector<std::string>& saved, bool offer_copy) {
+    if (!std::all_of(failures.begin(), failures.end(), has_fix)) {
+        return "No actual value of this run is saved in " + folder_text(folder) +
+               ": it holds only what update mode would accept.\n";
+    }
+    if (saved.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const std::string& name : saved) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    std::string text = "The actual values are saved in " + folder_text(folder) + ": " + names + ".\n";
+    if (offer_copy) {
+        text +=
+            "CI never rewrites golden files: to accept them, take that folder from the CI run's artifacts and, "
+            "in your checkout, run:\n    " +
+            copy_from_artifact_command(saved) + "\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -259,44 +321,77 @@ std::string mismatch_text(const FailedCheck& failed) {
     return path + " " + failed.golden_trouble + ".\n";
 }
 
-void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
-                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings) {
-    for (const FailedCheck& failed : failures) {
-        // One write each: a diff of a large output is not copied to join the others.
-        print_to_standard_error(mismatch_text(failed));
-    }
-    std::string text = runs_text(case_name, runs);
+std::optional<std::string> acceptance_refusal(const std::vector<RecordedRun>& runs,
+                                              const std::vector<FailedCheck>& failures) {
     const std::size_t failing_run = failures.front().run_number;
     if (const std::optional<std::size_t> earlier = unsuccessful_earlier_run(runs, failing_run)) {
-        text += "Run " + std::to_string(*earlier) + " ended with " + status_text(runs[*earlier - 1]) +
-                " and no check judges it: it may be why run " + std::to_string(failing_run) +
-                " fails. Accept nothing before it runs as it should.\n";
-    } else if (std::all_of(failures.begin(), failures.end(), has_fix)) {
+        return "Run " + std::to_string(*earlier) + " ended with " + status_text(runs[*earlier - 1]) +
+               " and no check judges it: it may be why run " + std::to_string(failing_run) +
+               " fails. Accept nothing before it runs as it should.\n";
+    }
+    if (std::all_of(failures.begin(), failures.end(), has_fix)) {
+        return std::nullopt;
+    }
+    if (std::any_of(failures.begin(), failures.end(),
+                    [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
+        const bool by_status = std::any_of(failures.begin(), failures.end(), [](const FailedCheck& failed) {
+            return failed.ending.crash && !failed.ending.crash->by_signal;
+        });
+        return by_status
+                   ? "Update mode cannot accept this run: the tool crashed, which leaves no exit code to record.\n"
+                   : "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit "
+                     "code to record.\n";
+    }
+    return "Update mode cannot accept this run: it records exit codes and outputs, not the other checks that fail.\n";
+}
+
+std::string copy_from_artifact_command(const std::vector<std::string>& file_names) {
+    std::string line = "cp";
+    for (const std::string& name : file_names) {
+        line += " /path/to/artifact/" + name;
+    }
+    return line + " " + std::string(kGoldenFolder) + "/ && git diff " + std::string(kGoldenFolder);
+}
+
+std::string print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
+                             const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
+                             const std::vector<std::string>& saved_values) {
+    LeadLines lead;
+    for (const FailedCheck& failed : failures) {
+        // One write each: a diff of a large output is not copied to join the others.
+        const std::string mismatch = mismatch_text(failed);
+        print_to_standard_error(mismatch);
+        lead.add(mismatch);
+    }
+    std::string text = runs_text(case_name, runs);
+    const std::optional<std::string> refusal = acceptance_refusal(runs, failures);
+    if (refusal) {
+        text += *refusal;
+    } else {
         std::string what;
         for (const FailedCheck& failed : failures) {
             what += (what.empty() ? "" : " and ") + golden_fix(failed)->what;
         }
         // In update mode the hint follows only a golden file that could not be written: the same
         // command would fail the same way.
-        text += settings.update.mode == UpdateMode::on
-                    ? "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
-                          std::string(case_name) + " in update mode again.\n"
-                    : "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
-    } else if (std::any_of(failures.begin(), failures.end(),
-                           [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
-        const bool by_status = std::any_of(failures.begin(), failures.end(), [](const FailedCheck& failed) {
-            return failed.ending.crash && !failed.ending.crash->by_signal;
-        });
-        text += by_status
-                    ? "Update mode cannot accept this run: the tool crashed, which leaves no exit code to record.\n"
-                    : "Update mode cannot accept this run: the tool was ended by a signal, which leaves no exit "
-                      "code to record.\n";
-    } else {
-        text +=
-            "Update mode cannot accept this run: it records exit codes and outputs, not the other checks "
-            "that fail.\n";
+        if (settings.update.mode == UpdateMode::on) {
+            text += "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
+                    std::string(case_name) + " in update mode again.\n";
+        } else if (!settings.on_ci) {
+            text += "To accept " + what + ", run:\n" + accept_command_lines({std::string(case_name)}, settings);
+        } else if (saved_values.empty()) {
+            text += "CI never rewrites golden files: to accept " + what + ", run the case in update mode where " +
+                    std::string(kCiVariable) + " is not set" +
+                    (settings.actual_values
+                         ? ".\n"
+                         : ", or set " + std::string(kActualDirVariable) + " to have CI save the actual values.\n");
+        }
+    }
+    if (settings.actual_values) {
+        text += actual_values_text(*settings.actual_values, failures, saved_values, settings.on_ci && !refusal);
     }
     print_to_standard_error(text);
+    return lead.text();
 }
 
 }  // namespace golden

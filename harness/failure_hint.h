@@ -51,15 +51,15 @@ std::string pasteable_command(const platform::ProcessCommand& command);
 // before the first run.
 std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs);
 
-// The parts of the command line that runs one case again in update mode.
+// The parts of the command line that runs cases again in update mode.
 struct AcceptInvocation {
     std::optional<std::string> tool_override;  // the tool variable's bytes, when set
     std::optional<std::string> project_root;   // the project root variable's bytes, when set
     std::string program;                       // this executable, as the platform's shell names it
-    std::string case_name;
+    std::vector<std::string> case_names;       // each selected by its exact name
 };
 
-// "VELL_BINARY=… GOLDEN_PROJECT_ROOT=… GOLDEN_UPDATE=1 {program} --exact {case} --show-output", each
+// "VELL_BINARY=… GOLDEN_PROJECT_ROOT=… GOLDEN_UPDATE=1 {program} --exact {case}… --show-output", each
 // word quoted for a POSIX shell (bytes that are not text in bash's $'…' form).
 std::string posix_accept_command(const AcceptInvocation& invocation);
 
@@ -69,10 +69,16 @@ std::string cmd_accept_command(const AcceptInvocation& invocation);
 // The same for PowerShell: the variables set around the one run and given back their values after.
 std::string powershell_accept_command(const AcceptInvocation& invocation);
 
-// The lines that accept what the tool did in `case_name`, with this run's tool override and project
-// root, each indented by four blanks: one command on POSIX, the cmd.exe and the PowerShell forms on
-// Windows. Implemented once per platform.
-std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings);
+// The lines that accept what the tool did in the cases named, in one run with this run's tool
+// override and project root, each indented by four blanks: one command on POSIX, the cmd.exe and
+// the PowerShell forms on Windows. Implemented once per platform.
+std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings);
+
+// Why the failed checks of a run are not for update mode to accept, as the hint says it, in a line:
+// an earlier run that no check judges did not succeed, the tool ended without an exit code, or a
+// check fails that no golden file records. Nothing when update mode may accept them all.
+std::optional<std::string> acceptance_refusal(const std::vector<RecordedRun>& runs,
+                                              const std::vector<FailedCheck>& failures);
 
 // Where a user gets bash when none is on the program search path, as lines ending in a line feed:
 // nothing on POSIX, where the system's own packages have it; on Windows the ports of bash that can
@@ -87,10 +93,18 @@ std::string output_mismatch(std::string_view golden, std::string_view actual, st
 // tool exited with 2.\n", or the diff of an output.
 std::string mismatch_text(const FailedCheck& failed);
 
+// The POSIX command that copies the files named (all of them for "*") from a CI artifact of the
+// actual values over the golden files of a checkout, and shows the change.
+std::string copy_from_artifact_command(const std::vector<std::string>& file_names);
+
 // The hint before the report of the first of a run's failed checks: every mismatch, the runs so
-// far, and what to do about them. Written in pieces: a diff of a large output is not copied to join
-// the others.
-void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
-                      const std::vector<FailedCheck>& failures, const SuiteSettings& settings);
+// far, and what to do about them: the command that accepts them, on CI instead how to accept the
+// actual values saved (`saved_values`, the names of the files saved in the folder), and, with a
+// folder for them, what became of them there. Written in pieces: a diff of a large output is not
+// copied to join the others. Returns the mismatch lines, their first 4096 bytes when longer (cut at
+// a line end, then "... {n} bytes left out ..."), to lead the failure's annotation.
+std::string print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
+                             const std::vector<FailedCheck>& failures, const SuiteSettings& settings,
+                             const std::vector<std::string>& saved_values = {});
 
 }  // namespace golden

@@ -7,11 +7,11 @@
 
 namespace golden {
 
-std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings) {
+std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings) {
     const platform::Result<std::filesystem::path> program = platform::current_executable_path();
     // The bare name still tells the user what to run should the system not say where this program is.
     const AcceptInvocation invocation{settings.tool_override, settings.project_root_value,
-                                      program ? path_text(program.value()) : "golden_vell", std::string(case_name)};
+                                      program ? path_text(program.value()) : "golden_vell", case_names};
     return "    " + posix_accept_command(invocation) + "\n";
 }
 

@@ -8,10 +8,10 @@
 namespace golden {
 
 // Neither cmd.exe nor PowerShell runs the POSIX form; a user pastes the line of the shell at hand.
-std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings) {
+std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings) {
     const platform::Result<std::filesystem::path> program = platform::current_executable_path();
     const AcceptInvocation invocation{settings.tool_override, settings.project_root_value,
-                                      program ? hint_path(program.value()) : "golden_vell.exe", std::string(case_name)};
+                                      program ? hint_path(program.value()) : "golden_vell.exe", case_names};
     return "    cmd.exe:    " + cmd_accept_command(invocation) +
            "\n    PowerShell: " + powershell_accept_command(invocation) + "\n";
 }

@@ -1,11 +1,14 @@
 #include "harness/failure_hint.h"
 
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
+#include "runner/capture.h"
+#include "runner/env_testing.h"
 
 namespace golden {
 
@@ -53,21 +56,28 @@ struct AcceptForms {
 TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
     const AcceptForms forms[] = {
         {"Plain",
-         {std::nullopt, std::nullopt, "/b/golden_vell", "golden_stop_twice"},
+         {std::nullopt, std::nullopt, "/b/golden_vell", {"golden_stop_twice"}},
          "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_stop_twice --show-output",
          R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_stop_twice --show-output")",
          "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
          "golden_stop_twice --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
         {"OverrideWithBlanksAndQuotes",
-         {"C:\\Tool's dir\\vell.exe", std::nullopt, "C:\\b x\\golden_vell.exe", "golden_setup"},
+         {"C:\\Tool's dir\\vell.exe", std::nullopt, "C:\\b x\\golden_vell.exe", {"golden_setup"}},
          R"(VELL_BINARY='C:\Tool'\''s dir\vell.exe' GOLDEN_UPDATE=1 'C:\b x\golden_vell.exe' --exact golden_setup --show-output)",
          R"(cmd /s /c "set "VELL_BINARY=C:\Tool's dir\vell.exe"&& set "GOLDEN_UPDATE=1"&& "C:\b x\golden_vell.exe" --exact golden_setup --show-output")",
          "& { $tool = $env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = 'C:\\Tool''s dir\\vell.exe'; "
          "$env:GOLDEN_UPDATE = '1'; try { & 'C:\\b x\\golden_vell.exe' --exact golden_setup --show-output } finally "
          "{ $env:VELL_BINARY = $tool; $env:GOLDEN_UPDATE = $update } }"},
+        // Several cases in one run: each selected by its exact name.
+        {"SeveralCases",
+         {std::nullopt, std::nullopt, "/b/golden_vell", {"golden_setup", "golden_stop_all"}},
+         "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup golden_stop_all --show-output",
+         R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup golden_stop_all --show-output")",
+         "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
+         "golden_setup golden_stop_all --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
         // The root goes with the run, so that the command updates the golden files of the root tested.
         {"OverrideAndProjectRoot",
-         {"/t/vell", "/p/it's root", "/b/golden_vell", "golden_setup"},
+         {"/t/vell", "/p/it's root", "/b/golden_vell", {"golden_setup"}},
          R"(VELL_BINARY=/t/vell GOLDEN_PROJECT_ROOT='/p/it'\''s root' GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup --show-output)",
          R"(cmd /s /c "set "VELL_BINARY=/t/vell"&& set "GOLDEN_PROJECT_ROOT=/p/it's root"&& set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup --show-output")",
          "& { $tool = $env:VELL_BINARY; $root = $env:GOLDEN_PROJECT_ROOT; $update = $env:GOLDEN_UPDATE; "
@@ -84,7 +94,7 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
 
 // A path that is not text goes into the POSIX line as the very bytes it is, never as U+FFFD.
 TEST(AcceptCommandTest, PathThatIsNotTextIsQuotedByItsBytes) {
-    const AcceptInvocation invocation{"/t/\xff'vell", "/r/\xfd", "/b/\xfe/golden_vell", "golden_setup"};
+    const AcceptInvocation invocation{"/t/\xff'vell", "/r/\xfd", "/b/\xfe/golden_vell", {"golden_setup"}};
     EXPECT_EQ(
         posix_accept_command(invocation),
         R"(VELL_BINARY=$'/t/\xff\'vell' GOLDEN_PROJECT_ROOT=$'/r/\xfd' GOLDEN_UPDATE=1 $'/b/\xfe/golden_vell' --exact golden_setup --show-output)");
@@ -178,6 +188,48 @@ TEST(OutputMismatchTest, AnyOtherDifferenceIsTheDiff) {
               "--- g/x.stdout\n+++ actual\n@@ -1,2 +1,2 @@\n a\\r\n-b\n+c\n");
     // A lone carriage return is no line ending.
     EXPECT_EQ(output_mismatch("a\n", "a\r", "g").substr(0, 4), "--- ");
+}
+
+// The mismatch lines come back to lead the failure's annotation: whole when short, else their
+// first 4096 bytes cut at a line end and how many bytes follow.
+TEST(CheckHintTest, ReturnsTheMismatchLinesBounded) {
+    const SuiteSettings settings = read_suite_settings(testing_support::env_of({}));
+    FailedCheck exit_check{.kind = CheckKind::exit_code, .run_number = 1, .key = "setup"};
+    exit_check.golden_path = "/g/setup.exitcode";
+    exit_check.expected_exit_code = 0;
+    exit_check.ending.exit_code = 3;
+    exit_check.actual = std::make_shared<const std::string>("3\n");
+    FailedCheck output_check{.kind = CheckKind::standard_output, .run_number = 1, .key = "list_empty"};
+    output_check.golden_path = "/g/list_empty.stdout";
+    output_check.expected_output = "";
+    std::string rows;
+    for (int row = 0; row < 1000; ++row) {
+        rows += "row " + std::to_string(1000 + row) + "\n";
+    }
+    output_check.actual = std::make_shared<const std::string>(rows);
+    const std::vector<RecordedRun> runs{{{"/t/vell", {"list"}, {}, std::nullopt}, 3, {}, {}}};
+
+    const auto captured = std::make_shared<CaptureBuffer>();
+    set_capture_target(captured);
+    const std::string short_lead = print_check_hint("golden_setup", runs, {exit_check}, settings);
+    const std::string long_lead = print_check_hint("golden_list_empty", runs, {exit_check, output_check}, settings);
+    set_capture_target(nullptr);
+
+#ifdef _WIN32
+    const std::string exit_line = "\\g\\setup.exitcode holds exit code 0; the tool exited with 3.\n";
+#else
+    const std::string exit_line = "/g/setup.exitcode holds exit code 0; the tool exited with 3.\n";
+#endif
+    EXPECT_EQ(short_lead, exit_line);
+    const std::string diff_start = "--- /g/list_empty.stdout\n+++ actual\n@@ -0,0 +1,1000 @@\n";
+    ASSERT_TRUE(long_lead.starts_with(exit_line + diff_start + "+row 1000\n")) << long_lead.substr(0, 200);
+    // Each added line is 10 bytes: as many as fit in 4096 after the lines before them.
+    const std::size_t kept_rows = (4096 - exit_line.size() - diff_start.size()) / 10;
+    const std::size_t left_out = 10 * (1000 - kept_rows);
+    EXPECT_TRUE(long_lead.ends_with("+row " + std::to_string(1000 + kept_rows - 1) + "\n... " +
+                                    std::to_string(left_out) + " bytes left out ...\n"))
+        << long_lead.substr(long_lead.size() - 100);
+    EXPECT_NE(captured->contents().find("+row 1999\n"), std::string::npos) << "the hint itself keeps the whole diff";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace golden {
 
 namespace fs = std::filesystem;
 
-fs::path golden_dir_in(const fs::path& root) { return root / "tests/golden/vell"; }
+fs::path golden_dir_in(const fs::path& root) { return root / kGoldenFolder; }
 
 std::string utf8_bytes(const fs::path& path) {
     const std::u8string text = path.u8string();

@@ -14,6 +14,9 @@ namespace golden {
 // the harness.
 std::filesystem::path built_in_project_root();
 
+// Where the golden files lie under a project root, as a user's checkout names them.
+inline constexpr std::string_view kGoldenFolder = "tests/golden/vell";
+
 // The tool's default build and the golden files under a project root.
 std::filesystem::path default_tool_path_in(const std::filesystem::path& root);
 std::filesystem::path golden_dir_in(const std::filesystem::path& root);

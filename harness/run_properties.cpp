@@ -10,13 +10,17 @@ namespace golden {
 std::vector<RunProperty> tested_run_properties(const SuiteSettings& settings) {
     const std::filesystem::path& root = settings.project_root.path;
     const std::optional<std::string>& tool_override = settings.tool_override;
-    return {
-        {"tool",
-         tool_override ? platform::decode_utf8_lossy(*tool_override) : display_text(default_tool_path_in(root))},
+    const std::string default_tool = display_text(default_tool_path_in(root));
+    std::vector<RunProperty> properties{
+        {"tool", tool_override ? platform::decode_utf8_lossy(*tool_override) : default_tool},
         {"tool_source", tool_override ? std::string(kToolVariable) : "default"},
-        {"golden_dir", display_text(golden_dir_in(root))},
-        {"project_root", display_text(root)},
     };
+    if (tool_override) {
+        properties.push_back({"shell_line_tool", default_tool});
+    }
+    properties.push_back({"golden_dir", display_text(golden_dir_in(root))});
+    properties.push_back({"project_root", display_text(root)});
+    return properties;
 }
 
 }  // namespace golden

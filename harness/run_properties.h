@@ -11,7 +11,8 @@
 namespace golden {
 
 // tool: VELL_BINARY as given, or the project's default build; tool_source: "VELL_BINARY" or
-// "default"; golden_dir and project_root: the run's, as GOLDEN_PROJECT_ROOT or the built-in root
+// "default"; with VELL_BINARY set, shell_line_tool: the default build, which the shell lines run
+// all the same; golden_dir and project_root: the run's, as GOLDEN_PROJECT_ROOT or the built-in root
 // makes them (a refused GOLDEN_PROJECT_ROOT as given). Paths as text, parts that are not valid
 // UTF-8 shown as U+FFFD.
 std::vector<RunProperty> tested_run_properties(const SuiteSettings& settings);

@@ -33,6 +33,7 @@ TEST(RunPropertiesPosixTest, NameTheToolWhereItCameFromTheGoldenFolderAndTheRoot
                   testing_support::env_of({{"VELL_BINARY", "bin/vell-\xff"}, {"GOLDEN_PROJECT_ROOT", root}})))),
               (Pairs{{"tool", "bin/vell-\xEF\xBF\xBD"},
                      {"tool_source", "VELL_BINARY"},
+                     {"shell_line_tool", root + "/target/debug/vell"},
                      {"golden_dir", root + "/tests/golden/vell"},
                      {"project_root", root}}));
     // Every case fails on such a root; the file still says which one was asked for.

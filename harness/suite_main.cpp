@@ -30,14 +30,18 @@ void prepare_golden_suite(const SourcePosition& at) {
 
 void run_golden_suite(const std::vector<std::string>& arguments) {
     // Never destroyed: the process ends below, and the cases of a run that ended early may still use it.
-    SuiteState suite{read_suite_settings(platform::process_environment_bytes()), {}, {}, {}};
+    SuiteState suite{read_suite_settings(platform::process_environment_bytes()), {}, {}, {}, {}, {}};
     const int status =
         run_registered(arguments, with_case_records(registered_cases(), suite),
                        {.properties = tested_run_properties(suite.settings),
                         .after_last_entry = [&suite] { suite.home_remover.wait_for_all(); },
                         .after_every_entry_passed =
                             [&suite] { return orphaned_golden_files_warning(suite.settings, suite.golden_files_read); },
-                        .after_run = [&suite] { return suite.kept_homes.notice(); }});
+                        .after_run =
+                            [&suite] {
+                                return suite.kept_homes.notice() + suite.acceptance.text(suite.settings) +
+                                       suite.shell_line_tool.notice(suite.settings);
+                            }});
     // A run that ended before its cases (fail-fast, an output error) leaves their tools and homes
     // in the register; after a complete run it is empty. Abandoned cases may go on once their
     // tools are killed: the streams stay locked to the end, so nothing of theirs follows the report.

@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCiVariable = "CI";
 constexpr std::string_view kDiffVariable = "GOLDEN_DIFF";
-constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
 constexpr std::string_view kBazelOutputsVariable = "TEST_UNDECLARED_OUTPUTS_DIR";
 constexpr std::string_view kBazelActualSubfolder = "golden_actual";
 constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";
@@ -60,6 +58,11 @@ Setting<fs::path> read_tool(const std::optional<std::string>& tool_override, con
                                           ", which names no path on this system");
     }
     return std::move(*path);
+}
+
+bool read_on_ci(const platform::EnvLookup& environment) {
+    const std::optional<std::string> ci = environment(kCiVariable);
+    return ci && !is_off_value(*ci);
 }
 
 GoldenUpdate read_update(const platform::EnvLookup& environment) {
@@ -184,6 +187,7 @@ SuiteSettings read_suite_settings(const platform::EnvLookup& environment) {
         .tool = std::move(tool),
         .project_root = std::move(root),
         .update = read_update(environment),
+        .on_ci = read_on_ci(environment),
         .hints = !diff || !is_off_value(*diff),
         .actual_values = read_actual_value_folder(environment),
         .keep_homes = read_keep_homes(environment(kKeepHomesVariable)),

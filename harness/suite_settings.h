@@ -15,8 +15,9 @@
 // GOLDEN_DIFF: a failure report is preceded by a hint (failure_hint.h), unless GOLDEN_DIFF is "",
 // "0" or "false" (for reports of exactly the checks' own bytes).
 // GOLDEN_ACTUAL_DIR: the folder where the actual value of each failed comparison with a golden file
-// is saved under the golden file's own name; under Bazel, with GOLDEN_ACTUAL_DIR unset or empty,
-// golden_actual/ under TEST_UNDECLARED_OUTPUTS_DIR. Allowed on CI, which is where it serves.
+// is saved under the golden file's own name, for a run update mode would accept; under Bazel, with
+// GOLDEN_ACTUAL_DIR unset or empty, golden_actual/ under TEST_UNDECLARED_OUTPUTS_DIR. Allowed on
+// CI, which is where it serves.
 // GOLDEN_KEEP_HOMES: "failed" keeps the home of each case that failed, "all" every home; unset or
 // "0" removes them as usual. Any other value, empty too, is refused where a case makes its home.
 // GOLDEN_TOOL_TIMEOUT and GOLDEN_OUTPUT_LIMIT: the bounds on each tool run (tool_time_limit.h,
@@ -43,6 +44,8 @@ inline constexpr std::string_view kProjectRootVariable = "GOLDEN_PROJECT_ROOT";
 inline constexpr std::string_view kUpdateVariable = "GOLDEN_UPDATE";
 inline constexpr std::string_view kToolTimeoutVariable = "GOLDEN_TOOL_TIMEOUT";
 inline constexpr std::string_view kToolOutputLimitVariable = "GOLDEN_OUTPUT_LIMIT";
+inline constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
+inline constexpr std::string_view kCiVariable = "CI";
 
 // A setting's value, or the refusal of the value its variable holds.
 template <typename Value>
@@ -124,7 +127,8 @@ struct SuiteSettings {
     Setting<std::filesystem::path> tool;            // the override's path, or the default build
     ProjectRoot project_root;
     GoldenUpdate update;
-    bool hints = true;  // GOLDEN_DIFF
+    bool on_ci = false;  // CI, as update mode reads it
+    bool hints = true;   // GOLDEN_DIFF
     std::optional<ActualValueFolder> actual_values;
     Setting<KeepHomes> keep_homes = KeepHomes::none;
     Setting<LeftProcesses> leaks = LeftProcesses::named;

@@ -153,7 +153,11 @@ std::optional<int> ToolRun::shell_reported_signal() const {
 }
 
 ToolCommand shell_command(const SandboxHome& home, std::string line, const SourcePosition& at) {
-    const fs::path tool = next_tool_step().settings().default_tool(at);
+    CaseRecord& record = next_tool_step();
+    const fs::path tool = record.settings().default_tool(at);
+    if (record.settings().tool_override) {
+        record.note_shell_line_default_tool();
+    }
     platform::ProcessCommand process{std::string(kShell), {"-c", std::move(line)}, sandbox_environment(home, tool)};
     process.census_folder = home.path().native();
     return ToolCommand{std::move(process), true};

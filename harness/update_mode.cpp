@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "harness/failure_hint.h"
 #include "harness/project_paths.h"
@@ -40,12 +41,16 @@ platform::Status create_parent_directories(const std::filesystem::path& path) {
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
+std::string file_name_text(const std::filesystem::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return {name.begin(), name.end()};
+}
+
 }  // namespace
 
-void save_actual_value(const ActualValueFolder& folder, const std::filesystem::path& golden_path,
+bool save_actual_value(const ActualValueFolder& folder, const std::filesystem::path& golden_path,
                        std::string_view bytes) {
-    const std::u8string name = golden_path.filename().u8string();
-    const std::string shown = platform::decode_utf8_lossy(folder.path) + "/" + std::string(name.begin(), name.end());
+    const std::string shown = platform::decode_utf8_lossy(folder.path) + "/" + file_name_text(golden_path);
     const std::optional<std::filesystem::path> folder_path = platform::path_from_bytes(folder.path);
     platform::Status saved = platform::IoError::with_text(platform::ErrorKind::InvalidInput, "it names no path");
     if (folder_path) {
@@ -58,6 +63,27 @@ void save_actual_value(const ActualValueFolder& folder, const std::filesystem::p
     if (!saved) {
         print_to_standard_error("could not save the actual value as " + shown + " (the folder " + folder.variable +
                                 " names): " + saved.error().message() + "\n");
+        return false;
+    }
+    return true;
+}
+
+void remove_stale_actual_values(const ActualValueFolder& folder, const std::vector<std::filesystem::path>& golden_paths,
+                                const std::set<std::string>& saved) {
+    const std::optional<std::filesystem::path> folder_path = platform::path_from_bytes(folder.path);
+    if (!folder_path) {
+        return;
+    }
+    for (const std::filesystem::path& golden_path : golden_paths) {
+        if (saved.contains(file_name_text(golden_path))) {
+            continue;
+        }
+        const std::filesystem::path stale = *folder_path / golden_path.filename();
+        std::error_code error;
+        // Not followed: a link of that name is no value this suite saved.
+        if (std::filesystem::symlink_status(stale, error).type() == std::filesystem::file_type::regular) {
+            std::filesystem::remove(stale, error);
+        }
     }
 }
 
@@ -114,12 +140,22 @@ bool accept_in_update_mode(const GoldenUpdate& update, const std::vector<FailedC
     return false;
 }
 
-void save_actual_values(const ActualValueFolder& folder, const std::vector<FailedCheck>& failures) {
+std::vector<std::string> save_actual_values(const ActualValueFolder& folder, const std::vector<FailedCheck>& failures) {
+    std::vector<GoldenFix> fixes;
     for (const FailedCheck& failed : failures) {
-        if (const std::optional<GoldenFix> fix = golden_fix(failed)) {
-            save_actual_value(folder, fix->path, *fix->bytes);
+        std::optional<GoldenFix> fix = golden_fix(failed);
+        if (!fix) {
+            return {};
+        }
+        fixes.push_back(std::move(*fix));
+    }
+    std::vector<std::string> saved;
+    for (const GoldenFix& fix : fixes) {
+        if (save_actual_value(folder, fix.path, *fix.bytes)) {
+            saved.push_back(file_name_text(fix.path));
         }
     }
+    return saved;
 }
 
 }  // namespace golden

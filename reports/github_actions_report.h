@@ -3,7 +3,9 @@
 // table of the run appended to that file when the run ends. Outside GitHub Actions it writes
 // nothing.
 //
-//   ::error file=tests/golden_vell.cpp,line=42,col=5,title=golden_setup failed::{message}
+//   ::error file=tests/golden_vell.cpp,line=42,col=5,title=golden_setup failed::{lead}{message}
+//
+// {lead} is what the case said of the failure before its report, when it did (TestFailure::lead).
 //
 // The annotations go to standard error, which the Actions runner reads workflow commands from as
 // it reads standard output, so that the console report on standard output stays as it is (a JSON
@@ -34,6 +36,10 @@ std::unique_ptr<RunReport> github_actions_report(const platform::EnvLookup& env)
 // A workflow command's message: "%", carriage return and line feed escaped as the runner reads
 // them back; the message is cut after 20 lines or 4 KiB, saying how much was left out.
 std::string annotation_message(std::string_view text);
+
+// The same for `lead` followed by `text`: what the case said of its failure before the report,
+// then the report's message, both within the one bound.
+std::string annotation_message(std::string_view lead, std::string_view text);
 
 class GithubActionsReport final : public RunReport {
 public:

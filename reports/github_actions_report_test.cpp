@@ -125,5 +125,24 @@ TEST(GithubActions, LongMessagesAreCutAndSayHowMuchWasLeftOut) {
     EXPECT_EQ(annotation_message("one\r\ntwo"), "one%0D%0Atwo");
 }
 
+// What the case said before its report comes first; the bound holds for the two together.
+TEST(GithubActions, LeadComesBeforeTheMessageWithinTheOneBound) {
+    EXPECT_EQ(annotation_message("a line\nanother\n", "the message\nits second line"),
+              "a line%0Aanother%0Athe message%0Aits second line");
+    std::string lead;
+    for (int line = 1; line <= 18; ++line) {
+        lead += "lead " + std::to_string(line) + "\n";
+    }
+    std::string kept;
+    for (int line = 1; line <= 18; ++line) {
+        kept += (line == 1 ? "" : "%0A") + std::string("lead ") + std::to_string(line);
+    }
+    // Twenty lines: the lead's eighteen and two of the message; its third line's 6 bytes are left out.
+    EXPECT_EQ(annotation_message(lead, "first\nsecond\nthird\n"),
+              kept + "%0Afirst%0Asecond%0A(6 more bytes in the test's output)");
+    EXPECT_EQ(annotation_message(std::string(3000, 'x'), std::string(100000, 'y')),
+              std::string(3000, 'x') + std::string(1096, 'y') + "%0A(98904 more bytes in the test's output)");
+}
+
 }  // namespace
 }  // namespace golden

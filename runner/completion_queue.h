@@ -25,6 +25,7 @@ struct BodyFailure {
     std::optional<std::pair<std::size_t, std::size_t>> span_in_output;
     // None for a failure the runner reported at the case's own position.
     std::optional<SourcePosition> position;
+    std::string lead = {};  // CaseFailure::lead
 
     std::string_view message(std::string_view output) const {
         if (!span_in_output) {

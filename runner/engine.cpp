@@ -49,7 +49,10 @@ BodyEnd run_body(const TestEntry& entry, const CaptureBuffer& captured) {
         // comparison of whole outputs can be hundreds of megabytes: it is read back only for that,
         // and otherwise kept as its place in the captured output.
         const bool text_matched = entry.expected_failure.kind == ExpectedFailure::Kind::yes_with_message;
-        BodyFailure reported{.text = {}, .span_in_output = failure.span_in(captured), .position = failure.position()};
+        BodyFailure reported{.text = {},
+                             .span_in_output = failure.span_in(captured),
+                             .position = failure.position(),
+                             .lead = failure.lead()};
         if (!reported.span_in_output) {
             reported.text = failure.message();
         }
@@ -188,7 +191,7 @@ private:
         std::optional<TestFailure> failure;
         if (completion.failure) {
             failure = TestFailure{completion.failure->message(*completion.captured),
-                                  completion.failure->position.value_or(declared_at(entry))};
+                                  completion.failure->position.value_or(declared_at(entry)), completion.failure->lead};
         }
         const TestFinished finished{.entry = entry,
                                     .outcome = completion.outcome,

@@ -55,6 +55,10 @@ public:
         }
         return std::pair{offset_, size_};
     }
+    // What the case said of the failure before its report, for the reports that show one message
+    // alone (an annotation): a few bounded lines, empty unless the case gave them.
+    const std::string& lead() const { return lead_; }
+    void set_lead(std::string lead) { lead_ = std::move(lead); }
 
 private:
     std::string message_;
@@ -62,6 +66,7 @@ private:
     std::size_t offset_ = 0;
     std::size_t size_ = 0;
     std::optional<SourcePosition> position_;
+    std::string lead_;
 };
 
 // Writes the report for the calling thread and returns; used by fail_case and fatal_stop, and by

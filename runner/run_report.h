@@ -79,6 +79,8 @@ inline CapturedOutput make_captured_output(std::string bytes) {
 struct TestFailure {
     std::string_view message;
     SourcePosition position;
+    // What the case said of the failure before its report (CaseFailure::lead); empty if nothing.
+    std::string_view lead = {};
 };
 
 struct TestFinished {
