@@ -40,15 +40,26 @@ std::size_t count_crlf(std::string_view text) {
     return count;
 }
 
-std::string without_cr_before_lf(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') {
-            plain += text[at];
+// Whether the texts are the same once every carriage return before a line feed is left out, compared
+// in place: an output can be hundreds of megabytes.
+bool same_without_cr_before_lf(std::string_view left, std::string_view right) {
+    const auto skip_cr_before_lf = [](std::string_view text, std::size_t at) {
+        return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? at + 1 : at;
+    };
+    std::size_t in_left = 0;
+    std::size_t in_right = 0;
+    while (true) {
+        in_left = skip_cr_before_lf(left, in_left);
+        in_right = skip_cr_before_lf(right, in_right);
+        if (in_left == left.size() || in_right == right.size()) {
+            return in_left == left.size() && in_right == right.size();
         }
+        if (left[in_left] != right[in_right]) {
+            return false;
+        }
+        ++in_left;
+        ++in_right;
     }
-    return plain;
 }
 
 // Where a cut of `bytes` at `at` lands on a sequence boundary: a continuation byte is never the
@@ -183,7 +194,7 @@ std::string powershell_accept_command(const AcceptInvocation& invocation) {
 }
 
 std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name) {
-    if (without_cr_before_lf(golden) != without_cr_before_lf(actual)) {
+    if (!same_without_cr_before_lf(golden, actual)) {
         return bounded_diff(unified_diff(golden, actual, golden_name, "actual"), golden.size());
     }
     const std::size_t golden_crlf = count_crlf(golden);
@@ -262,8 +273,9 @@ std::string mismatch_text(const FailedCheck& failed) {
 void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>& runs,
                       const std::vector<FailedCheck>& failures, const SuiteSettings& settings) {
     for (const FailedCheck& failed : failures) {
-        // One write each: a diff of a large output is not copied to join the others.
-        print_to_standard_error(mismatch_text(failed));
+        // One write each: a diff of a large output is not copied to join the others, nor into the
+        // capture.
+        print_owned_to_standard_error(mismatch_text(failed));
     }
     std::string text = runs_text(case_name, runs);
     const std::size_t failing_run = failures.front().run_number;

@@ -54,6 +54,7 @@ std::string_view cut_at(std::string_view text, std::size_t bytes) {
 struct FailureAt {
     std::string_view message;
     SourcePosition position;
+    std::size_t left_out = 0;  // bytes of a long message after `message`
 };
 
 FailureAt failure_at(const TestFinished& event) {
@@ -68,7 +69,7 @@ FailureAt failure_at(const TestFinished& event) {
             break;
     }
     if (event.failure) {
-        return {event.failure->message, event.failure->position};
+        return {event.failure->message, event.failure->position, event.failure->left_out};
     }
     return {"test failed", at_entry};
 }
@@ -146,14 +147,14 @@ std::unique_ptr<RunReport> github_actions_report(const platform::EnvLookup& env)
     return std::make_unique<GithubActionsReport>(standard_error_stream(), std::move(step_summary));
 }
 
-std::string annotation_message(std::string_view text) {
+std::string annotation_message(std::string_view text, std::size_t after_text) {
     std::size_t end = 0;
     for (std::size_t lines = 0; lines < kMessageLines && end < text.size(); ++lines) {
         const std::size_t line_end = text.find('\n', end);
         end = line_end == std::string_view::npos ? text.size() : line_end + 1;
     }
     std::string_view kept = cut_at(text.substr(0, end), kMessageBytes);
-    const std::size_t left_out = text.size() - kept.size();
+    const std::size_t left_out = text.size() - kept.size() + after_text;
     if (left_out > 0 && kept.ends_with('\n')) {
         kept.remove_suffix(1);
     }
@@ -188,7 +189,7 @@ platform::Status GithubActionsReport::test_finished(const TestFinished& event) {
                                ",line=" + std::to_string(failure->position.line) +
                                ",col=" + std::to_string(failure->position.column) +
                                ",title=" + workflow_text(event.entry.name + " failed", true) +
-                               "::" + annotation_message(failure->message) + "\n");
+                               "::" + annotation_message(failure->message, failure->left_out) + "\n");
 }
 
 platform::Status GithubActionsReport::run_finished(const RunFinished& event) {
