@@ -105,8 +105,8 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<Sectio
         const auto write_lossy = [&write_text](std::string_view piece) {
             return platform::write_utf8_lossy(piece, write_text);
         };
-        GOLDEN_TRY(entry.output->write(
-            [&](std::string_view piece) { return whole_sequences.feed(piece, write_lossy); }));
+        GOLDEN_TRY(
+            entry.output->write([&](std::string_view piece) { return whole_sequences.feed(piece, write_lossy); }));
         GOLDEN_TRY(whole_sequences.finish(write_lossy));
         GOLDEN_TRY(platform::write_utf8_lossy(entry.note, write_text));
         GOLDEN_TRY(sink.end_foreign_text(at_line_start));

@@ -191,8 +191,8 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
                     piece, [this](std::string_view slice) { return sink_.write_plain(slice); });
             };
             platform::Utf8Regrouper whole_sequences;
-            GOLDEN_TRY(captured.write(
-                [&](std::string_view piece) { return whole_sequences.feed(piece, write_escaped); }));
+            GOLDEN_TRY(
+                captured.write([&](std::string_view piece) { return whole_sequences.feed(piece, write_escaped); }));
             GOLDEN_TRY(whole_sequences.finish(write_escaped));
         }
     }

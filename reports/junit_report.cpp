@@ -156,7 +156,8 @@ bool may_be_completed(std::string_view rest) {
     if (rest.size() >= 3) {
         return false;
     }
-    for (const std::string_view whole : {std::string_view("]]>"), std::string_view("<?"), std::string_view("\xEF\xBF")}) {
+    for (const std::string_view whole :
+         {std::string_view("]]>"), std::string_view("<?"), std::string_view("\xEF\xBF")}) {
         if (whole.substr(0, rest.size()) == rest) {
             return true;
         }

@@ -80,9 +80,7 @@ void CapturedText::append(std::shared_ptr<const TextSource> source) {
     pieces_.emplace_back(std::move(source));
 }
 
-platform::Status CapturedText::write(const PieceWrite& write) const {
-    return this->write(0, size_, write);
-}
+platform::Status CapturedText::write(const PieceWrite& write) const { return this->write(0, size_, write); }
 
 platform::Status CapturedText::write(std::size_t offset, std::size_t size, const PieceWrite& write) const {
     const std::size_t end = offset + std::min(size, size_ - std::min(offset, size_));

@@ -197,7 +197,9 @@ void write_failure_report(std::string_view message, const SourcePosition& positi
     write_failure_report(Message{message, nullptr}, position);
 }
 
-void fail_case(std::string_view message, const SourcePosition& position) { fail_case(Message{message, nullptr}, position); }
+void fail_case(std::string_view message, const SourcePosition& position) {
+    fail_case(Message{message, nullptr}, position);
+}
 
 void fail_case(const MessageWriter& message, const SourcePosition& position) {
     std::string text;
