@@ -14,9 +14,9 @@ void CaptureBuffer::append(std::string_view bytes) {
     bytes_.append(bytes);
 }
 
-void CaptureBuffer::append_owned(std::string&& bytes) {
+void CaptureBuffer::append(std::shared_ptr<const TextSource> text) {
     std::lock_guard lock(mutex_);
-    bytes_.append_owned(std::move(bytes));
+    bytes_.append(std::move(text));
 }
 
 void CaptureBuffer::append_together(const std::function<void(CapturedText&)>& write) {
@@ -130,13 +130,13 @@ void print_to_standard_error(std::string_view bytes) {
     (void)platform::write_standard_error(bytes);
 }
 
-void print_owned_to_standard_error(std::string bytes) {
+void print_to_standard_error(const std::shared_ptr<const TextSource>& text) {
     if (CaptureBuffer* target = capture_buffer()) {
-        target->append_owned(std::move(bytes));
+        target->append(text);
         return;
     }
     auto lock = lock_standard_streams();
-    (void)platform::write_standard_error(bytes);
+    (void)text->write(&platform::write_standard_error);
 }
 
 }  // namespace golden

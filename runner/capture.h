@@ -17,8 +17,8 @@ namespace golden {
 class CaptureBuffer {
 public:
     void append(std::string_view bytes);
-    // A large text is kept as it was given, not copied.
-    void append_owned(std::string&& bytes);
+    // The text is kept as it is, written only where the buffer's bytes go.
+    void append(std::shared_ptr<const TextSource> text);
     // Lets `write` append to the buffer's text with nothing else coming between its pieces.
     void append_together(const std::function<void(CapturedText&)>& write);
     std::string contents() const;
@@ -55,7 +55,7 @@ void release_captured_output();
 // Writes through the print facility: into the capture target when one is installed, else to
 // standard error. Write errors are ignored (printing never fails a test).
 void print_to_standard_error(std::string_view bytes);
-// The same for a text the capture may keep as it is given, not copied.
-void print_owned_to_standard_error(std::string bytes);
+// The same for a text that writes itself: the capture keeps it as it is, never written out whole.
+void print_to_standard_error(const std::shared_ptr<const TextSource>& text);
 
 }  // namespace golden

@@ -17,6 +17,16 @@ std::size_t piece_size(const std::variant<std::string, std::shared_ptr<const Tex
     return std::get<std::shared_ptr<const TextSource>>(piece)->size();
 }
 
+class HeldText final : public TextSource {
+public:
+    explicit HeldText(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t size() const override { return bytes_.size(); }
+    platform::Status write(const PieceWrite& write) const override { return write(bytes_); }
+
+private:
+    std::string bytes_;
+};
+
 // The bytes [from, to) of `source`, which writes from its start: once past `to`, the filter fails
 // the source's write on purpose, so that a long source stops early; that failure is no error.
 platform::Status write_part(const TextSource& source, std::size_t from, std::size_t to, const PieceWrite& write) {
@@ -49,6 +59,20 @@ platform::Status write_part(const TextSource& source, std::size_t from, std::siz
 }
 
 }  // namespace
+
+std::shared_ptr<const TextSource> text_source(std::string bytes) {
+    return std::make_shared<const HeldText>(std::move(bytes));
+}
+
+std::string text_of(const TextSource& source) {
+    std::string bytes;
+    bytes.reserve(source.size());
+    (void)source.write([&bytes](std::string_view piece) {
+        bytes += piece;
+        return platform::Status{};
+    });
+    return bytes;
+}
 
 CapturedText::CapturedText(std::string bytes) { append_owned(std::move(bytes)); }
 

@@ -26,6 +26,10 @@ public:
     virtual platform::Status write(const PieceWrite& write) const = 0;
 };
 
+// A text that holds its bytes, and the bytes of any text in one string, for texts known to be small.
+std::shared_ptr<const TextSource> text_source(std::string bytes);
+std::string text_of(const TextSource& source);
+
 class CapturedText {
 public:
     CapturedText() = default;

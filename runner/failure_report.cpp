@@ -111,17 +111,6 @@ std::string report_header(const SourcePosition& position) {
     return header;
 }
 
-// A message formatted whole, kept by the capture buffer as it is.
-class FormattedMessage final : public TextSource {
-public:
-    explicit FormattedMessage(std::string text) : text_(std::move(text)) {}
-    std::size_t size() const override { return text_.size(); }
-    platform::Status write(const PieceWrite& write) const override { return write(text_); }
-
-private:
-    std::string text_;
-};
-
 // A message as the report writes it: bytes in one string, or a text that writes itself.
 struct Message {
     std::string_view text;
@@ -205,7 +194,7 @@ void fail_case(const MessageWriter& message, const SourcePosition& position) {
     std::string text;
     text.reserve(message.size);
     message.append(text);
-    fail_case(Message{{}, std::make_shared<const FormattedMessage>(std::move(text))}, position);
+    fail_case(Message{{}, text_source(std::move(text))}, position);
 }
 
 void fail_case(std::shared_ptr<const TextSource> message, const SourcePosition& position) {
