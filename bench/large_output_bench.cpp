@@ -5,9 +5,10 @@
 // `--format junit`, and the pretty report with the results file that XML_OUTPUT_FILE asks for.
 //
 // The counters: peak_rss_MiB, the suite's peak resident memory (with the tool it waited for);
-// peak_per_output, that peak over the output's size, the same for every report: the output, its
-// diff and its byte list are held together while the report is made (about 6.4), and no report
-// may add a copy of its own (6.7 at 100 MB on a 2-core machine in Release); report_MiB,
+// peak_per_output, that peak over the output's size, the same for every report: the output is
+// held once, and its diff and byte list are written where the report goes as they are made, never
+// held whole, so no report may come to much more than the output itself (1.05 at 100 MB on a
+// 2-core machine in Release; at 10 MB the process's own few megabytes weigh more); report_MiB,
 // the size of the report; and write_s, the time that writing a file of the report's size takes on
 // its own, to set against the run's time: the run should take little more than that and the
 // formatting it cannot avoid.
