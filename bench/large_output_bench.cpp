@@ -2,7 +2,8 @@
 // tool whose listing is 10 MB or 100 MB, with the report going to a file. The case fails on the
 // whole output, so the report holds a diff of it and its byte list (about four bytes of text per
 // byte of output). Each size runs with each report: the pretty console report, `--format json`,
-// `--format junit`, and the pretty report with the results file that XML_OUTPUT_FILE asks for.
+// `--format junit`, the pretty report with the results file that XML_OUTPUT_FILE asks for, and the
+// pretty report without the hint (GOLDEN_DIFF=0), whose report is the byte list alone.
 //
 // The counters: peak_rss_MiB, the suite's peak resident memory (with the tool it waited for);
 // peak_per_output, that peak over the output's size, the same for every report: the output is
@@ -42,7 +43,7 @@ namespace platform = golden::platform;
 using Clock = std::chrono::steady_clock;
 
 // The reports a run can write, as the benchmark's second argument names them.
-enum class Reports { Pretty, Json, Junit, ResultsFile };
+enum class Reports { Pretty, Json, Junit, ResultsFile, PrettyWithoutHint };
 
 struct SuiteRun {
     int exit_status = -1;
@@ -65,6 +66,9 @@ std::optional<SuiteRun> run_suite(const fs::path& report, const fs::path& scratc
     }
     if (reports == Reports::ResultsFile) {
         environment.emplace_back("XML_OUTPUT_FILE=" + (scratch / "results.xml").string());
+    }
+    if (reports == Reports::PrettyWithoutHint) {
+        environment.emplace_back("GOLDEN_DIFF=0");
     }
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string_view text = *variable;
@@ -155,7 +159,8 @@ BENCHMARK(large_failing_output)
     ->ArgNames({"bytes", "reports"})
     ->ArgsProduct({{10'000'000, 100'000'000},
                    {static_cast<int>(Reports::Pretty), static_cast<int>(Reports::Json),
-                    static_cast<int>(Reports::Junit), static_cast<int>(Reports::ResultsFile)}})
+                    static_cast<int>(Reports::Junit), static_cast<int>(Reports::ResultsFile),
+                    static_cast<int>(Reports::PrettyWithoutHint)}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
