@@ -2,12 +2,14 @@
 // tool whose listing is 10 MB or 100 MB, with the report going to a file. The case fails on the
 // whole output, so the report holds a diff of it and its byte list (about four bytes of text per
 // byte of output). Each size runs with each report: the pretty console report, `--format json`,
-// `--format junit`, and the pretty report with the results file that XML_OUTPUT_FILE asks for.
+// `--format junit`, the pretty report with the results file that XML_OUTPUT_FILE asks for, and the
+// pretty report without the hint (GOLDEN_DIFF=0), whose report is the byte list alone.
 //
 // The counters: peak_rss_MiB, the suite's peak resident memory (with the tool it waited for);
-// peak_per_output, that peak over the output's size, the same for every report: the output, its
-// diff and its byte list are held together while the report is made (about 6.4), and no report
-// may add a copy of its own (6.7 at 100 MB on a 2-core machine in Release); report_MiB,
+// peak_per_output, that peak over the output's size, the same for every report: the output is
+// held once, and its diff and byte list are written where the report goes as they are made, never
+// held whole, so no report may come to much more than the output itself (1.05 at 100 MB on a
+// 2-core machine in Release; at 10 MB the process's own few megabytes weigh more); report_MiB,
 // the size of the report; and write_s, the time that writing a file of the report's size takes on
 // its own, to set against the run's time: the run should take little more than that and the
 // formatting it cannot avoid.
@@ -41,7 +43,7 @@ namespace platform = golden::platform;
 using Clock = std::chrono::steady_clock;
 
 // The reports a run can write, as the benchmark's second argument names them.
-enum class Reports { Pretty, Json, Junit, ResultsFile };
+enum class Reports { Pretty, Json, Junit, ResultsFile, PrettyWithoutHint };
 
 struct SuiteRun {
     int exit_status = -1;
@@ -64,6 +66,9 @@ std::optional<SuiteRun> run_suite(const fs::path& report, const fs::path& scratc
     }
     if (reports == Reports::ResultsFile) {
         environment.emplace_back("XML_OUTPUT_FILE=" + (scratch / "results.xml").string());
+    }
+    if (reports == Reports::PrettyWithoutHint) {
+        environment.emplace_back("GOLDEN_DIFF=0");
     }
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string_view text = *variable;
@@ -154,7 +159,8 @@ BENCHMARK(large_failing_output)
     ->ArgNames({"bytes", "reports"})
     ->ArgsProduct({{10'000'000, 100'000'000},
                    {static_cast<int>(Reports::Pretty), static_cast<int>(Reports::Json),
-                    static_cast<int>(Reports::Junit), static_cast<int>(Reports::ResultsFile)}})
+                    static_cast<int>(Reports::Junit), static_cast<int>(Reports::ResultsFile),
+                    static_cast<int>(Reports::PrettyWithoutHint)}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

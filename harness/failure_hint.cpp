@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
@@ -46,15 +48,26 @@ std::size_t count_crlf(std::string_view text) {
     return count;
 }
 
-std::string without_cr_before_lf(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') {
-            plain += text[at];
+// Whether the texts are the same once every carriage return before a line feed is left out, compared
+// in place: an output can be hundreds of megabytes.
+bool same_without_cr_before_lf(std::string_view left, std::string_view right) {
+    const auto skip_cr_before_lf = [](std::string_view text, std::size_t at) {
+        return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? at + 1 : at;
+    };
+    std::size_t in_left = 0;
+    std::size_t in_right = 0;
+    while (true) {
+        in_left = skip_cr_before_lf(left, in_left);
+        in_right = skip_cr_before_lf(right, in_right);
+        if (in_left == left.size() || in_right == right.size()) {
+            return in_left == left.size() && in_right == right.size();
         }
+        if (left[in_left] != right[in_right]) {
+            return false;
+        }
+        ++in_left;
+        ++in_right;
     }
-    return plain;
 }
 
 // Where a cut of `bytes` at `at` lands on a sequence boundary: a continuation byte is never the
@@ -66,25 +79,106 @@ std::size_t sequence_boundary(std::string_view bytes, std::size_t at) {
     return at;
 }
 
+// The diff of a golden file that the hint shows whole against an output: written where the hint
+// goes each time it is asked, never held, as an output can be hundreds of megabytes.
+class StreamedDiff final : public TextSource {
+public:
+    StreamedDiff(std::shared_ptr<const std::string> golden, std::shared_ptr<const std::string> actual,
+                 std::string golden_name)
+        : golden_(std::move(golden)), actual_(std::move(actual)), golden_name_(std::move(golden_name)) {
+        (void)write([this](std::string_view piece) {
+            size_ += piece.size();
+            return platform::Status{};
+        });
+    }
+
+    std::size_t size() const override { return size_; }
+    platform::Status write(const PieceWrite& write) const override {
+        return write_unified_diff(*golden_, *actual_, golden_name_, "actual", write);
+    }
+
+private:
+    std::shared_ptr<const std::string> golden_;
+    std::shared_ptr<const std::string> actual_;
+    std::string golden_name_;
+    std::size_t size_ = 0;
+};
+
+// The first and the last bytes of a diff, and its size: all that the cut of a long one looks at.
+struct DiffEnds {
+    static constexpr std::size_t kKept = 2 * kStreamExcerptBytes + 8;
+
+    std::string head;
+    std::string tail;
+    std::size_t size = 0;
+};
+
+DiffEnds diff_ends(std::string_view golden, std::string_view actual, std::string_view golden_name) {
+    DiffEnds ends;
+    (void)write_unified_diff(golden, actual, golden_name, "actual", [&ends](std::string_view piece) {
+        ends.size += piece.size();
+        if (ends.head.size() < DiffEnds::kKept) {
+            ends.head += piece.substr(0, DiffEnds::kKept - ends.head.size());
+        }
+        if (piece.size() >= DiffEnds::kKept) {
+            ends.tail.assign(piece.substr(piece.size() - DiffEnds::kKept));
+        } else {
+            ends.tail += piece;
+            if (ends.tail.size() > 2 * DiffEnds::kKept) {
+                ends.tail.erase(0, ends.tail.size() - DiffEnds::kKept);
+            }
+        }
+        return platform::Status{};
+    });
+    return ends;
+}
+
 // A diff that shows much of a long golden file is cut as a stream excerpt is: its first and last
 // kStreamExcerptBytes, at line ends where a line ends within them, and how many bytes lie between.
-std::string bounded_diff(std::string diff, std::size_t golden_size) {
-    if (golden_size <= 2 * kStreamExcerptBytes || diff.size() <= 2 * kStreamExcerptBytes) {
-        return diff;
-    }
-    const std::size_t feed_in_head = diff.rfind('\n', kStreamExcerptBytes - 1);
+std::string cut_diff(const DiffEnds& ends) {
+    const std::string_view head = ends.head;
+    const std::string_view tail = ends.tail;
+    // Where the kept tail starts in the whole diff.
+    const std::size_t base = ends.size - tail.size();
+    const std::size_t feed_in_head = head.rfind('\n', kStreamExcerptBytes - 1);
     const std::size_t head_end =
-        feed_in_head == std::string::npos ? sequence_boundary(diff, kStreamExcerptBytes) : feed_in_head + 1;
+        feed_in_head == std::string::npos ? sequence_boundary(head, kStreamExcerptBytes) : feed_in_head + 1;
     // The diff ends with a line feed: the tail starts after the one before it, or inside a long line.
-    const std::size_t feed_before_tail = diff.find('\n', diff.size() - kStreamExcerptBytes - 1);
-    const std::size_t tail_start = feed_before_tail + 1 < diff.size()
+    const std::size_t feed_before_tail = tail.find('\n', ends.size - kStreamExcerptBytes - 1 - base);
+    const std::size_t tail_start = base + feed_before_tail + 1 < ends.size
                                        ? feed_before_tail + 1
-                                       : sequence_boundary(diff, diff.size() - kStreamExcerptBytes);
-    std::string cut = diff.substr(0, head_end);
+                                       : sequence_boundary(tail, ends.size - kStreamExcerptBytes - base);
+    std::string cut(head.substr(0, head_end));
     if (!cut.ends_with('\n')) {
         cut += '\n';
     }
-    return cut + "... " + std::to_string(tail_start - head_end) + " bytes left out ...\n" + diff.substr(tail_start);
+    return cut + "... " + std::to_string(base + tail_start - head_end) + " bytes left out ...\n" +
+           std::string(tail.substr(tail_start));
+}
+
+// How a run's standard output differs from its golden file, as output_mismatch says it.
+std::shared_ptr<const TextSource> output_mismatch_source(std::shared_ptr<const std::string> golden,
+                                                         std::shared_ptr<const std::string> actual,
+                                                         std::string_view golden_name) {
+    if (!same_without_cr_before_lf(*golden, *actual)) {
+        if (golden->size() <= 2 * kStreamExcerptBytes) {
+            return std::make_shared<const StreamedDiff>(std::move(golden), std::move(actual), std::string(golden_name));
+        }
+        DiffEnds ends = diff_ends(*golden, *actual, golden_name);
+        return text_source(ends.size <= 2 * kStreamExcerptBytes ? std::move(ends.head) : cut_diff(ends));
+    }
+    const std::size_t golden_crlf = count_crlf(*golden);
+    const std::size_t actual_crlf = count_crlf(*actual);
+    std::string sides;
+    if (golden_crlf == 0) {
+        sides = "the output ends its lines with CRLF, the golden file with LF";
+    } else if (actual_crlf == 0) {
+        sides = "the golden file ends its lines with CRLF, the output with LF";
+    } else {
+        sides = "both hold CRLF line endings, in different lines";
+    }
+    return text_source("standard output differs from " + escape_name_for_display(golden_name) +
+                       " only in line endings: " + sides + ".\n");
 }
 
 void append_lines(std::string& out, std::string_view text, bool last_part) {
@@ -158,6 +252,24 @@ public:
             lines.remove_prefix(kept);
         }
         left_out_ += lines.size();
+    }
+
+    // A long text is read only as far as the lead can keep it.
+    void add(const TextSource& lines) {
+        const std::size_t room = left_out_ == 0 ? kLeadBytes - text_.size() + 1 : 0;
+        std::string start;
+        if (room > 0) {
+            (void)lines.write([&start, room](std::string_view piece) -> platform::Status {
+                start += piece.substr(0, room - start.size());
+                if (start.size() == room) {
+                    // Enough: the failed write only ends the writing.
+                    return platform::IoError::from_kind(platform::ErrorKind::Interrupted);
+                }
+                return {};
+            });
+        }
+        add(start);
+        left_out_ += lines.size() - start.size();
     }
 
     std::string text() const {
@@ -245,21 +357,8 @@ std::string powershell_accept_command(const AcceptInvocation& invocation) {
 }
 
 std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name) {
-    if (without_cr_before_lf(golden) != without_cr_before_lf(actual)) {
-        return bounded_diff(unified_diff(golden, actual, golden_name, "actual"), golden.size());
-    }
-    const std::size_t golden_crlf = count_crlf(golden);
-    const std::size_t actual_crlf = count_crlf(actual);
-    std::string sides;
-    if (golden_crlf == 0) {
-        sides = "the output ends its lines with CRLF, the golden file with LF";
-    } else if (actual_crlf == 0) {
-        sides = "the golden file ends its lines with CRLF, the output with LF";
-    } else {
-        sides = "both hold CRLF line endings, in different lines";
-    }
-    return "standard output differs from " + escape_name_for_display(golden_name) + " only in line endings: " + sides +
-           ".\n";
+    return text_of(*output_mismatch_source(std::make_shared<const std::string>(golden),
+                                           std::make_shared<const std::string>(actual), golden_name));
 }
 
 StreamExcerpt stream_excerpt(std::string_view bytes) {
@@ -299,6 +398,14 @@ std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>
     return text;
 }
 
+std::shared_ptr<const TextSource> mismatch_source(const FailedCheck& failed) {
+    if (failed.kind == CheckKind::standard_output && failed.expected_output) {
+        return output_mismatch_source(std::make_shared<const std::string>(*failed.expected_output), failed.actual,
+                                      hint_path(failed.golden_path));
+    }
+    return text_source(mismatch_text(failed));
+}
+
 std::string mismatch_text(const FailedCheck& failed) {
     const std::string path = hint_path(failed.golden_path);
     switch (failed.kind) {
@@ -310,7 +417,7 @@ std::string mismatch_text(const FailedCheck& failed) {
             break;
         case CheckKind::standard_output:
             if (failed.expected_output) {
-                return output_mismatch(*failed.expected_output, *failed.actual, path);
+                return text_of(*mismatch_source(failed));
             }
             break;
         case CheckKind::standard_error_marker:
@@ -358,10 +465,10 @@ std::string print_check_hint(std::string_view case_name, const std::vector<Recor
                              const std::vector<std::string>& saved_values) {
     LeadLines lead;
     for (const FailedCheck& failed : failures) {
-        // One write each: a diff of a large output is not copied to join the others.
-        const std::string mismatch = mismatch_text(failed);
+        // One write each: a diff of a large output is written only where the hint goes.
+        const std::shared_ptr<const TextSource> mismatch = mismatch_source(failed);
         print_to_standard_error(mismatch);
-        lead.add(mismatch);
+        lead.add(*mismatch);
     }
     std::string text = runs_text(case_name, runs);
     const std::optional<std::string> refusal = acceptance_refusal(runs, failures);

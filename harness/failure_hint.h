@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "harness/failed_check.h"
 #include "harness/suite_settings.h"
 #include "platform/process.h"
+#include "runner/captured_text.h"
 
 namespace golden {
 
@@ -92,6 +94,9 @@ std::string output_mismatch(std::string_view golden, std::string_view actual, st
 // What the check found, as one or more lines ending in a line feed: "{path} holds exit code 0; the
 // tool exited with 2.\n", or the diff of an output.
 std::string mismatch_text(const FailedCheck& failed);
+
+// The same as a text that writes itself: the diff of a whole output is never held.
+std::shared_ptr<const TextSource> mismatch_source(const FailedCheck& failed);
 
 // The POSIX command that copies the files named (all of them for "*") from a CI artifact of the
 // actual values over the golden files of a checkout, and shows the change.

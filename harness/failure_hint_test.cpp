@@ -163,6 +163,28 @@ TEST(OutputMismatchTest, DiffOfALongGoldenFileIsCutToItsStartAndEnd) {
     EXPECT_GT(whole.size(), golden.size());
 }
 
+// The cut of a long diff, byte for byte: the start ends at the last line feed within it, and the end
+// starts after a line feed, or inside a long last line at the start of a UTF-8 sequence.
+TEST(OutputMismatchTest, CutOfALongDiffKeepsWholeLinesOrWholeSequences) {
+    EXPECT_EQ(output_mismatch(std::string(5000, 'g'), "a\n", "g"),
+              "--- g\n+++ actual\n@@ -1 +1 @@\n... 5002 bytes left out ...\n\\ No newline at end of file\n+a\n");
+
+    std::string golden;
+    for (int line = 0; line < 2100; ++line) {
+        golden += "x\n";
+    }
+    std::string long_line;
+    for (int character = 0; character < 3000; ++character) {
+        long_line += "\xC3\xA9";
+    }
+    std::string kept_end;
+    for (int character = 0; character < 1024; ++character) {
+        kept_end += "\xC3\xA9";
+    }
+    EXPECT_EQ(output_mismatch(golden, golden + long_line + "\n", "g"),
+              "--- g\n+++ actual\n@@ -2098,3 +2098,4 @@\n x\n x\n x\n... 3953 bytes left out ...\n" + kept_end + "\n");
+}
+
 struct LineEndings {
     std::string label;
     std::string golden;

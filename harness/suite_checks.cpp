@@ -45,18 +45,18 @@ void check_stdout(const ToolRun& result, std::string_view key, const SourcePosit
     CaseRecord& record = CaseRecord::running();
     GoldenValue<std::string> golden = expected_stdout(record.settings().golden_dir(at), key);
     record.note_golden_file_read(golden.path);
-    if (golden.value == result.standard_output) {
+    if (golden.value == result.standard_output.bytes()) {
         return;
     }
     // Reported at once, the report is made from the run's own bytes: a large output is not copied.
     if (golden.value && !record.settings().failed_checks_wait()) {
-        fail_equal_bytes(result.standard_output, *golden.value, std::nullopt, at);
+        fail_equal_bytes(result.standard_output.shared(), std::make_shared<const std::string>(*golden.value),
+                         std::nullopt, at);
     }
     FailedCheck failed = golden_file_check(CheckKind::standard_output, result, golden, at);
     failed.expected_output = std::move(golden.value);
-    // One copy of the output, for the report and the file alike: the run's own is gone by the time
-    // the case ends with the report.
-    failed.actual = std::make_shared<const std::string>(result.standard_output);
+    // The run's own copy of the output, for the report and the file alike, kept after the run.
+    failed.actual = result.standard_output.shared();
     record.fail_check(std::move(failed));
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,26 @@ struct ToolCommand {
     }
 };
 
+// A run's standard output, held once: the report of a failed check on it keeps the same bytes
+// after the run has gone, and an output can be hundreds of megabytes.
+class RunOutput {
+public:
+    RunOutput(std::string bytes = {}) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+    RunOutput(const char* bytes) : RunOutput(std::string(bytes)) {}
+
+    const std::string& bytes() const { return *bytes_; }
+    operator std::string_view() const { return *bytes_; }
+    const std::shared_ptr<const std::string>& shared() const { return bytes_; }
+
+private:
+    std::shared_ptr<const std::string> bytes_;
+};
+
 // How one run ended: the exit code (-1 for a child ended by a signal, which `signalled` tells
 // apart from a tool that returned -1) and both streams as bytes.
 struct ToolRun {
     int status = 0;
-    std::string standard_output;
+    RunOutput standard_output;
     std::string standard_error;
     bool signalled = false;
     bool shell_line = false;

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +27,47 @@ constexpr std::size_t kStepBudget = 50'000'000;
 
 // ---- Display -----------------------------------------------------------------------------------
 
-void append_escape(std::string& out, const char* format, unsigned value) {
+// Where the diff goes as it is made: gathered into pieces of about kPieceSize bytes, each handed to
+// the writer when full, so that a diff of a large output is never held whole. After a failed
+// write the rest is dropped, and the failure is the diff's result.
+class DiffOut {
+public:
+    explicit DiffOut(const std::function<platform::Status(std::string_view)>& write) : write_(write) {}
+
+    DiffOut& operator+=(char byte) {
+        text_ += byte;
+        return *this;
+    }
+    DiffOut& operator+=(std::string_view text) {
+        text_ += text;
+        if (text_.size() >= kPieceSize) {
+            flush();
+        }
+        return *this;
+    }
+    void append(std::string_view text) { *this += text; }
+
+    platform::Status finish() {
+        flush();
+        return status_;
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = 64 * 1024;
+
+    void flush() {
+        if (status_ && !text_.empty()) {
+            status_ = write_(text_);
+        }
+        text_.clear();
+    }
+
+    const std::function<platform::Status(std::string_view)>& write_;
+    std::string text_;
+    platform::Status status_;
+};
+
+void append_escape(DiffOut& out, const char* format, unsigned value) {
     char escape[16];
     std::snprintf(escape, sizeof escape, format, value);
     out += escape;
@@ -40,7 +82,7 @@ bool is_plain(char byte, Backslash backslash) {
     return byte >= 0x20 && byte < 0x7F && (byte != '\\' || backslash == Backslash::kept);
 }
 
-void append_escaped(std::string& out, std::string_view text, Backslash backslash = Backslash::escaped) {
+void append_escaped(DiffOut& out, std::string_view text, Backslash backslash = Backslash::escaped) {
     for (std::size_t at = 0; at < text.size();) {
         // Runs of plain bytes go in at once: a diff of a large output is mostly such runs.
         std::size_t plain_end = at;
@@ -233,7 +275,7 @@ std::string line_range(std::size_t first, std::size_t count) {
     return std::to_string(count == 0 ? first : first + 1) + "," + std::to_string(count);
 }
 
-void append_line(std::string& out, char mark, std::string_view line) {
+void append_line(DiffOut& out, char mark, std::string_view line) {
     out += mark;
     const bool has_feed = !line.empty() && line.back() == '\n';
     append_escaped(out, has_feed ? line.substr(0, line.size() - 1) : line);
@@ -243,7 +285,7 @@ void append_line(std::string& out, char mark, std::string_view line) {
     }
 }
 
-void append_header(std::string& out, std::string_view old_name, std::string_view new_name) {
+void append_header(DiffOut& out, std::string_view old_name, std::string_view new_name) {
     out += "--- ";
     append_escaped(out, old_name, Backslash::kept);
     out += "\n+++ ";
@@ -251,14 +293,14 @@ void append_header(std::string& out, std::string_view old_name, std::string_view
     out += '\n';
 }
 
-void append_hunk_header(std::string& out, std::size_t old_first, std::size_t old_count, std::size_t new_first,
+void append_hunk_header(DiffOut& out, std::size_t old_first, std::size_t old_count, std::size_t new_first,
                         std::size_t new_count) {
     out += "@@ -" + line_range(old_first, old_count) + " +" + line_range(new_first, new_count) + " @@\n";
 }
 
 // Groups the script into hunks: each change with up to three kept lines around it, two changes
 // sharing a hunk when at most six kept lines lie between them.
-void append_hunks(std::string& out, const std::vector<Edit>& edits, const std::vector<std::string_view>& old_lines,
+void append_hunks(DiffOut& out, const std::vector<Edit>& edits, const std::vector<std::string_view>& old_lines,
                   const std::vector<std::string_view>& new_lines) {
     std::size_t at = 0;
     std::size_t old_at = 0;
@@ -317,7 +359,7 @@ void append_hunks(std::string& out, const std::vector<Edit>& edits, const std::v
 }
 
 // The fallback for texts too large to hold line by line: every old line, then every new one.
-void append_block_replace(std::string& out, std::string_view old_text, std::string_view new_text) {
+void append_block_replace(DiffOut& out, std::string_view old_text, std::string_view new_text) {
     append_hunk_header(out, 0, count_lines(old_text), 0, count_lines(new_text));
     for (auto [text, mark] : {std::pair{old_text, '-'}, std::pair{new_text, '+'}}) {
         while (!text.empty()) {
@@ -331,34 +373,53 @@ void append_block_replace(std::string& out, std::string_view old_text, std::stri
 
 }  // namespace
 
-std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
-                         std::string_view new_name) {
+platform::Status write_unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
+                                    std::string_view new_name,
+                                    const std::function<platform::Status(std::string_view)>& write) {
     if (old_text == new_text) {
         return {};
     }
-    std::string out;
+    DiffOut out(write);
     append_header(out, old_name, new_name);
     if (count_lines(old_text) + count_lines(new_text) > kLineBound) {
         append_block_replace(out, old_text, new_text);
-        return out;
+        return out.finish();
     }
     const std::vector<std::string_view> old_lines = split_lines(old_text);
     const std::vector<std::string_view> new_lines = split_lines(new_text);
     const auto [old_numbers, new_numbers] = number_lines(old_lines, new_lines);
     append_hunks(out, edit_script(old_numbers, new_numbers), old_lines, new_lines);
-    return out;
+    return out.finish();
 }
 
-std::string escape_for_display(std::string_view text) {
-    std::string out;
-    append_escaped(out, text);
-    return out;
+std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
+                         std::string_view new_name) {
+    std::string diff;
+    (void)write_unified_diff(old_text, new_text, old_name, new_name, [&diff](std::string_view piece) {
+        diff += piece;
+        return platform::Status{};
+    });
+    return diff;
 }
 
-std::string escape_name_for_display(std::string_view name) {
-    std::string out;
-    append_escaped(out, name, Backslash::kept);
-    return out;
+namespace {
+
+std::string escaped_for_display(std::string_view text, Backslash backslash) {
+    std::string escaped;
+    const std::function<platform::Status(std::string_view)> keep = [&escaped](std::string_view piece) {
+        escaped += piece;
+        return platform::Status{};
+    };
+    DiffOut out(keep);
+    append_escaped(out, text, backslash);
+    (void)out.finish();
+    return escaped;
 }
+
+}  // namespace
+
+std::string escape_for_display(std::string_view text) { return escaped_for_display(text, Backslash::escaped); }
+
+std::string escape_name_for_display(std::string_view name) { return escaped_for_display(name, Backslash::kept); }
 
 }  // namespace golden

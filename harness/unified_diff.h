@@ -22,14 +22,23 @@
 // lines followed by one block of new ones.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace golden {
 
 // Empty when the texts are equal.
 std::string unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
                          std::string_view new_name);
+
+// The same diff handed to `write` piece by piece as it is made, never held whole; nothing for equal
+// texts. Stops writing at the first failed write and returns its status.
+platform::Status write_unified_diff(std::string_view old_text, std::string_view new_text, std::string_view old_name,
+                                    std::string_view new_name,
+                                    const std::function<platform::Status(std::string_view)>& write);
 
 // The text escaped as the diff shows its lines, for other displays of a tool's output.
 std::string escape_for_display(std::string_view text);

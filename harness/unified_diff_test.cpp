@@ -140,5 +140,34 @@ TEST(UnifiedDiffTest, HugeInputsBecomeOneBlockOfEverything) {
     EXPECT_EQ(text.substr(text.size() - 5), "-\n+x\n");
 }
 
+// Written as it is made, a diff comes in pieces that make up the whole; a failed write ends the
+// writing with its error.
+TEST(UnifiedDiffTest, WrittenInPiecesAsMadeAndAFailedWriteEndsIt) {
+    std::string new_text;
+    std::string expected = "--- a\n+++ b\n@@ -0,0 +1,40000 @@\n";
+    for (int line = 0; line < 40'000; ++line) {
+        new_text += "l\t\n";
+        expected += "+l\\t\n";
+    }
+    std::string written;
+    std::size_t writes = 0;
+    ASSERT_TRUE(write_unified_diff("", new_text, "a", "b", [&](std::string_view piece) {
+        ++writes;
+        written += piece;
+        return platform::Status{};
+    }));
+    EXPECT_EQ(written, expected);
+    EXPECT_GT(writes, 1u);
+
+    writes = 0;
+    const platform::Status status = write_unified_diff("", new_text, "a", "b", [&writes](std::string_view) {
+        ++writes;
+        return platform::Status(platform::IoError::from_kind(platform::ErrorKind::BrokenPipe));
+    });
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
+    EXPECT_EQ(writes, 1u);
+}
+
 }  // namespace
 }  // namespace golden

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace golden::platform {
 
@@ -160,6 +161,58 @@ void append_utf8(std::string& out, char32_t code) {
         out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+namespace {
+
+// How many bytes at the end of `piece` start a sequence that the bytes after it may complete (or
+// may show to be invalid): a lead byte among the last three whose sequence the end cuts short.
+std::size_t open_sequence_length(std::string_view piece) {
+    const std::size_t window = piece.size() < 3 ? piece.size() : 3;
+    for (std::size_t back = 1; back <= window; ++back) {
+        const std::size_t at = piece.size() - back;
+        if ((static_cast<unsigned char>(piece[at]) & 0xC0) == 0x80) {
+            continue;
+        }
+        const Utf8Sequence sequence = decode_utf8_sequence(piece, at);
+        return !sequence.valid && at + sequence.length == piece.size() ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Status Utf8Regrouper::feed(std::string_view piece, const Write& write) {
+    if (held_.empty()) {
+        return feed_unsplit(piece, write);
+    }
+    // The longest sequence is four bytes: with four bytes of the piece after the held ones, every
+    // sequence that starts among them is decoded as the whole text decodes it.
+    constexpr std::size_t kLookahead = 4;
+    if (piece.size() <= kLookahead) {
+        const std::string joined = std::exchange(held_, std::string()) + std::string(piece);
+        return feed_unsplit(joined, write);
+    }
+    const std::string joined = std::exchange(held_, std::string()) + std::string(piece.substr(0, kLookahead));
+    const std::size_t held_size = joined.size() - kLookahead;
+    std::size_t at = 0;
+    while (at < held_size) {
+        at += decode_utf8_sequence(joined, at).length;
+    }
+    GOLDEN_TRY(write(std::string_view(joined).substr(0, at)));
+    return feed_unsplit(piece.substr(at - held_size), write);
+}
+
+Status Utf8Regrouper::feed_unsplit(std::string_view piece, const Write& write) {
+    const std::size_t open = open_sequence_length(piece);
+    held_.assign(piece.substr(piece.size() - open));
+    piece.remove_suffix(open);
+    return piece.empty() ? Status{} : write(piece);
+}
+
+Status Utf8Regrouper::finish(const Write& write) {
+    const std::string held = std::exchange(held_, std::string());
+    return held.empty() ? Status{} : write(held);
 }
 
 }  // namespace golden::platform

@@ -40,4 +40,22 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // failed write and returns its status. For outputs too large to hold twice.
 Status write_utf8_lossy(std::string_view bytes, const std::function<Status(std::string_view)>& write);
 
+// Hands a text given in pieces on to `write` in pieces that never split a UTF-8 sequence: bytes at
+// the end of a piece that a later piece may complete are held back until it comes. Whatever
+// treats each piece it is handed on its own (lossy decoding, escaping) then treats the whole text
+// as it would in one piece.
+class Utf8Regrouper {
+public:
+    using Write = std::function<Status(std::string_view)>;
+
+    Status feed(std::string_view piece, const Write& write);
+    // Hands on the bytes still held back; call once, after the last piece.
+    Status finish(const Write& write);
+
+private:
+    Status feed_unsplit(std::string_view piece, const Write& write);
+
+    std::string held_;
+};
+
 }  // namespace golden::platform

@@ -169,5 +169,70 @@ TEST(Utf8Test, LossyWritingStopsAtTheFirstFailedWrite) {
     EXPECT_EQ(calls, 1);
 }
 
+// However a text is cut into pieces, the regrouped pieces decoded one by one are the whole text
+// decoded: no sequence is split between two, and one cut short or invalid stays so.
+TEST(Utf8Regrouper, PiecesDecodedOneByOneAreTheWholeTextDecoded) {
+    const struct {
+        std::string_view bytes;
+        std::string_view decoded;
+    } cases[] = {
+        {"a\xC3\xA9"
+         "b \xE2\x82\xAC \xF0\x9F\x98\x80!",
+         "a\xC3\xA9"
+         "b \xE2\x82\xAC \xF0\x9F\x98\x80!"},
+        {"bad \xE2\x82 cut", "bad \xEF\xBF\xBD cut"},
+        {"\xFF\xFE\xC3", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xE0\x80\xBFx", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},
+        {"\x80\x80\xC3\xA9\xF4\x90", "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"end \xF0\x9F\x98", "end \xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t first = 0; first <= c.bytes.size(); ++first) {
+            for (std::size_t second = first; second <= c.bytes.size(); ++second) {
+                Utf8Regrouper regrouper;
+                std::string decoded;
+                bool whole_sequences = true;
+                const auto decode = [&](std::string_view piece) {
+                    whole_sequences =
+                        whole_sequences && (decode_utf8_lossy(piece).size() == piece.size() || !is_valid_utf8(c.bytes));
+                    decoded += decode_utf8_lossy(piece);
+                    return Status{};
+                };
+                for (const std::string_view piece :
+                     {c.bytes.substr(0, first), c.bytes.substr(first, second - first), c.bytes.substr(second)}) {
+                    ASSERT_TRUE(regrouper.feed(piece, decode));
+                }
+                ASSERT_TRUE(regrouper.finish(decode));
+                EXPECT_EQ(decoded, c.decoded) << c.bytes << " cut at " << first << " and " << second;
+                EXPECT_TRUE(whole_sequences) << c.bytes << " cut at " << first << " and " << second;
+            }
+        }
+    }
+}
+
+// A long piece goes on in place, less what the next piece may complete; a failed write comes back
+// as the regrouper's own result.
+TEST(Utf8Regrouper, PassesLongPiecesOnAndCarriesAFailedWriteUp) {
+    Utf8Regrouper regrouper;
+    std::vector<std::string> handed;
+    const auto keep = [&handed](std::string_view piece) {
+        handed.emplace_back(piece);
+        return Status{};
+    };
+    const std::string long_piece = std::string(100'000, 'x') + "\xE2\x82";
+    ASSERT_TRUE(regrouper.feed(long_piece, keep));
+    ASSERT_TRUE(regrouper.feed("\xAC and more", keep));
+    ASSERT_TRUE(regrouper.finish(keep));
+    EXPECT_EQ(handed, (std::vector<std::string>{std::string(100'000, 'x'), "\xE2\x82\xAC", " and more"}));
+
+    Utf8Regrouper failing;
+    const auto refuse = [](std::string_view) -> Status { return IoError::from_kind(ErrorKind::BrokenPipe); };
+    ASSERT_TRUE(failing.feed("\xC3", refuse));
+    const Status status = failing.feed("\xA9 text", refuse);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().kind(), ErrorKind::BrokenPipe);
+}
+
 }  // namespace
 }  // namespace golden::platform

@@ -55,6 +55,7 @@ struct FailureAt {
     std::string_view message;
     SourcePosition position;
     std::string_view lead = {};
+    std::size_t left_out = 0;  // bytes of a long message after `message`
 };
 
 FailureAt failure_at(const TestFinished& event) {
@@ -69,7 +70,7 @@ FailureAt failure_at(const TestFinished& event) {
             break;
     }
     if (event.failure) {
-        return {event.failure->message, event.failure->position, event.failure->lead};
+        return {event.failure->message, event.failure->position, event.failure->lead, event.failure->left_out};
     }
     return {"test failed", at_entry};
 }
@@ -147,12 +148,14 @@ std::unique_ptr<RunReport> github_actions_report(const platform::EnvLookup& env)
     return std::make_unique<GithubActionsReport>(standard_error_stream(), std::move(step_summary));
 }
 
-std::string annotation_message(std::string_view text) { return annotation_message({}, text); }
+std::string annotation_message(std::string_view text, std::size_t after_text) {
+    return annotation_message({}, text, after_text);
+}
 
-std::string annotation_message(std::string_view lead, std::string_view text) {
+std::string annotation_message(std::string_view lead, std::string_view text, std::size_t after_text) {
     // Only the first kMessageBytes of the two can be kept: a message of a whole large output is
     // never copied beyond them.
-    const std::size_t total = lead.size() + text.size();
+    const std::size_t total = lead.size() + text.size() + after_text;
     const std::string joined = std::string(lead) + std::string(text.substr(0, kMessageBytes + 1));
     text = joined;
     std::size_t end = 0;
@@ -196,7 +199,7 @@ platform::Status GithubActionsReport::test_finished(const TestFinished& event) {
                                ",line=" + std::to_string(failure->position.line) +
                                ",col=" + std::to_string(failure->position.column) +
                                ",title=" + workflow_text(event.entry.name + " failed", true) +
-                               "::" + annotation_message(failure->lead, failure->message) + "\n");
+                               "::" + annotation_message(failure->lead, failure->message, failure->left_out) + "\n");
 }
 
 platform::Status GithubActionsReport::run_finished(const RunFinished& event) {

@@ -34,12 +34,13 @@ inline constexpr std::string_view kStepSummaryVariable = "GITHUB_STEP_SUMMARY";
 std::unique_ptr<RunReport> github_actions_report(const platform::EnvLookup& env);
 
 // A workflow command's message: "%", carriage return and line feed escaped as the runner reads
-// them back; the message is cut after 20 lines or 4 KiB, saying how much was left out.
-std::string annotation_message(std::string_view text);
+// them back; the message is cut after 20 lines or 4 KiB, saying how much was left out, with the
+// `after_text` bytes of a long message that follow `text` and were never given.
+std::string annotation_message(std::string_view text, std::size_t after_text = 0);
 
 // The same for `lead` followed by `text`: what the case said of its failure before the report,
 // then the report's message, both within the one bound.
-std::string annotation_message(std::string_view lead, std::string_view text);
+std::string annotation_message(std::string_view lead, std::string_view text, std::size_t after_text = 0);
 
 class GithubActionsReport final : public RunReport {
 public:

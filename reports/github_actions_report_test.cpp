@@ -123,6 +123,8 @@ TEST(GithubActions, LongMessagesAreCutAndSayHowMuchWasLeftOut) {
     EXPECT_EQ(annotation_message(std::string(5000, 'x')),
               std::string(4096, 'x') + "%0A(904 more bytes in the test's output)");
     EXPECT_EQ(annotation_message("one\r\ntwo"), "one%0D%0Atwo");
+    // A long message given by its start: the bytes after it count as left out.
+    EXPECT_EQ(annotation_message("one\ntwo\n", 100), "one%0Atwo%0A(100 more bytes in the test's output)");
 }
 
 // What the case said before its report comes first; the bound holds for the two together.

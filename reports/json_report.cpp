@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/json_string.h"
+#include "platform/utf8.h"
 
 namespace golden {
 namespace {
@@ -179,14 +180,20 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
     if (event.elapsed) {
         line.seconds("exec_time", *event.elapsed);
     }
-    const std::string_view captured = event.output();
+    const CapturedText& captured = *event.captured;
     if (!captured.empty() && (outcome.kind != TestOutcome::Kind::Ok || show_output_)) {
         if (captured.size() <= kStreamedOutputSize) {
-            line.text("stdout", captured);
+            line.text("stdout", captured.text());
         } else {
             GOLDEN_TRY(sink_.write_plain(line.open_text("stdout")));
-            GOLDEN_TRY(platform::write_json_escaped(
-                captured, [this](std::string_view slice) { return sink_.write_plain(slice); }));
+            const auto write_escaped = [this](std::string_view piece) {
+                return platform::write_json_escaped(
+                    piece, [this](std::string_view slice) { return sink_.write_plain(slice); });
+            };
+            platform::Utf8Regrouper whole_sequences;
+            GOLDEN_TRY(
+                captured.write([&](std::string_view piece) { return whole_sequences.feed(piece, write_escaped); }));
+            GOLDEN_TRY(whole_sequences.finish(write_escaped));
         }
     }
     add_outcome_detail(line, event.entry, outcome);

@@ -12,6 +12,7 @@
 
 #include "platform/utf8.h"
 #include "reports/report_test_support.h"
+#include "runner/captured_text_testing.h"
 
 namespace golden {
 namespace {
@@ -206,6 +207,21 @@ TEST_F(JsonReportTest, LargeOutputIsWrittenInSlicesThatMakeUpTheLine) {
     EXPECT_GT(writes_.size(), 2u);
     EXPECT_EQ(line, "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\", \"stdout\": \"" + escaped +
                         "\", \"message\": \"why\" }\n");
+}
+
+// A large output given in pieces, with sequences split between them, makes the line it makes whole.
+TEST_F(JsonReportTest, LargeOutputInPiecesMakesTheLineOfTheWholeOutput) {
+    const std::string long_run(1 << 20, 'a');
+    ASSERT_TRUE(report_.test_finished({.entry = entry_in_golden_vell("t"),
+                                       .outcome = TestOutcome::failed(),
+                                       .captured = share_captured_output(testing_support::text_in_pieces(
+                                           {long_run + "\xC3", "\xA9\"\xE2", "\x82\xAC\n\xF0\x9F", "\xFF"}))}));
+    std::string line;
+    for (const std::string& write : writes_) {
+        line += write;
+    }
+    EXPECT_EQ(line, "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\", \"stdout\": \"" + long_run +
+                        "\xC3\xA9\\\"\xE2\x82\xAC\\n\xEF\xBF\xBD\xEF\xBF\xBD\" }\n");
 }
 
 TEST_F(JsonReportTest, RunFinishedLineOfAPassedAndAFailedRun) {

@@ -314,7 +314,7 @@ platform::Status JunitResultsFileReport::test_finished(const TestFinished& event
     }
     switch (outcome.kind) {
         case TestOutcome::Kind::Ok:
-            if (!document.show_output || event.output().empty()) {
+            if (!document.show_output || event.captured->empty()) {
                 document.elements.push_back({opening + "/>\n", nullptr, {}});
             } else {
                 document.elements.push_back({opening + "><system-out>", event.captured, "</system-out></testcase>\n"});

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/utf8.h"
@@ -149,61 +150,133 @@ private:
     platform::Status status_;
 };
 
-// Writes the CDATA form of valid UTF-8 `text` through `put`. A section is opened only when text
-// arrives for it, so a line feed never leaves an empty section behind; the first and the last
-// section are always written.
+// Whether `rest`, the last bytes of a piece, may start markup or a character XML cannot carry
+// that the next piece completes.
+bool may_be_completed(std::string_view rest) {
+    if (rest.size() >= 3) {
+        return false;
+    }
+    for (const std::string_view whole :
+         {std::string_view("]]>"), std::string_view("<?"), std::string_view("\xEF\xBF")}) {
+        if (whole.substr(0, rest.size()) == rest) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the CDATA form of valid UTF-8 text given in pieces through `put`, as the whole text would
+// be written: what the next piece may complete is held back until it comes. A section is opened
+// only when text arrives for it, so a line feed never leaves an empty section behind; the first
+// and the last section are always written.
 template <typename Put>
-void write_cdata(std::string_view text, Put& put) {
-    bool open = true;
-    put(kCdataOpen);
-    const auto put_text = [&](std::string_view piece) {
+class CdataWriter {
+public:
+    explicit CdataWriter(Put& put) : put_(put) { put_(kCdataOpen); }
+
+    void feed(std::string_view text) {
+        if (held_.empty()) {
+            scan(text, text.size(), false);
+            return;
+        }
+        // Held bytes and three bytes after them hold any markup that starts among the held ones.
+        constexpr std::size_t kLookahead = 3;
+        if (text.size() <= kLookahead) {
+            const std::string joined = std::exchange(held_, std::string()) + std::string(text);
+            scan(joined, joined.size(), false);
+            return;
+        }
+        const std::string joined = std::exchange(held_, std::string()) + std::string(text.substr(0, kLookahead));
+        const std::size_t held_size = joined.size() - kLookahead;
+        const std::size_t scanned = scan(joined, held_size, false);
+        scan(text.substr(scanned - held_size), text.size() - (scanned - held_size), false);
+    }
+
+    void finish() {
+        const std::string held = std::exchange(held_, std::string());
+        scan(held, held.size(), true);
+        if (!open_) {
+            put_(kCdataOpen);
+        }
+        put_(kCdataClose);
+    }
+
+private:
+    void put_text(std::string_view piece) {
         if (piece.empty()) {
             return;
         }
-        if (!open) {
-            put(kCdataOpen);
+        if (!open_) {
+            put_(kCdataOpen);
         }
-        open = true;
-        put(piece);
-    };
-    std::size_t plain_from = 0;
-    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
-        put_text(text.substr(plain_from, at - plain_from));
-        put_text(with);
-        plain_from = at + length;
-    };
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (plain_word(text, at)) {
-            at += sizeof(std::uint64_t);
-        } else if (!is_special(kCdataSpecial, text[at])) {
-            ++at;
-        } else if (text[at] == '\n') {
+        open_ = true;
+        put_(piece);
+    }
+
+    // Writes the sections of `text` from its start until at least `stop`, and returns where it
+    // stopped; unless `last`, bytes at the end that the next piece may complete are held back.
+    std::size_t scan(std::string_view text, std::size_t stop, bool last) {
+        std::size_t plain_from = 0;
+        const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
             put_text(text.substr(plain_from, at - plain_from));
-            if (open) {
-                put(kCdataClose);
+            put_text(with);
+            plain_from = at + length;
+        };
+        std::size_t at = 0;
+        while (at < stop) {
+            if (plain_word(text, at)) {
+                at += sizeof(std::uint64_t);
+            } else if (!is_special(kCdataSpecial, text[at])) {
+                ++at;
+            } else if (text[at] == '\n') {
+                put_text(text.substr(plain_from, at - plain_from));
+                if (open_) {
+                    put_(kCdataClose);
+                }
+                put_("&#xA;");
+                open_ = false;
+                at = plain_from = at + 1;
+            } else if (continues_with(text, at, "]]>")) {
+                replace(at, 3, "]]]]><![CDATA[>");
+                at = plain_from;
+            } else if (continues_with(text, at, "<?")) {
+                replace(at, 2, "<]]><![CDATA[?");
+                at = plain_from;
+            } else if (const auto length = forbidden_character_length(text, at)) {
+                replace(at, length, kReplacementCharacter);
+                at = plain_from;
+            } else if (!last && may_be_completed(text.substr(at))) {
+                held_.assign(text.substr(at));
+                put_text(text.substr(plain_from, at - plain_from));
+                return text.size();
+            } else {
+                ++at;
             }
-            put("&#xA;");
-            open = false;
-            at = plain_from = at + 1;
-        } else if (continues_with(text, at, "]]>")) {
-            replace(at, 3, "]]]]><![CDATA[>");
-            at = plain_from;
-        } else if (continues_with(text, at, "<?")) {
-            replace(at, 2, "<]]><![CDATA[?");
-            at = plain_from;
-        } else if (const auto length = forbidden_character_length(text, at)) {
-            replace(at, length, kReplacementCharacter);
-            at = plain_from;
-        } else {
-            ++at;
         }
+        put_text(text.substr(plain_from, at - plain_from));
+        return at;
     }
-    put_text(text.substr(plain_from));
-    if (!open) {
-        put(kCdataOpen);
-    }
-    put(kCdataClose);
+
+    Put& put_;
+    bool open_ = true;
+    std::string held_;
+};
+
+// The CDATA form of `output` given in pieces, written through `put`: the bytes decoded as UTF-8
+// piece by piece, no sequence split between two.
+template <typename Put>
+platform::Status write_cdata_pieces(const std::function<platform::Status(const PieceWrite&)>& write_pieces, Put& put) {
+    CdataWriter<Put> cdata(put);
+    const auto decoded = [&cdata](std::string_view piece) {
+        std::string storage;
+        cdata.feed(as_utf8(piece, storage));
+        return platform::Status{};
+    };
+    platform::Utf8Regrouper whole_sequences;
+    GOLDEN_TRY(write_pieces([&](std::string_view piece) { return whole_sequences.feed(piece, decoded); }));
+    GOLDEN_TRY(whole_sequences.finish(decoded));
+    cdata.finish();
+    return {};
 }
 
 std::string_view trim(std::string_view text) {
@@ -256,7 +329,7 @@ struct TestCaseParts {
 };
 
 TestCaseParts test_case_parts(const TestEntry& entry, const TestOutcome& outcome, Duration elapsed,
-                              std::string_view captured, bool show_output) {
+                              const CapturedText& captured, bool show_output) {
     const auto [classname, name] = junit_class_and_name(entry);
     std::string opening = "<testcase classname=\"" + xml_attribute_escape(classname) + "\" name=\"" +
                           xml_attribute_escape(name) + "\" time=\"" + format_seconds(elapsed) + "\"";
@@ -308,16 +381,21 @@ std::string to_cdata(std::string_view output) {
     // so that typical output never makes the buffer grow.
     const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     CdataBuffer cdata(text.size() + 17 * line_feeds + text.size() / 4 + 64);
-    write_cdata(text, cdata);
+    CdataWriter<CdataBuffer> writer(cdata);
+    writer.feed(text);
+    writer.finish();
     return cdata.finish();
 }
 
 platform::Status write_as_cdata(ReportSink& sink, std::string_view output) {
-    // The sections depend on the text around each byte, so bytes that are not UTF-8 are decoded
-    // first, whole.
-    std::string storage;
     ChunkedSinkWriter writer(sink);
-    write_cdata(as_utf8(output, storage), writer);
+    (void)write_cdata_pieces([output](const PieceWrite& write) { return write(output); }, writer);
+    return writer.finish();
+}
+
+platform::Status write_as_cdata(ReportSink& sink, const CapturedText& output) {
+    ChunkedSinkWriter writer(sink);
+    (void)write_cdata_pieces([&output](const PieceWrite& write) { return output.write(write); }, writer);
     return writer.finish();
 }
 

@@ -30,8 +30,10 @@ JunitClassAndName junit_class_and_name(const TestEntry& entry);
 std::string to_cdata(std::string_view output);
 
 // The CDATA sections of `output` as to_cdata makes them, written to `sink` in pieces as they are
-// made: an output of hundreds of megabytes is never copied whole (unless it is not UTF-8).
+// made: an output of hundreds of megabytes is never copied whole (unless one piece of it is a
+// string that is not UTF-8).
 platform::Status write_as_cdata(ReportSink& sink, std::string_view output);
+platform::Status write_as_cdata(ReportSink& sink, const CapturedText& output);
 
 // Text for a double-quoted attribute: "&" "&amp;", "<" "&lt;", '"' "&quot;", line feed "&#xA;";
 // invalid UTF-8 and characters that XML cannot carry become U+FFFD; everything else unchanged.

@@ -14,6 +14,7 @@
 
 #include "platform/utf8.h"
 #include "reports/report_test_support.h"
+#include "runner/captured_text_testing.h"
 
 namespace golden {
 namespace {
@@ -213,6 +214,38 @@ TEST(WriteAsCdata, PiecesMakeUpToCdataAndAFailedWriteEndsThem) {
     }
     ReportSink broken(std::make_unique<testing_support::BrokenStream>());
     const platform::Status status = write_as_cdata(broken, many_lines);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
+}
+
+// Given in pieces, however they are cut, the output makes the very sections it makes whole: markup,
+// line feeds, characters XML cannot carry and UTF-8 split or invalid across the cuts included.
+TEST(WriteAsCdata, OutputInPiecesMakesTheSectionsOfTheWholeOutput) {
+    constexpr std::string_view kOutput = "x]]>y<?z\n]]\xEF\xBF\xBE\xFF\xC3\xA9\x01]";
+    constexpr std::string_view kSections =
+        "<![CDATA[x]]]]><![CDATA[>y<]]><![CDATA[?z]]>&#xA;<![CDATA[]]\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD]]]>";
+    EXPECT_EQ(to_cdata(kOutput), kSections);
+    for (const std::vector<std::string>& pieces : testing_support::cuts_of(kOutput)) {
+        std::string written;
+        ReportSink sink = testing_support::plain_sink(written);
+        ASSERT_TRUE(write_as_cdata(sink, testing_support::text_in_pieces(pieces)));
+        EXPECT_EQ(written, kSections) << pieces[0] << "|" << pieces[1];
+    }
+
+    const std::string long_a(300'000, 'a');
+    const std::string long_b(300'000, 'b');
+    std::string written;
+    ReportSink sink = testing_support::plain_sink(written);
+    ASSERT_TRUE(
+        write_as_cdata(sink, testing_support::text_in_pieces({long_a + "]", "]>" + long_b + "\xC3", "\xA9\n"})));
+    EXPECT_EQ(written, "<![CDATA[" + long_a + "]]]]><![CDATA[>" + long_b + "\xC3\xA9]]>&#xA;<![CDATA[]]>");
+}
+
+// A write that fails halfway through an output in pieces ends the writing with its error.
+TEST(WriteAsCdata, AFailedWriteHalfwayThroughPiecesEndsThem) {
+    std::vector<std::string> pieces(200, std::string(10'000, 'a') + "]]>\n");
+    ReportSink broken(std::make_unique<testing_support::BrokenStream>());
+    const platform::Status status = write_as_cdata(broken, testing_support::text_in_pieces(pieces));
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
 }

@@ -8,6 +8,7 @@
 
 #include "reports/console_sections.h"
 #include "reports/report_test_support.h"
+#include "runner/captured_text_testing.h"
 
 namespace golden {
 namespace {
@@ -291,6 +292,27 @@ TEST(PrettyRunEnd, NamesSortedByBytesAndOutputDecodedLossily) {
         "\n---- golden_setup stdout ----\nslow\n\n"
         "\nfailures (time limit exceeded):\n    golden_setup\n"
         "\ntest result: FAILED. 6 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
+}
+
+// An output given in pieces is decoded as the whole output: a sequence split between two pieces
+// stays one character, one cut short at the end is one replacement.
+TEST(PrettyRunEnd, OutputInPiecesDecodedAsTheWholeOutput) {
+    auto summary = summary_with(0, 0ns);
+    summary.failed = 1;
+    std::string out;
+    PrettyReport report(plain_sink(out), true, std::nullopt, false);
+    ASSERT_TRUE(report.test_finished({.entry = entry_named("golden_setup"),
+                                      .outcome = TestOutcome::failed(),
+                                      .captured = share_captured_output(testing_support::text_in_pieces(
+                                          {"caf\xC3", "\xA9 \xF0\x9F", "\x98\x80 \xE2\x82"}))}));
+    out.clear();
+    ASSERT_TRUE(report.run_finished({summary}));
+    EXPECT_EQ(
+        out,
+        "\nfailures:\n"
+        "\n---- golden_setup stdout ----\ncaf\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD\n"
+        "\nfailures:\n    golden_setup\n"
+        "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s\n\n");
 }
 
 TEST(PrettyRunEnd, WriteErrorsEndTheOperation) {

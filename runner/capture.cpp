@@ -1,6 +1,5 @@
 #include "runner/capture.h"
 
-#include <algorithm>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -15,25 +14,29 @@ void CaptureBuffer::append(std::string_view bytes) {
     bytes_.append(bytes);
 }
 
-void CaptureBuffer::append_in_place(std::size_t size, const std::function<void(std::string&)>& write) {
+void CaptureBuffer::append(std::shared_ptr<const TextSource> text) {
     std::lock_guard lock(mutex_);
-    bytes_.reserve(bytes_.size() + size);
+    bytes_.append(std::move(text));
+}
+
+void CaptureBuffer::append_together(const std::function<void(CapturedText&)>& write) {
+    std::lock_guard lock(mutex_);
     write(bytes_);
 }
 
 std::string CaptureBuffer::contents() const {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return bytes_.text();
 }
 
 std::string CaptureBuffer::contents(std::size_t offset, std::size_t size) const {
     std::lock_guard lock(mutex_);
-    return bytes_.substr(std::min(offset, bytes_.size()), size);
+    return bytes_.text(offset, size);
 }
 
-std::string CaptureBuffer::take() {
+CapturedText CaptureBuffer::take() {
     std::lock_guard lock(mutex_);
-    return std::exchange(bytes_, std::string());
+    return std::exchange(bytes_, CapturedText());
 }
 
 namespace {
@@ -93,7 +96,7 @@ void release_captured_output() {
     const CaptureTarget target = current_capture_target();
     set_capture_target(nullptr);
     if (target) {
-        (void)platform::write_standard_output(target->take());
+        (void)target->take().write(&platform::write_standard_output);
     }
 }
 
@@ -125,6 +128,15 @@ void print_to_standard_error(std::string_view bytes) {
     }
     auto lock = lock_standard_streams();
     (void)platform::write_standard_error(bytes);
+}
+
+void print_to_standard_error(const std::shared_ptr<const TextSource>& text) {
+    if (CaptureBuffer* target = capture_buffer()) {
+        target->append(text);
+        return;
+    }
+    auto lock = lock_standard_streams();
+    (void)text->write(&platform::write_standard_error);
 }
 
 }  // namespace golden

@@ -10,24 +10,26 @@
 #include <string>
 #include <string_view>
 
+#include "runner/captured_text.h"
+
 namespace golden {
 
 class CaptureBuffer {
 public:
     void append(std::string_view bytes);
-    // Appends `size` bytes that `write` appends to the buffer's string itself, with room made for
-    // exactly that many first: a failure report of a whole large output is formatted once, in
-    // place, and the buffer never holds twice its size while it grows.
-    void append_in_place(std::size_t size, const std::function<void(std::string&)>& write);
+    // The text is kept as it is, written only where the buffer's bytes go.
+    void append(std::shared_ptr<const TextSource> text);
+    // Lets `write` append to the buffer's text with nothing else coming between its pieces.
+    void append_together(const std::function<void(CapturedText&)>& write);
     std::string contents() const;
     // The bytes [offset, offset + size), cut short at the end of the buffer.
     std::string contents(std::size_t offset, std::size_t size) const;
-    // The bytes, moved out; the buffer is left empty.
-    std::string take();
+    // The text, moved out; the buffer is left empty.
+    CapturedText take();
 
 private:
     mutable std::mutex mutex_;
-    std::string bytes_;
+    CapturedText bytes_;
 };
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;
@@ -53,5 +55,7 @@ void release_captured_output();
 // Writes through the print facility: into the capture target when one is installed, else to
 // standard error. Write errors are ignored (printing never fails a test).
 void print_to_standard_error(std::string_view bytes);
+// The same for a text that writes itself: the capture keeps it as it is, never written out whole.
+void print_to_standard_error(const std::shared_ptr<const TextSource>& text);
 
 }  // namespace golden

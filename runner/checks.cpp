@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "runner/failure_report.h"
 
@@ -43,29 +46,6 @@ std::size_t byte_list_size(std::string_view bytes) {
     return bytes.empty() ? size : size - 2;
 }
 
-// Formats through a small block on the stack, appended to the text as it fills: a whole output's
-// list is several times its size, and the text has room made for it already.
-void append_byte_list(std::string& text, std::string_view bytes) {
-    constexpr std::size_t kBlockSize = 4096;
-    char block[kBlockSize];
-    std::size_t used = 0;
-    block[used++] = '[';
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        // Leaves room for a whole padded item and the closing bracket.
-        if (used + sizeof(ByteItem::text) >= kBlockSize) {
-            text.append(block, used);
-            used = 0;
-        }
-        const ByteItem& item = kByteItems[static_cast<unsigned char>(bytes[index])];
-        // The first item goes without its separator.
-        const std::size_t skip = index == 0 ? 2 : 0;
-        std::memcpy(block + used, item.text + skip, sizeof(item.text) - skip);
-        used += item.size - skip;
-    }
-    block[used++] = ']';
-    text.append(block, used);
-}
-
 constexpr std::string_view kEqualityFailed = "assertion `left == right` failed";
 constexpr std::string_view kLeftLabel = "\n  left: ";
 constexpr std::string_view kRightLabel = "\n right: ";
@@ -79,6 +59,90 @@ void append_equality_head(std::string& text, std::optional<std::string_view> mes
         text += *message;
     }
 }
+
+// Gathers the pieces of a text into blocks of kBlockSize bytes and hands each full block on.
+class BlockWriter {
+public:
+    explicit BlockWriter(const PieceWrite& write) : write_(write), block_(kBlockSize) {}
+
+    platform::Status put(std::string_view text) {
+        if (kBlockSize - used_ < text.size()) {
+            GOLDEN_TRY(flush());
+        }
+        if (text.size() >= kBlockSize) {
+            return write_(text);
+        }
+        std::memcpy(block_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+        return {};
+    }
+
+    // "[73, 68]": a whole output's list is several times its size, so it is formatted a block at a
+    // time and never held whole.
+    platform::Status put_byte_list(std::string_view bytes) {
+        GOLDEN_TRY(put("["));
+        for (std::size_t index = 0; index < bytes.size(); ++index) {
+            // Leaves room for a whole padded item.
+            if (used_ + sizeof(ByteItem::text) > kBlockSize) {
+                GOLDEN_TRY(flush());
+            }
+            const ByteItem& item = kByteItems[static_cast<unsigned char>(bytes[index])];
+            // The first item goes without its separator.
+            const std::size_t skip = index == 0 ? 2 : 0;
+            std::memcpy(block_.data() + used_, item.text + skip, sizeof(item.text) - skip);
+            used_ += item.size - skip;
+        }
+        return put("]");
+    }
+
+    platform::Status flush() {
+        if (used_ == 0) {
+            return {};
+        }
+        const std::size_t used = std::exchange(used_, 0);
+        return write_(std::string_view(block_.data(), used));
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    const PieceWrite& write_;
+    std::vector<char> block_;
+    std::size_t used_ = 0;
+};
+
+// The report of two byte strings that differ, written as it is formatted, each time it is asked.
+class ByteListMessage final : public TextSource {
+public:
+    ByteListMessage(std::shared_ptr<const std::string> left, std::shared_ptr<const std::string> right,
+                    std::optional<std::string_view> message)
+        : left_(std::move(left)), right_(std::move(right)), message_(message) {
+        size_ = kEqualityFailed.size() + message_suffix_size(message_) + kLeftLabel.size() + byte_list_size(*left_) +
+                kRightLabel.size() + byte_list_size(*right_);
+    }
+
+    std::size_t size() const override { return size_; }
+
+    platform::Status write(const PieceWrite& write) const override {
+        BlockWriter out(write);
+        GOLDEN_TRY(out.put(kEqualityFailed));
+        if (message_) {
+            GOLDEN_TRY(out.put(": "));
+            GOLDEN_TRY(out.put(*message_));
+        }
+        GOLDEN_TRY(out.put(kLeftLabel));
+        GOLDEN_TRY(out.put_byte_list(*left_));
+        GOLDEN_TRY(out.put(kRightLabel));
+        GOLDEN_TRY(out.put_byte_list(*right_));
+        return out.flush();
+    }
+
+private:
+    std::shared_ptr<const std::string> left_;
+    std::shared_ptr<const std::string> right_;
+    std::optional<std::string> message_;
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -102,17 +166,13 @@ void fail_equal(std::int64_t left, std::int64_t right, std::optional<std::string
 
 void fail_equal_bytes(std::string_view left, std::string_view right, std::optional<std::string_view> message,
                       const SourcePosition& position) {
-    const std::size_t size = kEqualityFailed.size() + message_suffix_size(message) + kLeftLabel.size() +
-                             byte_list_size(left) + kRightLabel.size() + byte_list_size(right);
-    fail_case(MessageWriter{size,
-                            [&](std::string& text) {
-                                append_equality_head(text, message);
-                                text += kLeftLabel;
-                                append_byte_list(text, left);
-                                text += kRightLabel;
-                                append_byte_list(text, right);
-                            }},
-              position);
+    fail_equal_bytes(std::make_shared<const std::string>(left), std::make_shared<const std::string>(right), message,
+                     position);
+}
+
+void fail_equal_bytes(std::shared_ptr<const std::string> left, std::shared_ptr<const std::string> right,
+                      std::optional<std::string_view> message, const SourcePosition& position) {
+    fail_case(std::make_shared<const ByteListMessage>(std::move(left), std::move(right), message), position);
 }
 
 void fail_check(std::string_view message, const SourcePosition& position) { fail_case(message, position); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ std::string equality_failure_message(std::string_view left, std::string_view rig
 [[noreturn]] void fail_equal(std::int64_t left, std::int64_t right, std::optional<std::string_view> message,
                              const SourcePosition& position);
 [[noreturn]] void fail_equal_bytes(std::string_view left, std::string_view right,
+                                   std::optional<std::string_view> message, const SourcePosition& position);
+// The same for strings the report keeps while the test's output is kept: their byte lists are
+// written where the report goes, as they are formatted, and never held whole.
+[[noreturn]] void fail_equal_bytes(std::shared_ptr<const std::string> left, std::shared_ptr<const std::string> right,
                                    std::optional<std::string_view> message, const SourcePosition& position);
 [[noreturn]] void fail_check(std::string_view message, const SourcePosition& position);
 

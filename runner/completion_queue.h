@@ -27,12 +27,17 @@ struct BodyFailure {
     std::optional<SourcePosition> position;
     std::string lead = {};  // CaseFailure::lead
 
-    std::string_view message(std::string_view output) const {
+    // The message, or its start as TestFailure gives a long one; the text it returns stays in
+    // `storage`, and the message's size in `size`.
+    std::string_view message(const CapturedText& output, std::string& storage, std::size_t& size) const {
         if (!span_in_output) {
+            size = text.size();
             return text;
         }
         const std::size_t offset = std::min(span_in_output->first, output.size());
-        return output.substr(offset, span_in_output->second);
+        size = std::min(span_in_output->second, output.size() - offset);
+        storage = output.text_start(offset, size, kFailureMessageStart);
+        return storage;
     }
 };
 

@@ -119,7 +119,7 @@ TestCompletion run_worker_steps(std::size_t run_id, const TestEntry& entry, cons
         set_capture_target(nullptr);
     }
     TestOutcome outcome = classify_outcome(entry, end.payload, settings.time_limits, elapsed);
-    return {run_id, std::move(outcome), elapsed, measured, make_captured_output(buffer->take()), std::move(failure)};
+    return {run_id, std::move(outcome), elapsed, measured, share_captured_output(buffer->take()), std::move(failure)};
 }
 
 struct DeadlineNotice {
@@ -189,9 +189,13 @@ private:
         stop = options_.fail_fast && completion.outcome.is_failure();
         const TestEntry& entry = selected_[completion.run_id];
         std::optional<TestFailure> failure;
+        std::string message_start;
         if (completion.failure) {
-            failure = TestFailure{completion.failure->message(*completion.captured),
-                                  completion.failure->position.value_or(declared_at(entry)), completion.failure->lead};
+            std::size_t message_size = 0;
+            const std::string_view message =
+                completion.failure->message(*completion.captured, message_start, message_size);
+            failure = TestFailure{message, completion.failure->position.value_or(declared_at(entry)),
+                                  message_size - message.size(), completion.failure->lead};
         }
         const TestFinished finished{.entry = entry,
                                     .outcome = completion.outcome,

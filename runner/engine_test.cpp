@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "platform/temp_dir.h"
 #include "platform/termination.h"
 #include "runner/capture.h"
+#include "runner/checks.h"
 #include "runner/failure_report.h"
 #include "runner/termination_report.h"
 #include "runner/threads.h"
@@ -139,6 +141,8 @@ public:
     std::map<std::string, std::string> captured;
     // "{message} at {file}:{line}:{column}", for a test whose body failed.
     std::map<std::string, std::string> failures;
+    // The bytes of a long message after the start the event gave.
+    std::map<std::string, std::size_t> left_out;
     std::map<std::string, std::optional<Duration>> elapsed;
     std::map<std::string, Duration> measured;
     std::optional<Counts> final_counts;
@@ -163,6 +167,7 @@ public:
             const SourcePosition& at = event.failure->position;
             failures[event.entry.name] = std::string(event.failure->message) + " at " + std::string(at.file) + ":" +
                                          std::to_string(at.line) + ":" + std::to_string(at.column);
+            left_out[event.entry.name] = event.failure->left_out;
         }
         elapsed[event.entry.name] = event.elapsed;
         measured[event.entry.name] = event.measured;
@@ -428,6 +433,33 @@ TEST(EngineOutcomes, FinishedEventsCarryTheStructuredFailure) {
     EXPECT_EQ(report.failures["throws_int"], "a value of type int was thrown at runner/engine_cases.cpp:10:4");
     EXPECT_EQ(report.failures["expected_failure"], "as expected at runner/engine_cases.cpp:20:5");
     EXPECT_FALSE(report.failures.contains("passes"));
+}
+
+// A failed comparison of long byte strings: the captured output holds its whole report, and the
+// event gives the message's start, first line whole, and how many bytes follow it.
+TEST(EngineOutcomes, ALongByteListIsCapturedWholeAndItsMessageGivenByItsStart) {
+    const auto left = std::make_shared<const std::string>(100'000, 'I');
+    const auto right = std::make_shared<const std::string>("OK");
+    const std::vector<TestEntry> entries{make_entry("long_lists", [left, right]() -> std::optional<std::string> {
+        fail_equal_bytes(left, right, std::nullopt, SourcePosition{kSourceFile, 40, 5});
+    })};
+    RecordingReport report;
+    ASSERT_TRUE(run(report, entries, 1).ok());
+
+    std::string list = "[73";
+    for (int index = 1; index < 100'000; ++index) {
+        list += ", 73";
+    }
+    const std::string message = "assertion `left == right` failed\n  left: " + list + "]\n right: [79, 75]";
+    const std::string where = " at runner/engine_cases.cpp:40:5";
+    const std::string& given = report.failures["long_lists"];
+    ASSERT_TRUE(given.ends_with(where));
+    const std::string start = given.substr(0, given.size() - where.size());
+    EXPECT_GE(start.size(), kFailureMessageStart);
+    EXPECT_EQ(start, message.substr(0, start.size()));
+    EXPECT_EQ(report.left_out["long_lists"], message.size() - start.size()) << start.size() << " " << message.size();
+    EXPECT_NE(report.captured["long_lists"].find("panicked at runner/engine_cases.cpp:40:5:\n" + message + "\n"),
+              std::string::npos);
 }
 
 // Failures that did not come through fail_case get their report written by the runner, so the

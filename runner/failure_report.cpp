@@ -111,9 +111,14 @@ std::string report_header(const SourcePosition& position) {
     return header;
 }
 
-MessageWriter text_message(std::string_view text) {
-    return {text.size(), [text](std::string& bytes) { bytes += text; }};
-}
+// A message as the report writes it: bytes in one string, or a text that writes itself.
+struct Message {
+    std::string_view text;
+    std::shared_ptr<const TextSource> source;
+
+    std::size_t size() const { return source ? source->size() : text.size(); }
+    platform::Status write(const PieceWrite& write) const { return source ? source->write(write) : write(text); }
+};
 
 // Where the report put its message: into a capture buffer at an offset, or out to standard error,
 // built here in full.
@@ -125,26 +130,33 @@ struct WrittenMessage {
 
 // Into the calling thread's capture buffer, in one piece, when one is installed; else to standard
 // error, header and message in one write when they fit so that no other output lands inside.
-WrittenMessage write_failure_report(const MessageWriter& message, const SourcePosition& position) {
+WrittenMessage write_failure_report(const Message& message, const SourcePosition& position) {
     auto lock = lock_standard_streams();
     const std::string header = report_header(position);
     const std::string trailer = report_trailer();
 
     if (CaptureTarget target = current_capture_target()) {
         std::size_t offset = 0;
-        target->append_in_place(header.size() + message.size + 1 + trailer.size(), [&](std::string& bytes) {
-            bytes += header;
+        target->append_together([&](CapturedText& bytes) {
+            bytes.append(std::string_view(header));
             offset = bytes.size();
-            message.append(bytes);
-            bytes += '\n';
-            bytes += trailer;
+            if (message.source) {
+                bytes.append(message.source);
+            } else {
+                bytes.append(message.text);
+            }
+            bytes.append(std::string_view("\n"));
+            bytes.append(std::string_view(trailer));
         });
         return {std::move(target), offset, {}};
     }
 
     std::string text;
-    text.reserve(message.size);
-    message.append(text);
+    text.reserve(message.size());
+    (void)message.write([&text](std::string_view piece) {
+        text += piece;
+        return platform::Status{};
+    });
     // A report that cannot be written still ends its case.
     if (header.size() + text.size() + 1 <= kSingleWriteLimit) {
         (void)platform::write_standard_error(header + text + "\n");
@@ -159,21 +171,34 @@ WrittenMessage write_failure_report(const MessageWriter& message, const SourcePo
     return {nullptr, 0, std::move(text)};
 }
 
-}  // namespace
-
-void write_failure_report(std::string_view message, const SourcePosition& position) {
-    write_failure_report(text_message(message), position);
-}
-
-void fail_case(std::string_view message, const SourcePosition& position) { fail_case(text_message(message), position); }
-
-void fail_case(const MessageWriter& message, const SourcePosition& position) {
+[[noreturn]] void fail_case(const Message& message, const SourcePosition& position) {
     WrittenMessage written = write_failure_report(message, position);
     const SourcePosition reported{project_relative(position.file), position.line, position.column};
     if (written.buffer) {
-        throw CaseFailure(std::move(written.buffer), written.offset, message.size, reported);
+        throw CaseFailure(std::move(written.buffer), written.offset, message.size(), reported);
     }
     throw CaseFailure(std::move(written.text), reported);
+}
+
+}  // namespace
+
+void write_failure_report(std::string_view message, const SourcePosition& position) {
+    write_failure_report(Message{message, nullptr}, position);
+}
+
+void fail_case(std::string_view message, const SourcePosition& position) {
+    fail_case(Message{message, nullptr}, position);
+}
+
+void fail_case(const MessageWriter& message, const SourcePosition& position) {
+    std::string text;
+    text.reserve(message.size);
+    message.append(text);
+    fail_case(Message{{}, text_source(std::move(text))}, position);
+}
+
+void fail_case(std::shared_ptr<const TextSource> message, const SourcePosition& position) {
+    fail_case(Message{{}, std::move(message)}, position);
 }
 
 void fatal_stop(std::string_view message, const SourcePosition& position) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,8 @@
 
 namespace golden {
 
-// A message given as its size and a function that appends exactly that many bytes. The byte lists
-// of a failed comparison of whole outputs run to hundreds of megabytes: given this way they are
-// formatted once, straight into the capture buffer, and never copied.
+// A message given as its size and a function that appends exactly that many bytes, formatted once
+// into one string of that size.
 struct MessageWriter {
     std::size_t size = 0;
     std::function<void(std::string&)> append;
@@ -76,6 +76,10 @@ void write_failure_report(std::string_view message, const SourcePosition& positi
 // Writes the report and ends the running case by throwing CaseFailure.
 [[noreturn]] void fail_case(std::string_view message, const SourcePosition& position);
 [[noreturn]] void fail_case(const MessageWriter& message, const SourcePosition& position);
+// A message that writes itself: the capture buffer keeps it as it is, never written out whole
+// until a report writes it where it goes. The byte lists of a failed comparison of whole outputs
+// run to several times the size of the outputs.
+[[noreturn]] void fail_case(std::shared_ptr<const TextSource> message, const SourcePosition& position);
 
 // Writes the report (thread named as the calling thread, "main" for the runner) and ends the
 // process with exit status 101 at once, running no destructors. A calling thread that captures

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/result.h"
+#include "runner/captured_text.h"
 #include "runner/outcome.h"
 #include "runner/source_position.h"
 #include "runner/summary.h"
@@ -67,21 +68,33 @@ struct TestLongRunning {
 };
 
 // What a test wrote while it ran. One copy serves every report: a report that keeps it past the
-// event keeps the pointer, and the bytes go when the last holder lets them go. Never null.
-using CapturedOutput = std::shared_ptr<const std::string>;
+// event keeps the pointer, and the bytes go when the last holder lets them go. Never null. Parts of
+// it may be texts that write themselves: a report writes it piece by piece.
+using CapturedOutput = std::shared_ptr<const CapturedText>;
 
 inline CapturedOutput make_captured_output(std::string bytes) {
-    return std::make_shared<const std::string>(std::move(bytes));
+    return std::make_shared<const CapturedText>(std::move(bytes));
+}
+
+inline CapturedOutput share_captured_output(CapturedText text) {
+    return std::make_shared<const CapturedText>(std::move(text));
 }
 
 // The failure report that ended a test's body: its message lines and where the failing check
-// stands (the file relative to the project root, as the report printed it).
+// stands (the file relative to the project root, as the report printed it). A long message is given
+// by its start, all that any report shows of it, and the count of the bytes after.
 struct TestFailure {
     std::string_view message;
     SourcePosition position;
+    // Bytes of the message after `message`, which holds its start (kFailureMessageStart).
+    std::size_t left_out = 0;
     // What the case said of the failure before its report (CaseFailure::lead); empty if nothing.
     std::string_view lead = {};
 };
+
+// How much of a long message a failure gives: far more than any report shows, its first line
+// whole.
+inline constexpr std::size_t kFailureMessageStart = 64 * 1024;
 
 struct TestFinished {
     const TestEntry& entry;
@@ -94,7 +107,8 @@ struct TestFinished {
     // Present when the body failed, whatever the outcome made of it (an expected failure passes).
     std::optional<TestFailure> failure = std::nullopt;
 
-    std::string_view output() const { return *captured; }
+    // The bytes in one string, for tests and other small outputs.
+    std::string output() const { return captured->text(); }
 };
 
 struct RunFinished {
