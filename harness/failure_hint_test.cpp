@@ -239,11 +239,12 @@ TEST(CheckHintTest, ReturnsTheMismatchLinesBounded) {
 
 #ifdef _WIN32
     const std::string exit_line = "\\g\\setup.exitcode holds exit code 0; the tool exited with 3.\n";
+    const std::string diff_start = "--- \\g\\list_empty.stdout\n+++ actual\n@@ -0,0 +1,1000 @@\n";
 #else
     const std::string exit_line = "/g/setup.exitcode holds exit code 0; the tool exited with 3.\n";
+    const std::string diff_start = "--- /g/list_empty.stdout\n+++ actual\n@@ -0,0 +1,1000 @@\n";
 #endif
     EXPECT_EQ(short_lead, exit_line);
-    const std::string diff_start = "--- /g/list_empty.stdout\n+++ actual\n@@ -0,0 +1,1000 @@\n";
     ASSERT_TRUE(long_lead.starts_with(exit_line + diff_start + "+row 1000\n")) << long_lead.substr(0, 200);
     // Each added line is 10 bytes: as many as fit in 4096 after the lines before them.
     const std::size_t kept_rows = (4096 - exit_line.size() - diff_start.size()) / 10;
