@@ -60,6 +60,13 @@ TEST_F(Investigation, KeptHomeOfTheFailedCaseIsNamedAndItsScriptRepeatsTheRun) {
     ASSERT_EQ(kept.size(), 1u) << run.standard_error;
     EXPECT_EQ(run.standard_error, "kept the home of golden_setup: " + kept[0].string() + "\n");
     EXPECT_TRUE(fs::exists(kept[0] / ".claude" / "settings.json"));
+    // The hint's run lines are for that home, which stays.
+    EXPECT_NE(run.standard_output.find("The runs of golden_setup so far, in a home that is kept with reproduce.sh, "
+                                       "which repeats the runs and their checks:\nrun 1: HOME=" +
+                                       kept[0].string() + " "),
+              std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(run.standard_output.find("To keep the home"), std::string::npos) << run.standard_output;
 
     // The script is the user's to run, from anywhere: the tool's own streams come back, then each
     // check of the case that fails again, and the verdict in the exit status.

@@ -110,7 +110,7 @@ void CaseRecord::fail_check(FailedCheck failed) {
 
 void CaseRecord::hint_before_failure(std::string_view hint) const {
     if (suite_.settings.hints) {
-        print_to_standard_error(std::string(hint) + runs_text(case_name_, runs_));
+        print_to_standard_error(std::string(hint) + runs_text(case_name_, runs_, suite_.settings));
     }
 }
 

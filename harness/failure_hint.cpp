@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "harness/kept_homes.h"
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
 #include "harness/unified_diff.h"
@@ -223,16 +224,26 @@ std::string pasteable_command(const platform::ProcessCommand& command) {
     return command_line(command, shell_word_of_bytes);
 }
 
-std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs) {
+std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs, const SuiteSettings& settings) {
     if (runs.empty()) {
         return {};
     }
-    std::string text = "The runs of " + std::string(case_name) + " so far:\n";
+    // A line pasted for a home that is gone would make a new folder of that name, without the
+    // settings file, and leave it behind.
+    const std::string script(reproduce_script_name());
+    const bool kept = settings.keep_homes.value().value_or(KeepHomes::none) != KeepHomes::none;
+    std::string text = "The runs of " + std::string(case_name) + " so far, in a home that is " +
+                       (kept ? "kept with " + script + ", which repeats the runs and their checks:\n"
+                             : std::string("removed when the case ends:\n"));
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const RecordedRun& run = runs[index];
         text += "run " + std::to_string(index + 1) + ": " + pasteable_command(run.command) + "\n  " + status_text(run) +
                 "\n" + stream_section("standard output", run.standard_output) +
                 stream_section("standard error", run.standard_error);
+    }
+    if (!kept) {
+        text += "To keep the home, with " + script + " to repeat the runs and their checks, set " +
+                std::string(kKeepHomesVariable) + "=failed.\n";
     }
     return text;
 }
@@ -265,7 +276,7 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         // One write each: a diff of a large output is not copied to join the others.
         print_to_standard_error(mismatch_text(failed));
     }
-    std::string text = runs_text(case_name, runs);
+    std::string text = runs_text(case_name, runs, settings);
     const std::size_t failing_run = failures.front().run_number;
     if (const std::optional<std::size_t> earlier = unsuccessful_earlier_run(runs, failing_run)) {
         text += "Run " + std::to_string(*earlier) + " ended with " + status_text(runs[*earlier - 1]) +

@@ -47,9 +47,10 @@ struct RecordedRun {
 // program and its arguments, each word quoted when it needs to be.
 std::string pasteable_command(const platform::ProcessCommand& command);
 
-// "The runs of {case} so far:" and each run: its command line, how it ended, both streams. Empty
-// before the first run.
-std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs);
+// "The runs of {case} so far, in a home that is ...", whether the home is kept for the failed case
+// (GOLDEN_KEEP_HOMES) or removed, and each run: its command line, how it ended, both streams; for
+// a home that is removed, how to keep it. Empty before the first run.
+std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs, const SuiteSettings& settings);
 
 // The parts of the command line that runs one case again in update mode.
 struct AcceptInvocation {

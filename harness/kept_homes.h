@@ -52,9 +52,10 @@ std::string posix_reproduce_script(std::string_view case_name, std::string_view 
 std::string cmd_reproduce_script(std::string_view case_name, std::string_view working_directory,
                                  const std::vector<ReplayRun>& runs);
 
-// This platform's script for the runs, in the suite's working directory: reproduce.sh on POSIX,
-// reproduce.cmd on Windows. Implemented once per platform.
+// This platform's script for the runs, in the suite's working directory, and its name:
+// reproduce.sh on POSIX, reproduce.cmd on Windows. Implemented once per platform.
 ReproduceScript reproduce_script(std::string_view case_name, const std::vector<ReplayRun>& runs);
+std::string_view reproduce_script_name();
 
 // The homes kept in one process, named once at the end of its run.
 class KeptHomes {

@@ -42,6 +42,7 @@ inline constexpr std::string_view kProjectRootVariable = "GOLDEN_PROJECT_ROOT";
 inline constexpr std::string_view kUpdateVariable = "GOLDEN_UPDATE";
 inline constexpr std::string_view kToolTimeoutVariable = "GOLDEN_TOOL_TIMEOUT";
 inline constexpr std::string_view kToolOutputLimitVariable = "GOLDEN_OUTPUT_LIMIT";
+inline constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";
 
 // A setting's value, or the refusal of the value its variable holds.
 template <typename Value>
