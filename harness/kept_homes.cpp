@@ -211,12 +211,16 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
                          "setlocal EnableExtensions DisableDelayedExpansion\r\n"
                          "set \"failed=1\"\r\n"
                          "set \"codepage=\"\r\n"
-                         "for /f \"tokens=2 delims=:.\" %%p in ('chcp') do set \"codepage=%%p\"\r\n"
-                         "chcp 65001 >NUL\r\n"
                          "set \"streams=%TEMP%\\reproduce-%RANDOM%-%RANDOM%\"\r\n"
                          "mkdir \"%streams%\" 2>NUL\r\n"
                          "if errorlevel 1 (>&2 echo could not make a folder for the streams of the runs& "
                          "set \"streams=\" & goto end)\r\n"
+                         // The code page in use, given back at the end; the lines after chcp are read
+                         // in UTF-8.
+                         "chcp >\"%streams%\\codepage\"\r\n"
+                         "for /f \"usebackq tokens=2 delims=:.\" %%p in (\"%streams%\\codepage\") do set "
+                         "\"codepage=%%p\"\r\n"
+                         "chcp 65001 >NUL\r\n"
                          "if not exist " +
                          directory.substr(0, directory.size() - 1) + "\\\" (>&2 echo " +
                          batch_text("the suite's working directory " + std::string(working_directory) + " is gone.") +
