@@ -138,11 +138,13 @@ TEST(SuiteWindowsTest, AcceptCommandComesInTheFormsOfTheWindowsShells) {
     EXPECT_TRUE(path.ends_with("\\tests\\golden\\vell\\")) << path;
     EXPECT_EQ(path.find('/'), std::string::npos) << path;
     const std::string tool(FAILING_TOOL_PATH);
-    EXPECT_TRUE(contains(text, "To accept the new exit code, run:\n    cmd.exe:    cmd /s /c \"set \"VELL_BINARY=" +
-                                   tool + "\"&& set \"GOLDEN_UPDATE=1\"&& \""))
+    EXPECT_TRUE(contains(text, "To accept the new exit code, run:\n    cmd.exe:    cmd /d /v:off /c set VELL_BINARY=" +
+                                   tool + "^&^& set GOLDEN_UPDATE=1^&^& ^\""))
         << text;
+    // The run's line is for cmd.exe too.
+    EXPECT_TRUE(contains(text, "\nrun 1: cmd /d /v:off /c set HOME=")) << text;
     EXPECT_TRUE(contains(text,
-                         ".exe\" --exact golden_stop_all --show-output\"\n    PowerShell: & { $tool = "
+                         ".exe^\" --exact golden_stop_all --show-output\n    PowerShell: & { $tool = "
                          "$env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = '" +
                              tool + "'; $env:GOLDEN_UPDATE = '1'; try { & '"))
         << text;
@@ -171,7 +173,9 @@ TEST(SuiteWindowsTest, KeptHomeHoldsTheCmdScript) {
     const platform::Result<std::string> script = platform::read_file(std::filesystem::path(home) / "reproduce.cmd");
     ASSERT_TRUE(script.ok()) << home;
     EXPECT_TRUE(script.value().starts_with("@echo off\r\n")) << script.value();
-    EXPECT_TRUE(contains(script.value(), std::string(FAILING_TOOL_PATH) + "\" stop --all <NUL\r\n")) << script.value();
+    EXPECT_TRUE(contains(script.value(), std::string(FAILING_TOOL_PATH) + "\" stop --all <NUL >\"%streams%\\1.out\" "
+                                                                          "2>\"%streams%\\1.err\"\r\n"))
+        << script.value();
 }
 
 TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {

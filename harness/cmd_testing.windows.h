@@ -7,6 +7,12 @@
 
 namespace golden::testing_support {
 
+// What cmd.exe would read into a value or an argument, were it not escaped: a quote that closes
+// the quotes before an `&`, variables to expand with % and with !, carets, parentheses and a pipe.
+// (Wine's cmd reads a batch file in the OEM code page whatever chcp says, so letters beyond ASCII
+// are left to the tests of the texts.)
+inline const std::string kCmdHostileText = "C:\\a b & \"q\" & %OS% !OS! a^b (c)|d";
+
 struct RawRun {
     unsigned long exit_code = 0;
     std::string standard_output;

@@ -13,24 +13,13 @@ namespace golden {
 
 namespace {
 
+// Case names are identifiers: no shell reads anything into them.
 std::string case_arguments(const AcceptInvocation& invocation) {
-    return " --exact " + invocation.case_name + " --show-output";
-}
-
-// cmd.exe takes a variable's value up to the closing quote of `set "NAME=value"`.
-std::string cmd_set(std::string_view name, std::string_view value) {
-    return "set \"" + std::string(name) + "=" + std::string(value) + "\"&& ";
-}
-
-std::string powershell_quoted(std::string_view text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'') {
-            quoted += '\'';
-        }
+    std::string arguments = " --exact";
+    for (const std::string& name : invocation.case_names) {
+        arguments += " " + name;
     }
-    return quoted + "'";
+    return arguments + " --show-output";
 }
 
 std::size_t count_crlf(std::string_view text) {
@@ -153,14 +142,18 @@ std::string posix_accept_command(const AcceptInvocation& invocation) {
 }
 
 std::string cmd_accept_command(const AcceptInvocation& invocation) {
-    std::string line = "cmd /s /c \"";
+    std::vector<std::pair<std::string, std::string>> variables;
     if (invocation.tool_override) {
-        line += cmd_set(kToolVariable, *invocation.tool_override);
+        variables.emplace_back(kToolVariable, *invocation.tool_override);
     }
     if (invocation.project_root) {
-        line += cmd_set(kProjectRootVariable, *invocation.project_root);
+        variables.emplace_back(kProjectRootVariable, *invocation.project_root);
     }
-    return line + cmd_set(kUpdateVariable, "1") + "\"" + invocation.program + "\"" + case_arguments(invocation) + "\"";
+    variables.emplace_back(kUpdateVariable, "1");
+    std::vector<std::string> arguments = {"--exact"};
+    arguments.insert(arguments.end(), invocation.case_names.begin(), invocation.case_names.end());
+    arguments.emplace_back("--show-output");
+    return cmd_command_line(variables, invocation.program, arguments);
 }
 
 std::string powershell_accept_command(const AcceptInvocation& invocation) {
@@ -218,10 +211,6 @@ std::string stream_display(const StreamExcerpt& excerpt) {
         append_lines(out, excerpt.tail, true);
     }
     return out;
-}
-
-std::string pasteable_command(const platform::ProcessCommand& command) {
-    return command_line(command, shell_word_of_bytes);
 }
 
 std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs, const SuiteSettings& settings) {
@@ -292,7 +281,7 @@ void print_check_hint(std::string_view case_name, const std::vector<RecordedRun>
         text += settings.update.mode == UpdateMode::on
                     ? "Update mode could not record " + what + ": put right what stopped it, said above, and run " +
                           std::string(case_name) + " in update mode again.\n"
-                    : "To accept " + what + ", run:\n" + accept_command_lines(case_name, settings);
+                    : "To accept " + what + ", run:\n" + accept_command_lines({std::string(case_name)}, settings);
     } else if (std::any_of(failures.begin(), failures.end(),
                            [](const FailedCheck& failed) { return not_updating_text(failed).has_value(); })) {
         const bool by_status = std::any_of(failures.begin(), failures.end(), [](const FailedCheck& failed) {

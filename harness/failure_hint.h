@@ -43,8 +43,9 @@ struct RecordedRun {
     std::optional<platform::Crash> crash = std::nullopt;  // a signal or NTSTATUS error that ended it
 };
 
-// The command line as a user pastes it into a POSIX shell: the variables set for the run, the
-// program and its arguments, each word quoted when it needs to be.
+// The command line as a user pastes it into this platform's shell: the variables set for the run,
+// the program and its arguments, each word quoted when it needs to be; on Windows a line for
+// cmd.exe (cmd_command_line). Implemented once per platform.
 std::string pasteable_command(const platform::ProcessCommand& command);
 
 // "The runs of {case} so far, in a home that is ...", whether the home is kept for the failed case
@@ -52,28 +53,29 @@ std::string pasteable_command(const platform::ProcessCommand& command);
 // a home that is removed, how to keep it. Empty before the first run.
 std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs, const SuiteSettings& settings);
 
-// The parts of the command line that runs one case again in update mode.
+// The parts of the command line that runs cases again in update mode.
 struct AcceptInvocation {
     std::optional<std::string> tool_override;  // the tool variable's bytes, when set
     std::optional<std::string> project_root;   // the project root variable's bytes, when set
     std::string program;                       // this executable, as the platform's shell names it
-    std::string case_name;
+    std::vector<std::string> case_names;       // each selected by its exact name
 };
 
-// "VELL_BINARY=… GOLDEN_PROJECT_ROOT=… GOLDEN_UPDATE=1 {program} --exact {case} --show-output", each
+// "VELL_BINARY=… GOLDEN_PROJECT_ROOT=… GOLDEN_UPDATE=1 {program} --exact {case}… --show-output", each
 // word quoted for a POSIX shell (bytes that are not text in bash's $'…' form).
 std::string posix_accept_command(const AcceptInvocation& invocation);
 
-// The same for cmd.exe: a shell of its own, so that the variables hold for that one run.
+// The same for cmd.exe: a shell of its own, so that the variables hold for that one run, and every
+// value as it is (cmd_command_line).
 std::string cmd_accept_command(const AcceptInvocation& invocation);
 
 // The same for PowerShell: the variables set around the one run and given back their values after.
 std::string powershell_accept_command(const AcceptInvocation& invocation);
 
-// The lines that accept what the tool did in `case_name`, with this run's tool override and project
-// root, each indented by four blanks: one command on POSIX, the cmd.exe and the PowerShell forms on
-// Windows. Implemented once per platform.
-std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings);
+// The lines that accept what the tool did in the cases named, in one run with this run's tool
+// override and project root, each indented by four blanks: one command on POSIX, the cmd.exe and
+// the PowerShell forms on Windows. Implemented once per platform.
+std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings);
 
 // How a run's standard output differs from its golden file: "differs only in line endings" when
 // that is all, else the diff from the golden file to the output.

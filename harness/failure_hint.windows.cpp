@@ -3,15 +3,20 @@
 #include <filesystem>
 
 #include "harness/project_paths.h"
+#include "harness/shell_word.h"
 #include "platform/current_executable.h"
 
 namespace golden {
 
+std::string pasteable_command(const platform::ProcessCommand& command) {
+    return cmd_command_line(command.environment, command.program, command.arguments);
+}
+
 // Neither cmd.exe nor PowerShell runs the POSIX form; a user pastes the line of the shell at hand.
-std::string accept_command_lines(std::string_view case_name, const SuiteSettings& settings) {
+std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings) {
     const platform::Result<std::filesystem::path> program = platform::current_executable_path();
     const AcceptInvocation invocation{settings.tool_override, settings.project_root_value,
-                                      program ? hint_path(program.value()) : "golden_vell.exe", std::string(case_name)};
+                                      program ? hint_path(program.value()) : "golden_vell.exe", case_names};
     return "    cmd.exe:    " + cmd_accept_command(invocation) +
            "\n    PowerShell: " + powershell_accept_command(invocation) + "\n";
 }

@@ -15,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What cmd.exe would read into a value or an argument, were it not escaped: a quote that closes
-// the quotes before an `&`, variables to expand with % and with !, a caret. (Wine's cmd reads a
-// batch file in the OEM code page whatever chcp says, so letters beyond ASCII are left to the
-// script's text, kept_homes_test.cpp.)
-const std::string kHostile = "C:\\a b & \"q\" & %OS% !OS! a^b (c)";
+using testing_support::kCmdHostileText;
 
 struct Replay {
     platform::TempDir folder;
@@ -40,9 +36,9 @@ Replay replay_folder() {
 // of golden_setup after it: its exit code, its marker on standard error, the file it makes.
 std::vector<ReplayRun> echo_run(const Replay& replay, const std::vector<std::pair<std::string, std::string>>& more) {
     std::vector<std::pair<std::string, std::string>> environment = {
-        {"ECHO_TOOL_SHOW", "V"}, {"V", kHostile}, {"ECHO_TOOL_STDERR", "READY:t"}};
+        {"ECHO_TOOL_SHOW", "V"}, {"V", kCmdHostileText}, {"ECHO_TOOL_STDERR", "READY:t"}};
     environment.insert(environment.end(), more.begin(), more.end());
-    return {{{testing_support::echo_tool_path(), {"two words", kHostile}, environment},
+    return {{{testing_support::echo_tool_path(), {"two words", kCmdHostileText}, environment},
              {{.kind = ReplayCheck::Kind::exit_code, .run = 1, .file = replay.golden},
               {.kind = ReplayCheck::Kind::standard_error_marker, .run = 1, .text = "READY:t"},
               {.kind = ReplayCheck::Kind::path_exists, .run = 1, .file = replay.mark, .text = "ready.exists()"}}}};
@@ -65,7 +61,7 @@ TEST(CmdReproduceScriptTest, ValuesReachTheToolAsTheyAreAndPassingChecksPass) {
     ASSERT_TRUE(platform::write_file(replay.golden, "0\r\n"));
     const testing_support::RawRun run =
         run_script(replay, echo_run(replay, {{"ECHO_TOOL_MARK", hint_path(replay.mark)}}));
-    EXPECT_EQ(run.standard_output, "[two words]\n[" + kHostile + "]\nV=[" + kHostile + "]\n");
+    EXPECT_EQ(run.standard_output, "[two words]\n[" + kCmdHostileText + "]\nV=[" + kCmdHostileText + "]\n");
     EXPECT_EQ(run.standard_error, "READY:t\ngolden_setup passes: 3 checks.\r\n");
     EXPECT_EQ(run.exit_code, 0u);
     fs::remove(replay.golden);
