@@ -109,7 +109,7 @@ std::string cmd_escaped(std::string_view text) {
     return escaped;
 }
 
-std::string cmd_program_word(std::string_view path) {
+std::string cmd_quoted_path(std::string_view path) {
     // Within quotes cmd.exe expands %NAME% all the same; a caret works only outside them.
     std::string word = "\"";
     for (const char c : path) {
@@ -147,7 +147,7 @@ std::string cmd_command_line(const std::vector<std::pair<std::string, std::strin
     for (const auto& [name, value] : environment) {
         inner += "set " + name + "=" + cmd_escaped(value) + "&& ";
     }
-    inner += cmd_program_word(program);
+    inner += cmd_quoted_path(program);
     for (const std::string& argument : arguments) {
         inner += " " + cmd_escaped(windows_argument_word(argument));
     }

@@ -38,9 +38,10 @@ std::string command_line(const platform::ProcessCommand& command, std::string (*
 // caret, so that it opens no quotes, joins no second command and expands no variable.
 std::string cmd_escaped(std::string_view text);
 
-// A program's path as cmd.exe finds it at its prompt: in double quotes, so that a blank or an & in
-// it counts as a letter; each % outside them, escaped, between quoted parts.
-std::string cmd_program_word(std::string_view path);
+// A path as cmd.exe reads it at its prompt, as a program to run or a file to name: in double
+// quotes, so that a blank or an & in it counts as a letter; each % outside them, escaped, between
+// quoted parts.
+std::string cmd_quoted_path(std::string_view path);
 
 // Text as one argument of a Windows command line, as the program's runtime reads it back.
 std::string windows_argument_word(std::string_view text);
