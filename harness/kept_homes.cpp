@@ -53,28 +53,6 @@ std::string batch_command(std::string_view line) {
     return escaped;
 }
 
-// A word as the Windows command line reads it back as one argument.
-std::string argument_word(std::string_view text) {
-    constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@-\\";
-    if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string word = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a double quote are doubled, and the quote escaped.
-        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        word += c;
-    }
-    word.append(2 * backslashes, '\\');
-    return word + "\"";
-}
-
 // A path in double quotes in a batch file; a Windows path holds no double quote.
 std::string batch_path(const fs::path& path) {
     std::string doubled;
@@ -234,7 +212,7 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
         }
         std::string line = "\"" + command.program + "\"";
         for (const std::string& argument : command.arguments) {
-            line += " " + argument_word(argument);
+            line += " " + windows_argument_word(argument);
         }
         script += batch_command(line) + " <NUL >\"%streams%\\" + number + ".out\" 2>\"%streams%\\" + number +
                   ".err\"\r\nset \"status" + number + "=%errorlevel%\"\r\ntype \"%streams%\\" + number +
