@@ -78,11 +78,13 @@ std::string cmd_check_lines(const ReplayCheck& check) {
                    "if errorlevel 1 (>&2 echo " + said + "standard output differs from " +
                    batch_text(hint_path(check.file)) + "." + counted;
         case ReplayCheck::Kind::standard_error_marker: {
-            std::string marker;
-            for (const char c : batch_command("\"" + check.text + "\"")) {
-                marker += c == '"' ? std::string("\"\"") : std::string(1, c);
+            // find takes a quote in its string doubled; to cmd.exe each pair closes the quotes and
+            // opens them again at once, so that nothing of the marker is outside them.
+            std::string marker = "\"";
+            for (const char c : check.text) {
+                marker += c == '"' ? std::string("\"\"") : c == '%' ? std::string("%%") : std::string(1, c);
             }
-            return "find " + marker.substr(1, marker.size() - 2) + " \"%streams%\\" + run + ".err\" >NUL 2>NUL\r\n" +
+            return "find " + marker + "\" \"%streams%\\" + run + ".err\" >NUL 2>NUL\r\n" +
                    "if errorlevel 1 (>&2 echo " + said + "standard error lacks " +
                    batch_text("\"" + check.text + "\"") + "." + counted;
         }

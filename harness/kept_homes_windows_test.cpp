@@ -36,11 +36,11 @@ Replay replay_folder() {
 // of golden_setup after it: its exit code, its marker on standard error, the file it makes.
 std::vector<ReplayRun> echo_run(const Replay& replay, const std::vector<std::pair<std::string, std::string>>& more) {
     std::vector<std::pair<std::string, std::string>> environment = {
-        {"ECHO_TOOL_SHOW", "V"}, {"V", kCmdHostileText}, {"ECHO_TOOL_STDERR", "READY:t"}};
+        {"ECHO_TOOL_SHOW", "V"}, {"V", kCmdHostileText}, {"ECHO_TOOL_STDERR", "READY:\"t\" &x 5%"}};
     environment.insert(environment.end(), more.begin(), more.end());
     return {{{testing_support::echo_tool_path(), {"two words", kCmdHostileText}, environment},
              {{.kind = ReplayCheck::Kind::exit_code, .run = 1, .file = replay.golden},
-              {.kind = ReplayCheck::Kind::standard_error_marker, .run = 1, .text = "READY:t"},
+              {.kind = ReplayCheck::Kind::standard_error_marker, .run = 1, .text = "READY:\"t\" &x 5%"},
               {.kind = ReplayCheck::Kind::path_exists, .run = 1, .file = replay.mark, .text = "ready.exists()"}}}};
 }
 
@@ -62,7 +62,7 @@ TEST(CmdReproduceScriptTest, ValuesReachTheToolAsTheyAreAndPassingChecksPass) {
     const testing_support::RawRun run =
         run_script(replay, echo_run(replay, {{"ECHO_TOOL_MARK", hint_path(replay.mark)}}));
     EXPECT_EQ(run.standard_output, "[two words]\n[" + kCmdHostileText + "]\nV=[" + kCmdHostileText + "]\n");
-    EXPECT_EQ(run.standard_error, "READY:t\ngolden_setup passes: 3 checks.\r\n");
+    EXPECT_EQ(run.standard_error, "READY:\"t\" &x 5%\ngolden_setup passes: 3 checks.\r\n");
     EXPECT_EQ(run.exit_code, 0u);
     fs::remove(replay.golden);
     fs::remove(replay.mark);
@@ -78,7 +78,7 @@ TEST(CmdReproduceScriptTest, FailedChecksAreNamedAndTheScriptFails) {
               "run 1: the tool exited with 0, which " +
                   hint_path(replay.golden) +
                   " does not hold.\r\n"
-                  "run 1: standard error lacks \"READY:t\".\r\n"
+                  "run 1: standard error lacks \"READY:\"t\" &x 5%\".\r\n"
                   "run 1: `ready.exists()` does not hold: " +
                   hint_path(replay.mark) +
                   " does not exist.\r\n"
