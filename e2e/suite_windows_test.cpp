@@ -176,6 +176,16 @@ TEST(SuiteWindowsTest, KeptHomeHoldsTheCmdScript) {
     EXPECT_TRUE(contains(script.value(), std::string(FAILING_TOOL_PATH) + "\" stop --all <NUL >\"%streams%\\1.out\" "
                                                                           "2>\"%streams%\\1.err\"\r\n"))
         << script.value();
+    // Run by cmd.exe, it repeats the run and the failed check: the script fails as the case did.
+    const platform::Result<platform::ProcessOutput> replayed =
+        platform::run_process({"cmd.exe", {"/d", "/c", (std::filesystem::path(home) / "reproduce.cmd").string()}, {}});
+    ASSERT_TRUE(replayed.ok());
+    EXPECT_EQ(replayed.value().exit_code, 1);
+    EXPECT_TRUE(replayed.value().standard_error.starts_with("failing tool\r\nrun 1: the tool exited with 3, which "))
+        << replayed.value().standard_error;
+    EXPECT_TRUE(replayed.value().standard_error.ends_with(
+        "stop_all.exitcode does not hold.\r\ngolden_stop_all fails: 1 of 1 checks.\r\n"))
+        << replayed.value().standard_error;
 }
 
 TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {
