@@ -12,10 +12,11 @@
 namespace golden {
 namespace {
 
-// kCmdHostileText, but for %OS%: the text at the prompt is escaped to be read as Windows' cmd.exe
-// reads it, which expands %NAME% before it takes away the carets; Wine's cmd takes them away first,
-// and expands %OS% then. A variable that is not set is left as it is by both.
-const std::string kPastedText = "C:\\a b & \"q\" & 50% %GOLDEN_NOT_SET% !OS! a^b (c)|d";
+// kCmdHostileText with letters beyond ASCII (a line at the prompt is UTF-16, whatever the code
+// page), but for %OS%: the text at the prompt is escaped to be read as Windows' cmd.exe reads it,
+// which expands %NAME% before it takes away the carets; Wine's cmd takes them away first, and
+// expands %OS% then. A variable that is not set is left as it is by both.
+const std::string kPastedText = "C:\\Jos\xc3\xa9 \xc3\x91 & \"q\" & 50% %GOLDEN_NOT_SET% !OS! a^b (c)|d";
 
 // Runs a line as cmd.exe runs what is pasted at its prompt.
 testing_support::RawRun pasted(const std::string& line) {
