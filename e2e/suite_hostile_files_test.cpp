@@ -202,10 +202,10 @@ TEST_F(HostileFiles, ProgramNamedLikeAnAssignmentIsRunByThePrintedCommands) {
     ASSERT_TRUE(run.standard_error.starts_with(kept_prefix)) << run.standard_error;
     const fs::path home =
         run.standard_error.substr(kept_prefix.size(), run.standard_error.find('\n') - kept_prefix.size());
-    const Execution again = run_executable("/bin/sh", {(home / "reproduce.sh").string()},
-                                           {{"PATH", path}, {"FAKE_VELL_STDERR", "boom\\n"}});
+    const Execution again =
+        run_executable("/bin/sh", {(home / "reproduce.sh").string()}, with(kReadySetup, {{"PATH", path}}));
     EXPECT_EQ(again.exit_code, 0);
-    EXPECT_EQ(again.standard_error, "boom\n");
+    EXPECT_EQ(again.standard_error, "READY:testid\ngolden_setup passes: 3 checks.\n");
     remove_kept_homes();
 }
 

@@ -60,13 +60,74 @@ TEST_F(Investigation, KeptHomeOfTheFailedCaseIsNamedAndItsScriptRepeatsTheRun) {
     ASSERT_EQ(kept.size(), 1u) << run.standard_error;
     EXPECT_EQ(run.standard_error, "kept the home of golden_setup: " + kept[0].string() + "\n");
     EXPECT_TRUE(fs::exists(kept[0] / ".claude" / "settings.json"));
+    // The hint's run lines are for that home, which stays.
+    EXPECT_NE(run.standard_output.find("The runs of golden_setup so far, in a home that is kept with reproduce.sh, "
+                                       "which repeats the runs and their checks:\nrun 1: HOME=" +
+                                       kept[0].string() + " "),
+              std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(run.standard_output.find("To keep the home"), std::string::npos) << run.standard_output;
 
-    // The script is the user's to run, from anywhere: the tool's own streams and status come back.
+    // The script is the user's to run, from anywhere: the tool's own streams come back, then each
+    // check of the case that fails again, and the verdict in the exit status.
     const Execution again = run_executable("/bin/sh", {(kept[0] / "reproduce.sh").string()}, kFailingSetup);
-    EXPECT_EQ(again.exit_code, 3);
-    EXPECT_EQ(again.standard_error, "boom\n");
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_EQ(again.standard_error, "boom\nrun 1: " + kGoldenText +
+                                        "/setup.exitcode holds exit code 0; the tool exited with 3.\n"
+                                        "run 1: standard error lacks \"READY:testid\".\n"
+                                        "run 1: `home.path().join(\".tuk/vellery/testid/ready\").exists()` does not "
+                                        "hold: " +
+                                        kept[0].string() +
+                                        "/.tuk/vellery/testid/ready does not exist.\n"
+                                        "golden_setup fails: 3 of 3 checks.\n");
     EXPECT_EQ(again.standard_output, "");
     fs::remove_all(kept[0]);
+}
+
+// The script repeats the verdict: the marker file the tool no longer makes fails it, alone; the
+// same runs with the tool as the golden files expect it pass, and so does a passing case's.
+TEST_F(Investigation, KeptHomeScriptRepeatsTheVerdictOfTheChecks) {
+    root_.write_golden("stop_all.exitcode", "3\n");
+    const Environment without_marker = {{"FAKE_VELL_STDERR", "READY:testid\\n"}};
+    const Environment keep_all = {{"GOLDEN_KEEP_HOMES", "all"}};
+    run_suite({"--test-threads", "1", "--exact", "golden_setup"}, with(without_marker, keep_all));
+    const std::vector<fs::path> kept = homes_left();
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string script = (kept[0] / "reproduce.sh").string();
+
+    // The script's own scratch folder goes where the homes went, and must be gone too.
+    const Environment scratch = {{"TMPDIR", homes_.path().string()}};
+    const Execution failing = run_executable("/bin/sh", {script}, with(without_marker, scratch));
+    EXPECT_EQ(failing.exit_code, 1);
+    EXPECT_EQ(failing.standard_error,
+              "READY:testid\nrun 1: `home.path().join(\".tuk/vellery/testid/ready\").exists()` "
+              "does not hold: " +
+                  kept[0].string() +
+                  "/.tuk/vellery/testid/ready does not exist.\n"
+                  "golden_setup fails: 1 of 3 checks.\n");
+    const Execution passing = run_executable("/bin/sh", {script}, with(kReadySetup, scratch));
+    EXPECT_EQ(passing.exit_code, 0);
+    EXPECT_EQ(passing.standard_error, "READY:testid\ngolden_setup passes: 3 checks.\n");
+    fs::remove_all(kept[0]);
+
+    // golden_list_empty checks its standard output too.
+    const Environment listing = {{"FAKE_VELL_STDOUT", "ID STATUS\\n"},
+                                 {"FAKE_VELL_STDERR", std::string(kListHint) + "\\n"}};
+    run_suite({"--exact", "golden_list_empty"}, with(listing, keep_all));
+    const std::vector<fs::path> listed = homes_left();
+    ASSERT_EQ(listed.size(), 1u);
+    const Execution replayed =
+        run_executable("/bin/sh", {(listed[0] / "reproduce.sh").string()}, with(listing, scratch));
+    EXPECT_EQ(replayed.exit_code, 0) << replayed.standard_error;
+    EXPECT_EQ(replayed.standard_output, "ID STATUS\n");
+    EXPECT_EQ(replayed.standard_error, std::string(kListHint) + "\ngolden_list_empty passes: 3 checks.\n");
+    const Execution changed = run_executable("/bin/sh", {(listed[0] / "reproduce.sh").string()},
+                                             with(with(listing, scratch), {{"FAKE_VELL_STDOUT", "row\\n"}}));
+    EXPECT_EQ(changed.exit_code, 1);
+    EXPECT_EQ(changed.standard_output, "row\n");
+    EXPECT_EQ(changed.standard_error, std::string(kListHint) + "\nrun 1: standard output differs from " + kGoldenText +
+                                          "/list_empty.stdout.\ngolden_list_empty fails: 1 of 3 checks.\n");
+    fs::remove_all(listed[0]);
 }
 
 TEST_F(Investigation, WhichHomesAreKept) {

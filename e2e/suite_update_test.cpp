@@ -120,14 +120,16 @@ struct ShownRun {
 
 std::string runs_section(std::string_view case_name, const std::vector<ShownRun>& runs) {
     const std::string tool = E2eRoot::default_tool().string();
-    std::string text = "The runs of " + std::string(case_name) + " so far:\n";
+    std::string text =
+        "The runs of " + std::string(case_name) + " so far, in a home that is removed when the case ends:\n";
     for (std::size_t index = 0; index < runs.size(); ++index) {
         text += "run " + std::to_string(index + 1) +
                 ": HOME={home} USERPROFILE={home} TUK_HOME={home}/.tuk VELL=" + tool + " LIVE='" + tool + " live' " +
                 runs[index].arguments + "\n  exit status " + std::to_string(runs[index].status) + "\n" +
                 runs[index].output_section + runs[index].error_section;
     }
-    return text;
+    return text +
+           "To keep the home, with reproduce.sh to repeat the runs and their checks, set GOLDEN_KEEP_HOMES=failed.\n";
 }
 
 const std::string kNoOutput = stream_section("standard output", "", "");

@@ -160,11 +160,13 @@ TEST(SuiteWindowsTest, AcceptCommandComesInTheFormsOfTheWindowsShells) {
     EXPECT_TRUE(path.ends_with("\\tests\\golden\\vell\\")) << path;
     EXPECT_EQ(path.find('/'), std::string::npos) << path;
     const std::string tool(FAILING_TOOL_PATH);
-    EXPECT_TRUE(contains(text, "To accept the new exit code, run:\n    cmd.exe:    cmd /s /c \"set \"VELL_BINARY=" +
-                                   tool + "\"&& set \"GOLDEN_UPDATE=1\"&& \""))
+    EXPECT_TRUE(contains(text, "To accept the new exit code, run:\n    cmd.exe:    cmd /d /v:off /c set VELL_BINARY=" +
+                                   tool + "^&^& set GOLDEN_UPDATE=1^&^& ^\""))
         << text;
+    // The run's line is for cmd.exe too.
+    EXPECT_TRUE(contains(text, "\nrun 1: cmd /d /v:off /c set HOME=")) << text;
     EXPECT_TRUE(contains(text,
-                         ".exe\" --exact golden_stop_all --show-output\"\n    PowerShell: & { $tool = "
+                         ".exe^\" --exact golden_stop_all --show-output\n    PowerShell: & { $tool = "
                          "$env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = '" +
                              tool + "'; $env:GOLDEN_UPDATE = '1'; try { & '"))
         << text;
@@ -176,7 +178,7 @@ TEST(SuiteWindowsTest, AcceptCommandComesInTheFormsOfTheWindowsShells) {
 }
 
 // After the summary of a run in which golden_stop_all failed on its exit code alone.
-const std::string kAcceptStopAll = "To accept golden_stop_all in one run, run:\n    cmd.exe:    cmd /s /c ";
+const std::string kAcceptStopAll = "To accept golden_stop_all in one run, run:\n    cmd.exe:    cmd /d /v:off /c ";
 
 // The home of the failed case is kept in the folder TMP names, named on standard error, and holds
 // the cmd.exe script that repeats the case's run.
@@ -198,7 +200,19 @@ TEST(SuiteWindowsTest, KeptHomeHoldsTheCmdScript) {
     const platform::Result<std::string> script = platform::read_file(std::filesystem::path(home) / "reproduce.cmd");
     ASSERT_TRUE(script.ok()) << home;
     EXPECT_TRUE(script.value().starts_with("@echo off\r\n")) << script.value();
-    EXPECT_TRUE(contains(script.value(), std::string(FAILING_TOOL_PATH) + "\" stop --all <NUL\r\n")) << script.value();
+    EXPECT_TRUE(contains(script.value(), std::string(FAILING_TOOL_PATH) + "\" stop --all <NUL >\"%streams%\\1.out\" "
+                                                                          "2>\"%streams%\\1.err\"\r\n"))
+        << script.value();
+    // Run by cmd.exe, it repeats the run and the failed check: the script fails as the case did.
+    const platform::Result<platform::ProcessOutput> replayed =
+        platform::run_process({"cmd.exe", {"/d", "/c", (std::filesystem::path(home) / "reproduce.cmd").string()}, {}});
+    ASSERT_TRUE(replayed.ok());
+    EXPECT_EQ(replayed.value().exit_code, 1);
+    EXPECT_TRUE(replayed.value().standard_error.starts_with("failing tool\r\nrun 1: the tool exited with 3, which "))
+        << replayed.value().standard_error;
+    EXPECT_TRUE(replayed.value().standard_error.ends_with(
+        "stop_all.exitcode does not hold.\r\ngolden_stop_all fails: 1 of 1 checks.\r\n"))
+        << replayed.value().standard_error;
 }
 
 TEST(SuiteWindowsTest, JsonLinesReportEveryCase) {

@@ -99,11 +99,21 @@ void CaseRecord::end_on_failed_checks() {
     }
 }
 
-void CaseRecord::note_started(const platform::ProcessCommand& command) { started_.push_back(command); }
+void CaseRecord::note_started(const platform::ProcessCommand& command) { started_.push_back({command}); }
 
 std::size_t CaseRecord::add_run(RecordedRun run) {
     runs_.push_back(std::move(run));
+    // A run is added right after it started, and ended: it is the last one started.
+    started_of_run_.push_back(started_.size());
     return runs_.size();
+}
+
+void CaseRecord::note_check(std::size_t run_number, ReplayCheck check) {
+    if (run_number == 0 || run_number > started_of_run_.size() || started_.empty()) {
+        return;
+    }
+    check.run = started_of_run_[run_number - 1];
+    started_.back().checks.push_back(std::move(check));
 }
 
 void CaseRecord::fail_check(FailedCheck failed) {
@@ -115,7 +125,7 @@ void CaseRecord::fail_check(FailedCheck failed) {
 
 void CaseRecord::hint_before_failure(std::string_view hint) const {
     if (suite_.settings.hints) {
-        print_to_standard_error(std::string(hint) + runs_text(case_name_, runs_));
+        print_to_standard_error(std::string(hint) + runs_text(case_name_, runs_, suite_.settings));
     }
 }
 

@@ -75,6 +75,10 @@ public:
     // Numbers the run (from 1) and keeps it for the hints.
     std::size_t add_run(RecordedRun run);
 
+    // A check made on the run numbered `run_number` (by add_run), passed or failed, for the script
+    // of a kept home to repeat after the run's command; its `run` is set here.
+    void note_check(std::size_t run_number, ReplayCheck check);
+
     // Ends the case with the check's report, or keeps it for the end of the run's checks.
     void fail_check(FailedCheck failed);
 
@@ -125,7 +129,9 @@ private:
     // The golden files the case read, and the names of the actual values saved of it.
     std::vector<std::filesystem::path> golden_files_read_;
     std::vector<std::string> saved_values_;
-    std::vector<platform::ProcessCommand> started_;
+    std::vector<ReplayRun> started_;
+    // For each run added, from 1, the number of the started run it is.
+    std::vector<std::size_t> started_of_run_;
     std::vector<HeldHome> homes_;
     // The processes killed that fail the case (GOLDEN_LEAKS=fail), and where the first one's home was made.
     std::vector<platform::FoundProcess> failing_leaks_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "harness/kept_homes.h"
 #include "harness/project_paths.h"
 #include "harness/shell_word.h"
 #include "harness/unified_diff.h"
@@ -22,22 +23,6 @@ std::string case_arguments(const AcceptInvocation& invocation) {
         arguments += " " + name;
     }
     return arguments + " --show-output";
-}
-
-// cmd.exe takes a variable's value up to the closing quote of `set "NAME=value"`.
-std::string cmd_set(std::string_view name, std::string_view value) {
-    return "set \"" + std::string(name) + "=" + std::string(value) + "\"&& ";
-}
-
-std::string powershell_quoted(std::string_view text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'') {
-            quoted += '\'';
-        }
-    }
-    return quoted + "'";
 }
 
 std::size_t count_crlf(std::string_view text) {
@@ -326,14 +311,18 @@ std::string posix_accept_command(const AcceptInvocation& invocation) {
 }
 
 std::string cmd_accept_command(const AcceptInvocation& invocation) {
-    std::string line = "cmd /s /c \"";
+    std::vector<std::pair<std::string, std::string>> variables;
     if (invocation.tool_override) {
-        line += cmd_set(kToolVariable, *invocation.tool_override);
+        variables.emplace_back(kToolVariable, *invocation.tool_override);
     }
     if (invocation.project_root) {
-        line += cmd_set(kProjectRootVariable, *invocation.project_root);
+        variables.emplace_back(kProjectRootVariable, *invocation.project_root);
     }
-    return line + cmd_set(kUpdateVariable, "1") + "\"" + invocation.program + "\"" + case_arguments(invocation) + "\"";
+    variables.emplace_back(kUpdateVariable, "1");
+    std::vector<std::string> arguments = {"--exact"};
+    arguments.insert(arguments.end(), invocation.case_names.begin(), invocation.case_names.end());
+    arguments.emplace_back("--show-output");
+    return cmd_command_line(variables, invocation.program, arguments);
 }
 
 std::string powershell_accept_command(const AcceptInvocation& invocation) {
@@ -380,20 +369,26 @@ std::string stream_display(const StreamExcerpt& excerpt) {
     return out;
 }
 
-std::string pasteable_command(const platform::ProcessCommand& command) {
-    return command_line(command, shell_word_of_bytes);
-}
-
-std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs) {
+std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs, const SuiteSettings& settings) {
     if (runs.empty()) {
         return {};
     }
-    std::string text = "The runs of " + std::string(case_name) + " so far:\n";
+    // A line pasted for a home that is gone would make a new folder of that name, without the
+    // settings file, and leave it behind.
+    const std::string script(reproduce_script_name());
+    const bool kept = settings.keep_homes.value().value_or(KeepHomes::none) != KeepHomes::none;
+    std::string text = "The runs of " + std::string(case_name) + " so far, in a home that is " +
+                       (kept ? "kept with " + script + ", which repeats the runs and their checks:\n"
+                             : std::string("removed when the case ends:\n"));
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const RecordedRun& run = runs[index];
         text += "run " + std::to_string(index + 1) + ": " + pasteable_command(run.command) + "\n  " + status_text(run) +
                 "\n" + stream_section("standard output", run.standard_output) +
                 stream_section("standard error", run.standard_error);
+    }
+    if (!kept) {
+        text += "To keep the home, with " + script + " to repeat the runs and their checks, set " +
+                std::string(kKeepHomesVariable) + "=failed.\n";
     }
     return text;
 }
@@ -470,7 +465,7 @@ std::string print_check_hint(std::string_view case_name, const std::vector<Recor
         print_to_standard_error(mismatch);
         lead.add(*mismatch);
     }
-    std::string text = runs_text(case_name, runs);
+    std::string text = runs_text(case_name, runs, settings);
     const std::optional<std::string> refusal = acceptance_refusal(runs, failures);
     if (refusal) {
         text += *refusal;

@@ -45,13 +45,15 @@ struct RecordedRun {
     std::optional<platform::Crash> crash = std::nullopt;  // a signal or NTSTATUS error that ended it
 };
 
-// The command line as a user pastes it into a POSIX shell: the variables set for the run, the
-// program and its arguments, each word quoted when it needs to be.
+// The command line as a user pastes it into this platform's shell: the variables set for the run,
+// the program and its arguments, each word quoted when it needs to be; on Windows a line for
+// cmd.exe (cmd_command_line). Implemented once per platform.
 std::string pasteable_command(const platform::ProcessCommand& command);
 
-// "The runs of {case} so far:" and each run: its command line, how it ended, both streams. Empty
-// before the first run.
-std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs);
+// "The runs of {case} so far, in a home that is ...", whether the home is kept for the failed case
+// (GOLDEN_KEEP_HOMES) or removed, and each run: its command line, how it ended, both streams; for
+// a home that is removed, how to keep it. Empty before the first run.
+std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>& runs, const SuiteSettings& settings);
 
 // The parts of the command line that runs cases again in update mode.
 struct AcceptInvocation {
@@ -65,7 +67,8 @@ struct AcceptInvocation {
 // word quoted for a POSIX shell (bytes that are not text in bash's $'…' form).
 std::string posix_accept_command(const AcceptInvocation& invocation);
 
-// The same for cmd.exe: a shell of its own, so that the variables hold for that one run.
+// The same for cmd.exe: a shell of its own, so that the variables hold for that one run, and every
+// value as it is (cmd_command_line).
 std::string cmd_accept_command(const AcceptInvocation& invocation);
 
 // The same for PowerShell: the variables set around the one run and given back their values after.

@@ -3,9 +3,14 @@
 #include <filesystem>
 
 #include "harness/project_paths.h"
+#include "harness/shell_word.h"
 #include "platform/current_executable.h"
 
 namespace golden {
+
+std::string pasteable_command(const platform::ProcessCommand& command) {
+    return command_line(command, shell_word_of_bytes);
+}
 
 std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings) {
     const platform::Result<std::filesystem::path> program = platform::current_executable_path();

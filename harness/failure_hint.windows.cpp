@@ -3,9 +3,14 @@
 #include <filesystem>
 
 #include "harness/project_paths.h"
+#include "harness/shell_word.h"
 #include "platform/current_executable.h"
 
 namespace golden {
+
+std::string pasteable_command(const platform::ProcessCommand& command) {
+    return cmd_command_line(command.environment, command.program, command.arguments);
+}
 
 // Neither cmd.exe nor PowerShell runs the POSIX form; a user pastes the line of the shell at hand.
 std::string accept_command_lines(const std::vector<std::string>& case_names, const SuiteSettings& settings) {

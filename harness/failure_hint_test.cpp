@@ -37,10 +37,22 @@ TEST(StreamExcerptTest, LongStreamKeepsItsStartAndEndAndSaysWhatWasLeftOut) {
                                            std::string(kStreamExcerptBytes - 1, 'z') + "\n");
 }
 
+// The POSIX form of a run's line (pasteable_command on POSIX).
 TEST(PasteableCommandTest, VariablesThenProgramAndArgumentsEachQuotedAsNeeded) {
     const platform::ProcessCommand command{
         "bash", {"-c", "echo 'hi' | /t/vell deliver"}, {{"HOME", "/h x"}, {"VELL", "/t/\xff"}}, std::nullopt};
-    EXPECT_EQ(pasteable_command(command), R"(HOME='/h x' VELL=$'/t/\xff' bash -c 'echo '\''hi'\'' | /t/vell deliver')");
+    EXPECT_EQ(command_line(command, shell_word_of_bytes),
+              R"(HOME='/h x' VELL=$'/t/\xff' bash -c 'echo '\''hi'\'' | /t/vell deliver')");
+}
+
+// The cmd.exe form of a run's line (pasteable_command on Windows): the variables for that run, in a
+// cmd.exe of its own, then the program and its arguments as the program's runtime reads them back,
+// everything that cmd.exe reads into escaped once for each cmd.exe.
+TEST(PasteableCommandTest, CmdLineSetsTheVariablesInACmdOfItsOwn) {
+    EXPECT_EQ(cmd_command_line({{"HOME", "C:\\T\\J\xc3\xb3 & (x)"}, {"LIVE", "C:/t/vell.exe live"}}, "C:/t/vell.exe",
+                               {"setup", "two words", "a\"&b", "50%"}),
+              R"(cmd /d /v:off /c set HOME=C:\T\Jó ^^^& ^^^(x^^^)^&^& set LIVE=C:/t/vell.exe live^&^& )"
+              R"(^"C:/t/vell.exe^" setup ^^^"two words^^^" ^^^"a\^^^"^^^&b^^^" ^^^"50^^^%^^^")");
 }
 
 struct AcceptForms {
@@ -58,13 +70,13 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
         {"Plain",
          {std::nullopt, std::nullopt, "/b/golden_vell", {"golden_stop_twice"}},
          "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_stop_twice --show-output",
-         R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_stop_twice --show-output")",
+         R"(cmd /d /v:off /c set GOLDEN_UPDATE=1^&^& ^"/b/golden_vell^" --exact golden_stop_twice --show-output)",
          "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
          "golden_stop_twice --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
         {"OverrideWithBlanksAndQuotes",
          {"C:\\Tool's dir\\vell.exe", std::nullopt, "C:\\b x\\golden_vell.exe", {"golden_setup"}},
          R"(VELL_BINARY='C:\Tool'\''s dir\vell.exe' GOLDEN_UPDATE=1 'C:\b x\golden_vell.exe' --exact golden_setup --show-output)",
-         R"(cmd /s /c "set "VELL_BINARY=C:\Tool's dir\vell.exe"&& set "GOLDEN_UPDATE=1"&& "C:\b x\golden_vell.exe" --exact golden_setup --show-output")",
+         R"(cmd /d /v:off /c set VELL_BINARY=C:\Tool's dir\vell.exe^&^& set GOLDEN_UPDATE=1^&^& ^"C:\b x\golden_vell.exe^" --exact golden_setup --show-output)",
          "& { $tool = $env:VELL_BINARY; $update = $env:GOLDEN_UPDATE; $env:VELL_BINARY = 'C:\\Tool''s dir\\vell.exe'; "
          "$env:GOLDEN_UPDATE = '1'; try { & 'C:\\b x\\golden_vell.exe' --exact golden_setup --show-output } finally "
          "{ $env:VELL_BINARY = $tool; $env:GOLDEN_UPDATE = $update } }"},
@@ -72,14 +84,14 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
         {"SeveralCases",
          {std::nullopt, std::nullopt, "/b/golden_vell", {"golden_setup", "golden_stop_all"}},
          "GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup golden_stop_all --show-output",
-         R"(cmd /s /c "set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup golden_stop_all --show-output")",
+         R"(cmd /d /v:off /c set GOLDEN_UPDATE=1^&^& ^"/b/golden_vell^" --exact golden_setup golden_stop_all --show-output)",
          "& { $update = $env:GOLDEN_UPDATE; $env:GOLDEN_UPDATE = '1'; try { & '/b/golden_vell' --exact "
          "golden_setup golden_stop_all --show-output } finally { $env:GOLDEN_UPDATE = $update } }"},
         // The root goes with the run, so that the command updates the golden files of the root tested.
         {"OverrideAndProjectRoot",
          {"/t/vell", "/p/it's root", "/b/golden_vell", {"golden_setup"}},
          R"(VELL_BINARY=/t/vell GOLDEN_PROJECT_ROOT='/p/it'\''s root' GOLDEN_UPDATE=1 /b/golden_vell --exact golden_setup --show-output)",
-         R"(cmd /s /c "set "VELL_BINARY=/t/vell"&& set "GOLDEN_PROJECT_ROOT=/p/it's root"&& set "GOLDEN_UPDATE=1"&& "/b/golden_vell" --exact golden_setup --show-output")",
+         R"(cmd /d /v:off /c set VELL_BINARY=/t/vell^&^& set GOLDEN_PROJECT_ROOT=/p/it's root^&^& set GOLDEN_UPDATE=1^&^& ^"/b/golden_vell^" --exact golden_setup --show-output)",
          "& { $tool = $env:VELL_BINARY; $root = $env:GOLDEN_PROJECT_ROOT; $update = $env:GOLDEN_UPDATE; "
          "$env:VELL_BINARY = '/t/vell'; $env:GOLDEN_PROJECT_ROOT = '/p/it''s root'; $env:GOLDEN_UPDATE = '1'; try { "
          "& '/b/golden_vell' --exact golden_setup --show-output } finally { $env:VELL_BINARY = $tool; "
@@ -90,6 +102,27 @@ TEST(AcceptCommandTest, EachShellGetsALineItRunsAsIs) {
         EXPECT_EQ(cmd_accept_command(form.invocation), form.cmd) << form.label;
         EXPECT_EQ(powershell_accept_command(form.invocation), form.powershell) << form.label;
     }
+}
+
+// What cmd.exe or PowerShell would read into a value, were it not escaped: cmd.exe's quotes, &,
+// %NAME%, ^ and parentheses; PowerShell's typographic quotes. Several cases go in one command.
+TEST(AcceptCommandTest, ValuesThatShellsReadIntoAreEscapedForEach) {
+    const AcceptInvocation invocation{"C:\\a & \"b\" %OS% ^!x! (c)",
+                                      "C:\\p\xe2\x80\x98q\xe2\x80\x9b'r",
+                                      "C:\\b & 100%OS%\\golden_vell.exe",
+                                      {"golden_setup", "golden_deliver"}};
+    EXPECT_EQ(cmd_accept_command(invocation),
+              "cmd /d /v:off /c set VELL_BINARY=C:\\a ^^^& ^^^\"b^^^\" ^^^%OS^^^% ^^^^!x! ^^^(c^^^)^&^& "
+              "set GOLDEN_PROJECT_ROOT=C:\\p\xe2\x80\x98q\xe2\x80\x9b'r^&^& set GOLDEN_UPDATE=1^&^& "
+              "^\"C:\\b ^& 100^\"^^^%^\"OS^\"^^^%^\"\\golden_vell.exe^\" --exact golden_setup golden_deliver "
+              "--show-output");
+    EXPECT_EQ(powershell_accept_command(invocation),
+              "& { $tool = $env:VELL_BINARY; $root = $env:GOLDEN_PROJECT_ROOT; $update = $env:GOLDEN_UPDATE; "
+              "$env:VELL_BINARY = 'C:\\a & \"b\" %OS% ^!x! (c)'; "
+              "$env:GOLDEN_PROJECT_ROOT = 'C:\\p\xe2\x80\x98\xe2\x80\x98q\xe2\x80\x9b\xe2\x80\x9b''r'; "
+              "$env:GOLDEN_UPDATE = '1'; try { & 'C:\\b & 100%OS%\\golden_vell.exe' --exact golden_setup "
+              "golden_deliver --show-output } finally { $env:VELL_BINARY = $tool; $env:GOLDEN_PROJECT_ROOT = $root; "
+              "$env:GOLDEN_UPDATE = $update } }");
 }
 
 // A path that is not text goes into the POSIX line as the very bytes it is, never as U+FFFD.
@@ -142,7 +175,7 @@ TEST(ShellWordTest, CommandWordQuotesOnlyAStartThatReadsAsAnAssignment) {
 // The program word of a run is never taken for an assignment: pasted, the line runs that program.
 TEST(PasteableCommandTest, ProgramHoldingAnEqualsSignIsQuoted) {
     const platform::ProcessCommand command{"VELL=x", {"setup"}, {{"HOME", "/h"}}, std::nullopt};
-    EXPECT_EQ(pasteable_command(command), "HOME=/h 'VELL=x' setup");
+    EXPECT_EQ(command_line(command, shell_word_of_bytes), "HOME=/h 'VELL=x' setup");
 }
 
 // A diff that shows a long golden file is cut to its start and end at line ends, as a stream is;

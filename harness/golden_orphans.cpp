@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "harness/project_paths.h"
+#include "harness/shell_word.h"
 
 namespace golden {
 
@@ -41,7 +42,23 @@ std::string orphan_warning(const fs::path& folder, const std::vector<fs::path>& 
         text += "    " + display_text(name) + "\n";
         paths.push_back(folder / name);
     }
-    return text + (one ? "To remove it, run:\n    " : "To remove them, run:\n    ") + removal_command(paths) + "\n";
+    return text + (one ? "To remove it, run:\n" : "To remove them, run:\n") + removal_command_lines(paths);
+}
+
+std::string cmd_removal_command(const std::vector<std::string>& paths) {
+    std::string command = "del";
+    for (const std::string& path : paths) {
+        command += " " + cmd_quoted_path(path);
+    }
+    return command;
+}
+
+std::string powershell_removal_command(const std::vector<std::string>& paths) {
+    std::string command;
+    for (const std::string& path : paths) {
+        command += (command.empty() ? "" : "; ") + std::string("Remove-Item -LiteralPath ") + powershell_quoted(path);
+    }
+    return command;
 }
 
 std::string orphaned_golden_files_warning(const SuiteSettings& settings, GoldenFilesRead& read) {

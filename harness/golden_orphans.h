@@ -36,9 +36,16 @@ std::vector<std::filesystem::path> unread_files(const std::filesystem::path& fol
 // that removes them. `names` is not empty.
 std::string orphan_warning(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& names);
 
-// The command line that removes these files: on POSIX `rm --` and each path as a shell word, on
-// Windows `del` and each path in double quotes. Implemented once per platform.
-std::string removal_command(const std::vector<std::filesystem::path>& paths);
+// The lines that remove these files, each indented by four blanks: on POSIX `rm --` and each path
+// as a shell word; on Windows the cmd.exe and the PowerShell forms below. Implemented once per
+// platform.
+std::string removal_command_lines(const std::vector<std::filesystem::path>& paths);
+
+// `del` and each path as cmd.exe reads it (cmd_quoted_path).
+std::string cmd_removal_command(const std::vector<std::string>& paths);
+
+// `Remove-Item -LiteralPath` for each path, which takes one as it is, in PowerShell's quotes.
+std::string powershell_removal_command(const std::vector<std::string>& paths);
 
 // The warning about the files in this run's golden folder that no case read so far; empty when
 // there are none, or when the project root is refused (every case failed then).

@@ -4,13 +4,14 @@
 namespace golden {
 
 // cmd.exe takes a forward slash for a switch, so every separator is a backslash; a Windows path
-// holds no double quote.
-std::string removal_command(const std::vector<std::filesystem::path>& paths) {
-    std::string command = "del";
+// holds no double quote. PowerShell's `del` takes one path, so each file gets a command of its own.
+std::string removal_command_lines(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::string> texts;
     for (std::filesystem::path path : paths) {
-        command += " \"" + display_text(path.make_preferred()) + "\"";
+        texts.push_back(display_text(path.make_preferred()));
     }
-    return command;
+    return "    cmd.exe:    " + cmd_removal_command(texts) + "\n    PowerShell: " + powershell_removal_command(texts) +
+           "\n";
 }
 
 }  // namespace golden

@@ -16,70 +16,220 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Text in a batch file, where cmd.exe expands a single % even between double quotes.
-std::string cmd_value(std::string_view text) {
-    std::string doubled;
+// Text in a batch file as cmd.exe reads it back, quoted or not: a single % is doubled, every
+// character that cmd.exe gives a meaning outside quotes is escaped with a caret, and a line break,
+// which would end the line, is a blank.
+std::string batch_text(std::string_view text) {
+    std::string escaped;
     for (const char c : text) {
-        doubled += c == '%' ? std::string("%%") : std::string(1, c);
+        if (c == '%') {
+            escaped += "%%";
+        } else if (c == '\n' || c == '\r') {
+            escaped += ' ';
+        } else {
+            if (std::string_view("^&|<>()\"").find(c) != std::string_view::npos) {
+                escaped += '^';
+            }
+            escaped += c;
+        }
     }
-    return doubled;
+    return escaped;
 }
 
-// A word as the Windows command line reads it back as one argument, in a batch file.
-std::string cmd_word(std::string_view text) {
-    constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@-\\";
-    if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string word = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
+// A command line in a batch file: a single % doubled, and the characters that cmd.exe gives a
+// meaning escaped wherever its reading of the double quotes leaves them outside quotes, so that a
+// quote inside an argument cannot open a way to a second command.
+std::string batch_command(std::string_view line) {
+    std::string escaped;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && std::string_view("^&|<>()").find(c) != std::string_view::npos) {
+            escaped += '^';
         }
-        // Backslashes before a double quote are doubled, and the quote escaped.
-        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        word += c;
+        escaped += c == '%' ? std::string("%%") : std::string(1, c);
     }
-    word.append(2 * backslashes, '\\');
-    return cmd_value(word + "\"");
+    return escaped;
+}
+
+// A path in double quotes in a batch file; a Windows path holds no double quote.
+std::string batch_path(const fs::path& path) {
+    std::string doubled;
+    for (const char c : hint_path(path)) {
+        doubled += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    return "\"" + doubled + "\"";
+}
+
+// Each check of the cmd.exe script, naming on standard error what it finds amiss and counting it.
+std::string cmd_check_lines(const ReplayCheck& check) {
+    const std::string run = std::to_string(check.run);
+    const std::string said = "run " + run + ": ";
+    const std::string counted = "& set /a failed+=1 >NUL)\r\n";
+    switch (check.kind) {
+        case ReplayCheck::Kind::exit_code:
+            return "set \"ok=\"\r\nfor /f \"usebackq tokens=1\" %%c in (" + batch_path(check.file) +
+                   ") do if \"%%c\"==\"%status" + run + "%\" set \"ok=1\"\r\nif not defined ok (>&2 echo " + said +
+                   "the tool exited with %status" + run + "%, which " + batch_text(hint_path(check.file)) +
+                   " does not hold." + counted;
+        case ReplayCheck::Kind::standard_output:
+            return "fc /b " + batch_path(check.file) + " \"%streams%\\" + run + ".out\" >NUL 2>NUL\r\n" +
+                   "if errorlevel 1 (>&2 echo " + said + "standard output differs from " +
+                   batch_text(hint_path(check.file)) + "." + counted;
+        case ReplayCheck::Kind::standard_error_marker: {
+            // find takes a quote in its string doubled; to cmd.exe each pair closes the quotes and
+            // opens them again at once, so that nothing of the marker is outside them.
+            std::string marker = "\"";
+            for (const char c : check.text) {
+                marker += c == '"' ? std::string("\"\"") : c == '%' ? std::string("%%") : std::string(1, c);
+            }
+            return "find " + marker + "\" \"%streams%\\" + run + ".err\" >NUL 2>NUL\r\n" +
+                   "if errorlevel 1 (>&2 echo " + said + "standard error lacks " +
+                   batch_text("\"" + check.text + "\"") + "." + counted;
+        }
+        case ReplayCheck::Kind::path_exists:
+            return "if not exist " + batch_path(check.file) + " (>&2 echo " + said +
+                   batch_text("`" + check.text + "` does not hold: " + hint_path(check.file) + " does not exist.") +
+                   counted;
+        case ReplayCheck::Kind::condition:
+            break;
+    }
+    return ">&2 echo " + said + batch_text("`" + check.text + "` is not checked here.") + "\r\n";
+}
+
+// What the POSIX script's runs and checks use: a folder for the streams of its runs, removed
+// however the script ends, and one function per kind of check, each naming what it finds amiss.
+constexpr std::string_view kPosixReplaySupport =
+    "streams=$(mktemp -d) || exit\n"
+    "trap 'rm -rf -- \"$streams\"' EXIT\n"
+    "trap 'exit 1' HUP INT TERM\n"
+    "failed=0\n"
+    "mismatch() {\n"
+    "    printf '%s\\n' \"$1\" >&2\n"
+    "    failed=$((failed + 1))\n"
+    "}\n"
+    "show() {\n"
+    "    cat -- \"$streams/$1.out\"\n"
+    "    cat -- \"$streams/$1.err\" >&2\n"
+    "}\n"
+    "check_exit() {\n"
+    "    if ! expected=$(tr -d ' \\t\\r\\n' <\"$3\"); then\n"
+    "        mismatch \"run $1: could not read $3.\"\n"
+    "    elif ! [ \"$2\" -eq \"$expected\" ] 2>/dev/null; then\n"
+    "        mismatch \"run $1: $3 holds exit code $expected; the tool exited with $2.\"\n"
+    "    fi\n"
+    "}\n"
+    "check_stdout() {\n"
+    "    cmp -s -- \"$2\" \"$streams/$1.out\" || mismatch \"run $1: standard output differs from $2.\"\n"
+    "}\n"
+    "check_stderr() {\n"
+    "    case $(cat -- \"$streams/$1.err\"; echo .) in\n"
+    "    *\"$2\"*) ;;\n"
+    "    *) mismatch \"run $1: standard error lacks \\\"$2\\\".\" ;;\n"
+    "    esac\n"
+    "}\n"
+    "check_exists() {\n"
+    "    [ -e \"$2\" ] || mismatch \"run $1: \\`$3\\` does not hold: $2 does not exist.\"\n"
+    "}\n"
+    "not_repeated() {\n"
+    "    printf '%s\\n' \"run $1: \\`$2\\` is not checked here.\" >&2\n"
+    "}\n";
+
+std::string posix_check_line(const ReplayCheck& check) {
+    const std::string run = std::to_string(check.run);
+    const std::string file = posix_sh_word_of_bytes(utf8_bytes(check.file));
+    const std::string text = posix_sh_word_of_bytes(check.text);
+    switch (check.kind) {
+        case ReplayCheck::Kind::exit_code:
+            return "check_exit " + run + " \"$status" + run + "\" " + file + "\n";
+        case ReplayCheck::Kind::standard_output:
+            return "check_stdout " + run + " " + file + "\n";
+        case ReplayCheck::Kind::standard_error_marker:
+            return "check_stderr " + run + " " + text + "\n";
+        case ReplayCheck::Kind::path_exists:
+            return "check_exists " + run + " " + file + " " + text + "\n";
+        case ReplayCheck::Kind::condition:
+            break;
+    }
+    return "not_repeated " + run + " " + text + "\n";
 }
 
 }  // namespace
 
 std::string posix_reproduce_script(std::string_view case_name, std::string_view working_directory,
-                                   const std::vector<platform::ProcessCommand>& commands) {
+                                   const std::vector<ReplayRun>& runs) {
     std::string script = "#!/bin/sh\n# The tool runs of " + std::string(case_name) +
                          ", in the order the suite ran them: the same program, arguments and\n"
-                         "# sandbox variables, standard input at its end, the suite's working directory.\n"
+                         "# sandbox variables, standard input at its end, the suite's working directory;\n"
+                         "# after each, the checks the case made on it. Exits with 1 when one fails.\n"
                          "cd -- " +
-                         posix_sh_word_of_bytes(working_directory) + " || exit\n";
-    for (const platform::ProcessCommand& command : commands) {
-        script += command_line(command, posix_sh_word_of_bytes) + " </dev/null\n";
+                         posix_sh_word_of_bytes(working_directory) + " || exit\n" + std::string(kPosixReplaySupport);
+    std::size_t checks = 0;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const std::string number = std::to_string(index + 1);
+        script += command_line(runs[index].command, posix_sh_word_of_bytes) + " </dev/null >\"$streams/" + number +
+                  ".out\" 2>\"$streams/" + number + ".err\"\nstatus" + number + "=$?\nshow " + number + "\n";
+        for (const ReplayCheck& check : runs[index].checks) {
+            script += posix_check_line(check);
+            checks += check.kind == ReplayCheck::Kind::condition ? 0 : 1;
+        }
     }
-    return script;
+    const std::string name = posix_sh_word_of_bytes(case_name);
+    return script + "if [ \"$failed\" -gt 0 ]; then\n    printf '%s fails: %s of " + std::to_string(checks) +
+           " checks.\\n' " + name + " \"$failed\" >&2\n    exit 1\nfi\nprintf '%s passes: " + std::to_string(checks) +
+           " checks.\\n' " + name + " >&2\n";
 }
 
 std::string cmd_reproduce_script(std::string_view case_name, std::string_view working_directory,
-                                 const std::vector<platform::ProcessCommand>& commands) {
+                                 const std::vector<ReplayRun>& runs) {
+    const std::string directory = batch_path(platform::path_from_utf8(working_directory));
     std::string script = "@echo off\r\nrem The tool runs of " + std::string(case_name) +
                          ", in the order the suite ran them: the same program, arguments and\r\n"
-                         "rem sandbox variables, standard input at its end, the suite's working directory.\r\n"
-                         "setlocal\r\ncd /d \"" +
-                         cmd_value(working_directory) + "\" || exit /b 1\r\n";
-    for (const platform::ProcessCommand& command : commands) {
+                         "rem sandbox variables, standard input at its end, the suite's working directory;\r\n"
+                         "rem after each, the checks the case made on it. Exits with 1 when one fails.\r\n"
+                         "setlocal EnableExtensions DisableDelayedExpansion\r\n"
+                         "set \"failed=1\"\r\n"
+                         "set \"codepage=\"\r\n"
+                         "set \"streams=%TEMP%\\reproduce-%RANDOM%-%RANDOM%\"\r\n"
+                         "mkdir \"%streams%\" 2>NUL\r\n"
+                         "if errorlevel 1 (>&2 echo could not make a folder for the streams of the runs& "
+                         "set \"streams=\" & goto end)\r\n"
+                         // The code page in use, given back at the end; the lines after chcp are read
+                         // in UTF-8.
+                         "chcp >\"%streams%\\codepage\"\r\n"
+                         "for /f \"usebackq tokens=2 delims=:.\" %%p in (\"%streams%\\codepage\") do set "
+                         "\"codepage=%%p\"\r\n"
+                         "chcp 65001 >NUL\r\n"
+                         "if not exist " +
+                         directory.substr(0, directory.size() - 1) + "\\\" (>&2 echo " +
+                         batch_text("the suite's working directory " + std::string(working_directory) + " is gone.") +
+                         "& goto end)\r\ncd /d " + directory + "\r\nset \"failed=0\"\r\n";
+    std::size_t checks = 0;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const platform::ProcessCommand& command = runs[index].command;
+        const std::string number = std::to_string(index + 1);
         for (const auto& [name, value] : command.environment) {
-            script += "set \"" + name + "=" + cmd_value(value) + "\"\r\n";
+            script += "set " + name + "=" + batch_text(value) + "\r\n";
         }
-        script += "\"" + cmd_value(command.program) + "\"";
+        std::string line = "\"" + command.program + "\"";
         for (const std::string& argument : command.arguments) {
-            script += " " + cmd_word(argument);
+            line += " " + windows_argument_word(argument);
         }
-        script += " <NUL\r\n";
+        script += batch_command(line) + " <NUL >\"%streams%\\" + number + ".out\" 2>\"%streams%\\" + number +
+                  ".err\"\r\nset \"status" + number + "=%errorlevel%\"\r\ntype \"%streams%\\" + number +
+                  ".out\"\r\ntype \"%streams%\\" + number + ".err\" >&2\r\n";
+        for (const ReplayCheck& check : runs[index].checks) {
+            script += cmd_check_lines(check);
+            checks += check.kind == ReplayCheck::Kind::condition ? 0 : 1;
+        }
     }
-    return script;
+    const std::string name = batch_text(case_name);
+    const std::string count = std::to_string(checks);
+    return script +
+           ":end\r\nif defined streams rd /s /q \"%streams%\"\r\nif defined codepage chcp %codepage% >NUL\r\n" +
+           "if %failed% GTR 0 (>&2 echo " + name + " fails: %failed% of " + count + " checks.& exit /b 1)\r\n" +
+           ">&2 echo " + name + " passes: " + count + " checks.\r\nexit /b 0\r\n";
 }
 
 void KeptHomes::keep(std::string_view case_name, platform::TempDir home, const ReproduceScript& script) {

@@ -7,10 +7,13 @@
 
 namespace golden {
 
-ReproduceScript reproduce_script(std::string_view case_name, const std::vector<platform::ProcessCommand>& commands) {
+std::string_view reproduce_script_name() { return "reproduce.sh"; }
+
+ReproduceScript reproduce_script(std::string_view case_name, const std::vector<ReplayRun>& runs) {
     std::error_code error;
     const std::filesystem::path working_directory = std::filesystem::current_path(error);
-    return {"reproduce.sh", posix_reproduce_script(case_name, utf8_bytes(working_directory), commands), true};
+    return {std::string(reproduce_script_name()),
+            posix_reproduce_script(case_name, utf8_bytes(working_directory), runs), true};
 }
 
 }  // namespace golden

@@ -7,10 +7,13 @@
 
 namespace golden {
 
-ReproduceScript reproduce_script(std::string_view case_name, const std::vector<platform::ProcessCommand>& commands) {
+std::string_view reproduce_script_name() { return "reproduce.cmd"; }
+
+ReproduceScript reproduce_script(std::string_view case_name, const std::vector<ReplayRun>& runs) {
     std::error_code error;
     const std::filesystem::path working_directory = std::filesystem::current_path(error);
-    return {"reproduce.cmd", cmd_reproduce_script(case_name, hint_path(working_directory), commands), false};
+    return {std::string(reproduce_script_name()), cmd_reproduce_script(case_name, hint_path(working_directory), runs),
+            false};
 }
 
 }  // namespace golden

@@ -54,9 +54,9 @@ SandboxPath SandboxPath::join(std::string_view relative) const {
     return SandboxPath(path_ / platform::path_from_utf8(relative));
 }
 
-bool SandboxPath::exists() const {
+PathPresence SandboxPath::exists() const {
     std::error_code error;
-    return fs::exists(path_, error);
+    return {path_, fs::exists(path_, error)};
 }
 
 std::string settings_json(std::string_view tool_text) {

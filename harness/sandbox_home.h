@@ -13,6 +13,15 @@
 
 namespace golden {
 
+// Whether a path under a sandbox home exists, with the path itself: a check made of it can be
+// repeated by the script of a kept home (kept_homes.h).
+struct PathPresence {
+    std::filesystem::path path;
+    bool present = false;
+
+    explicit operator bool() const { return present; }
+};
+
 // A path under a sandbox home, shaped for checks that read naturally: home.path().join(...).exists().
 class SandboxPath {
 public:
@@ -21,7 +30,7 @@ public:
     SandboxPath join(std::string_view relative) const;
 
     // Follows links, so a dangling link counts as absent; a directory counts as present.
-    bool exists() const;
+    PathPresence exists() const;
 
     const std::filesystem::path& native() const { return path_; }
 

@@ -98,4 +98,76 @@ std::string shell_word_of_bytes(std::string_view bytes) {
     return quoted + "'";
 }
 
+std::string cmd_escaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (std::string_view("^&|<>()\"%").find(c) != std::string_view::npos) {
+            escaped += '^';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string cmd_quoted_path(std::string_view path) {
+    // Within quotes cmd.exe expands %NAME% all the same; a caret works only outside them.
+    std::string word = "\"";
+    for (const char c : path) {
+        word += c == '%' ? std::string("\"^%\"") : std::string(1, c);
+    }
+    return word + "\"";
+}
+
+std::string windows_argument_word(std::string_view text) {
+    constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@-\\";
+    if (!text.empty() && text.find_first_not_of(kPlain) == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string word = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a double quote are doubled, and the quote escaped.
+        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        word += c;
+    }
+    word.append(2 * backslashes, '\\');
+    return word + "\"";
+}
+
+std::string cmd_command_line(const std::vector<std::pair<std::string, std::string>>& environment,
+                             std::string_view program, const std::vector<std::string>& arguments) {
+    // The line the inner cmd.exe reads: unquoted assignments, which take every character up to the
+    // `&&`, and the program; the outer one, at the prompt, hands all of it on, escaped once more.
+    std::string inner;
+    for (const auto& [name, value] : environment) {
+        inner += "set " + name + "=" + cmd_escaped(value) + "&& ";
+    }
+    inner += cmd_quoted_path(program);
+    for (const std::string& argument : arguments) {
+        inner += " " + cmd_escaped(windows_argument_word(argument));
+    }
+    return "cmd /d /v:off /c " + cmd_escaped(inner);
+}
+
+std::string powershell_quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        quoted += text[at];
+        if (text[at] == '\'') {
+            quoted += '\'';
+        } else if (text.substr(at, 2) == "\xe2\x80" && at + 2 < text.size() &&
+                   std::string_view("\x98\x99\x9a\x9b").find(text[at + 2]) != std::string_view::npos) {
+            const std::string_view typographic = text.substr(at, 3);
+            quoted.append(typographic.substr(1)).append(typographic);
+            at += 2;
+        }
+    }
+    return quoted + "'";
+}
+
 }  // namespace golden

@@ -23,12 +23,26 @@ FailedCheck golden_file_check(CheckKind kind, const ToolRun& result, const Golde
     return failed;
 }
 
+void judge_after_run(const ToolRun& result, bool holds, std::string_view condition, const SourcePosition& at,
+                     ReplayCheck repeated) {
+    CaseRecord& record = CaseRecord::running();
+    record.note_check(result.run_number, std::move(repeated));
+    if (holds) {
+        return;
+    }
+    record.fail_check({.kind = CheckKind::condition_after_run,
+                       .at = at,
+                       .run_number = result.run_number,
+                       .marker_or_condition = std::string(condition)});
+}
+
 }  // namespace
 
 void check_exit(const ToolRun& result, std::string_view key, const SourcePosition& at) {
     CaseRecord& record = CaseRecord::running();
     const GoldenValue<int> golden = expected_exit(record.settings().golden_dir(at), key);
     record.note_golden_file_read(golden.path);
+    record.note_check(result.run_number, {.kind = ReplayCheck::Kind::exit_code, .file = golden.path});
     // A crash's status is no exit code: it never matches, whatever the golden file holds.
     if (!result.crash && golden.value == result.exit_code()) {
         return;
@@ -45,6 +59,7 @@ void check_stdout(const ToolRun& result, std::string_view key, const SourcePosit
     CaseRecord& record = CaseRecord::running();
     GoldenValue<std::string> golden = expected_stdout(record.settings().golden_dir(at), key);
     record.note_golden_file_read(golden.path);
+    record.note_check(result.run_number, {.kind = ReplayCheck::Kind::standard_output, .file = golden.path});
     if (golden.value == result.standard_output.bytes()) {
         return;
     }
@@ -62,25 +77,29 @@ void check_stdout(const ToolRun& result, std::string_view key, const SourcePosit
 
 void check_stderr_contains(const ToolRun& result, std::string_view marker, std::string_view message,
                            const SourcePosition& at) {
+    CaseRecord& record = CaseRecord::running();
+    record.note_check(result.run_number,
+                      {.kind = ReplayCheck::Kind::standard_error_marker, .text = std::string(marker)});
     const std::string text = result.stderr_text();
     if (text.find(marker) != std::string::npos) {
         return;
     }
-    CaseRecord::running().fail_check({.kind = CheckKind::standard_error_marker,
-                                      .at = at,
-                                      .run_number = result.run_number,
-                                      .marker_or_condition = std::string(marker),
-                                      .stated = std::string(message) + text});
+    record.fail_check({.kind = CheckKind::standard_error_marker,
+                       .at = at,
+                       .run_number = result.run_number,
+                       .marker_or_condition = std::string(marker),
+                       .stated = std::string(message) + text});
 }
 
 void check_after_run(const ToolRun& result, bool holds, std::string_view condition, const SourcePosition& at) {
-    if (holds) {
-        return;
-    }
-    CaseRecord::running().fail_check({.kind = CheckKind::condition_after_run,
-                                      .at = at,
-                                      .run_number = result.run_number,
-                                      .marker_or_condition = std::string(condition)});
+    judge_after_run(result, holds, condition, at,
+                    {.kind = ReplayCheck::Kind::condition, .text = std::string(condition)});
+}
+
+void check_after_run(const ToolRun& result, const PathPresence& presence, std::string_view condition,
+                     const SourcePosition& at) {
+    judge_after_run(result, presence.present, condition, at,
+                    {.kind = ReplayCheck::Kind::path_exists, .file = presence.path, .text = std::string(condition)});
 }
 
 }  // namespace golden

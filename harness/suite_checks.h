@@ -25,8 +25,11 @@ void check_stderr_contains(const ToolRun& result, std::string_view marker, std::
 void check_after_run(const ToolRun& result, bool holds, std::string_view condition,
                      const SourcePosition& at = SourcePosition::here());
 
+// The same for a path under the home that must exist, which the script of a kept home checks too.
+void check_after_run(const ToolRun& result, const PathPresence& presence, std::string_view condition,
+                     const SourcePosition& at = SourcePosition::here());
+
 }  // namespace golden
 
 // check_after_run positioned at the macro's name, with the condition's source text.
-#define GOLDEN_CHECK_AFTER(result, condition) \
-    ::golden::check_after_run(result, static_cast<bool>(condition), #condition)
+#define GOLDEN_CHECK_AFTER(result, condition) ::golden::check_after_run(result, condition, #condition)

@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view kDiffVariable = "GOLDEN_DIFF";
 constexpr std::string_view kBazelOutputsVariable = "TEST_UNDECLARED_OUTPUTS_DIR";
 constexpr std::string_view kBazelActualSubfolder = "golden_actual";
-constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";
 constexpr std::string_view kLeaksVariable = "GOLDEN_LEAKS";
 
 bool is_off_value(std::string_view value) { return value.empty() || value == "0" || value == "false"; }

@@ -46,6 +46,7 @@ inline constexpr std::string_view kToolTimeoutVariable = "GOLDEN_TOOL_TIMEOUT";
 inline constexpr std::string_view kToolOutputLimitVariable = "GOLDEN_OUTPUT_LIMIT";
 inline constexpr std::string_view kActualDirVariable = "GOLDEN_ACTUAL_DIR";
 inline constexpr std::string_view kCiVariable = "CI";
+inline constexpr std::string_view kKeepHomesVariable = "GOLDEN_KEEP_HOMES";
 
 // A setting's value, or the refusal of the value its variable holds.
 template <typename Value>

@@ -43,16 +43,8 @@ platform::ProcessCommand limited(const platform::ProcessCommand& command, const 
     return bounded;
 }
 
-// "`{program} {arguments}`", each word quoted as a shell would need it.
-std::string quoted_command(const platform::ProcessCommand& command) {
-    std::string text = "`";
-    text += shell_word(platform::decode_utf8_lossy(command.program));
-    for (const std::string& argument : command.arguments) {
-        text += ' ';
-        text += shell_word(platform::decode_utf8_lossy(argument));
-    }
-    return text + "`";
-}
+// "`{program} {arguments}`", each word quoted as this platform's shell would need it.
+std::string quoted_command(const platform::ProcessCommand& command) { return "`" + command_words(command) + "`"; }
 
 // "; killed it and every process it started", and how many of those had left its process group,
 // which the kill of the group missed and the census of its home found.
