@@ -177,10 +177,12 @@ void append_children(int proc, std::int64_t id, std::vector<std::int64_t>& ids, 
         posix::close_descriptor(tasks_fd);
         return;
     }
+    // Each list is opened from the open task folder: a path from /proc would be looked up anew
+    // through the process's entry each time.
     while (const dirent* thread = ::readdir(threads)) {
         if (thread->d_name[0] != '.') {
-            append_ids(read_whole(proc, (tasks + "/" + thread->d_name + "/children").c_str(), scratch).value_or(""),
-                       ids);
+            const std::string children = std::string(thread->d_name) + "/children";
+            append_ids(read_whole(::dirfd(threads), children.c_str(), scratch).value_or(""), ids);
         }
     }
     ::closedir(threads);
