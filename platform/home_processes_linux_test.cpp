@@ -57,9 +57,13 @@ TEST(HomeProcesses, AProcessWorkingInTheFolderIsKilledAndNamed) {
 }
 
 // A process that detached from the one that started it (forked twice, a session of its own) and
-// waits in `folder` until the pipe `release` has no writer left. Its id comes through the pipe
-// `ready` once it is there. Its starter is reaped here, so it is an orphan from then on.
-pid_t detached_in(const std::filesystem::path& folder, const int (&ready)[2], const int (&release)[2]) {
+// waits in `folder` until the pipe `release` has no writer left. Its starter is reaped here, so it
+// is an orphan from then on; -1 when it could not get there.
+pid_t detached_in(const std::filesystem::path& folder, const int (&release)[2]) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
     const pid_t starter = ::fork();
     if (starter == 0) {
         if (::fork() == 0) {
@@ -76,11 +80,14 @@ pid_t detached_in(const std::filesystem::path& folder, const int (&ready)[2], co
         }
         ::_exit(0);
     }
+    // Its id comes once it is in the folder; end of file if it never gets there.
+    ::close(ready[1]);
     int status = 0;
-    pid_t id = 0;
+    pid_t id = -1;
     if (starter < 0 || ::waitpid(starter, &status, 0) != starter || ::read(ready[0], &id, sizeof id) != sizeof id) {
-        return -1;
+        id = -1;
     }
+    ::close(ready[0]);
     return id;
 }
 
@@ -95,26 +102,22 @@ bool is_running(int pinned) {
 TEST(HomeProcesses, OnlyWhatThisProcessStartedIsKilledThoughItDetached) {
     Result<TempDir> folder = TempDir::create();
     ASSERT_TRUE(folder);
-    int ready[2];
     int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(release), 0);
 
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0), 0);
-    const pid_t stranger = detached_in(folder.value().path(), ready, release);
+    const pid_t stranger = detached_in(folder.value().path(), release);
     ASSERT_GT(stranger, 0);
     const int pinned_stranger = static_cast<int>(::syscall(SYS_pidfd_open, stranger, 0));
     ASSERT_GE(pinned_stranger, 0);
     adopt_orphans_of_children();
-    const pid_t daemon = detached_in(folder.value().path(), ready, release);
+    const pid_t daemon = detached_in(folder.value().path(), release);
     ASSERT_GT(daemon, 0);
 
     const std::vector<FoundProcess> killed = kill_processes_in(folder.value().path());
     const bool stranger_running = is_running(pinned_stranger);
     ::close(release[1]);
     ::close(release[0]);
-    ::close(ready[0]);
-    ::close(ready[1]);
     ::close(pinned_stranger);
 
     ASSERT_EQ(killed.size(), 1u);
