@@ -1,7 +1,8 @@
 // The cost of a case's sandbox home against the least the system can do for one: the home's
 // sequence (a private temporary directory, its .claude directory, settings.json written, the whole
 // tree removed on release) side by side with the system's own calls for a fresh directory, one
-// small file written and the tree removed (mkdtemp and a recursive nftw on POSIX).
+// small file written and the tree removed (mkdtemp and a recursive nftw on POSIX). And the census
+// that every home's end takes of the processes left running in it.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "bench/bench_system.h"
 #include "platform/files.h"
+#include "platform/home_processes.h"
 #include "platform/temp_dir.h"
 
 namespace {
@@ -57,6 +59,20 @@ BENCHMARK(mkdtemp_write_nftw)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseR
 // The home's own tree done with raw calls: what the platform layer adds beyond the second directory.
 void mkdtemp_mkdir_write_nftw(benchmark::State& state) { raw_tree(state, ".claude"); }
 BENCHMARK(mkdtemp_mkdir_write_nftw)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+// The census of a home that nothing runs in, as a passing case's end takes it: it looks at the
+// processes this one started, so its cost does not grow with the rest of the machine's.
+void census_of_an_unused_home(benchmark::State& state) {
+    auto dir = golden::platform::TempDir::create();
+    if (!dir) {
+        state.SkipWithError(dir.error().diagnostic().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(golden::platform::kill_processes_in(dir.value().path()));
+    }
+}
+BENCHMARK(census_of_an_unused_home)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 

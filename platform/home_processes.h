@@ -14,9 +14,13 @@ struct FoundProcess {
     std::vector<std::string> command_line;  // the program and its arguments, as bytes
 };
 
-// On Linux (home_processes.linux.cpp): kills every process of this user, other than this one, whose
-// environment holds a variable naming `folder` or a path inside it, or whose working directory
-// lies there; then looks again, for what they started meanwhile, a few times at most. On Windows
+// On Linux (home_processes.linux.cpp): kills every process this one started, or that those
+// started in turn, whose environment holds a variable naming `folder` or a path inside it, or
+// whose working directory lies there; then looks again, for what they started meanwhile, a few
+// times at most. A process that detached from the tool that started it is still among them (this
+// process adopts the orphans of what it starts, process.posix.internal.h); a process from
+// elsewhere, such as a user's shell that entered the folder, is left alone. Only on a kernel that
+// keeps no lists of children are all of this user's processes looked at instead. On Windows
 // (process.windows.cpp): kills what is left in the job objects of the runs whose census folder
 // (ProcessCommand) is `folder`: a job takes in everything its tool starts, and nothing can break
 // away from it, so no process started from the runs is missed; only the program of each is known

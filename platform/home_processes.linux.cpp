@@ -1,5 +1,5 @@
-// The census through /proc: every process's environment, working directory and command line, as
-// far as this user may read them.
+// The census through /proc: the environment, working directory and command line of each of this
+// process's descendants, found through the lists of children that /proc keeps.
 #include "platform/home_processes.h"
 
 #include <dirent.h>
@@ -116,6 +116,38 @@ bool uses_folder(int proc, std::string_view id, std::string_view folder, std::st
            names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder);
 }
 
+int open_proc() { return ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+std::optional<std::int64_t> process_id(std::string_view name) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 18) {
+        return std::nullopt;
+    }
+    std::int64_t id = 0;
+    for (const char digit : name) {
+        id = id * 10 + (digit - '0');
+    }
+    return id;
+}
+
+// Appends the ids in a text of decimal ids separated by spaces, as /proc lists children, that
+// `ids` does not hold yet: an id taken again while the census runs is looked at once.
+void append_ids(std::string_view text, std::vector<std::int64_t>& ids) {
+    std::int64_t id = -1;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            id = (id < 0 ? 0 : id * 10) + (c - '0');
+            continue;
+        }
+        if (id >= 0 && std::ranges::find(ids, id) == ids.end()) {
+            ids.push_back(id);
+        }
+        id = -1;
+    }
+    if (id >= 0 && std::ranges::find(ids, id) == ids.end()) {
+        ids.push_back(id);
+    }
+}
+
 // The kernel's own threads, which use no folder: the children of the kernel's thread maker, read
 // from its /proc entry in one go instead of one look each. Its id is 2 and its parent's 0 only
 // when this process sees the whole machine; in a process namespace of its own there are none to
@@ -128,31 +160,74 @@ std::vector<std::int64_t> kernel_threads(int proc, std::string& scratch) {
     if (!maker || !maker->starts_with("2 (kthreadd) S 0 ")) {
         return ids;
     }
-    const std::optional<std::string_view> children = read_whole(proc, "2/task/2/children", scratch);
-    std::int64_t id = -1;
-    for (const char c : children.value_or("")) {
-        if (c >= '0' && c <= '9') {
-            id = (id < 0 ? 0 : id * 10) + (c - '0');
-        } else if (id >= 0) {
-            ids.push_back(id);
-            id = -1;
-        }
-    }
+    append_ids(read_whole(proc, "2/task/2/children", scratch).value_or(""), ids);
     std::ranges::sort(ids);
     return ids;
 }
 
-int open_proc() { return ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// Appends the children of every thread of process `id`; a process that has ended has none.
+void append_children(int proc, std::int64_t id, std::vector<std::int64_t>& ids, std::string& scratch) {
+    const std::string tasks = std::to_string(id) + "/task";
+    const int tasks_fd = ::openat(proc, tasks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks_fd < 0) {
+        return;
+    }
+    DIR* threads = ::fdopendir(tasks_fd);
+    if (threads == nullptr) {
+        posix::close_descriptor(tasks_fd);
+        return;
+    }
+    // Each list is opened from the open task folder: a path from /proc would be looked up anew
+    // through the process's entry each time.
+    while (const dirent* thread = ::readdir(threads)) {
+        if (thread->d_name[0] != '.') {
+            const std::string children = std::string(thread->d_name) + "/children";
+            append_ids(read_whole(::dirfd(threads), children.c_str(), scratch).value_or(""), ids);
+        }
+    }
+    ::closedir(threads);
+}
 
-std::optional<std::int64_t> process_id(std::string_view name) {
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 18) {
+// Every process this one started and what they started in turn, whatever group or session they
+// moved to: this process adopts their orphans (process.posix.internal.h), so none leaves the
+// tree. Nothing when the kernel keeps no lists of children.
+std::optional<std::vector<std::int64_t>> descendants(int proc, std::string& scratch) {
+    const std::int64_t self = ::getpid();
+    // The calling thread is alive: its list is missing only from a kernel that keeps none.
+    const std::string own_list = std::to_string(self) + "/task/" + std::to_string(::gettid()) + "/children";
+    if (::faccessat(proc, own_list.c_str(), F_OK, 0) != 0) {
         return std::nullopt;
     }
-    std::int64_t id = 0;
-    for (const char digit : name) {
-        id = id * 10 + (digit - '0');
+    std::vector<std::int64_t> ids;
+    append_children(proc, self, ids, scratch);
+    for (std::size_t next = 0; next < ids.size(); ++next) {
+        append_children(proc, ids[next], ids, scratch);
     }
-    return id;
+    return ids;
+}
+
+// Every process on the machine but the kernel's threads and this one.
+std::vector<std::int64_t> all_processes(int proc, std::string& scratch) {
+    std::vector<std::int64_t> ids;
+    // A listing of its own: one that shared the offset of `proc` would find nothing in a later round.
+    const int listing = ::openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* processes = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (processes == nullptr) {
+        if (listing >= 0) {
+            posix::close_descriptor(listing);
+        }
+        return ids;
+    }
+    const std::vector<std::int64_t> kernel = kernel_threads(proc, scratch);
+    const std::int64_t self = ::getpid();
+    while (const dirent* entry = ::readdir(processes)) {
+        const std::optional<std::int64_t> id = process_id(entry->d_name);
+        if (id && *id != self && !std::ranges::binary_search(kernel, *id)) {
+            ids.push_back(*id);
+        }
+    }
+    ::closedir(processes);
+    return ids;
 }
 
 // Pinned by a descriptor first, so that the signal reaches the process that was looked at, never
@@ -188,34 +263,31 @@ std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
     if (folder_text.empty() || folder_text == "/") {
         return killed;
     }
-    const std::int64_t self = ::getpid();
+    const int proc = open_proc();
+    if (proc < 0) {
+        return killed;
+    }
     std::string scratch;
     for (int round = 0; round < kCensusRounds; ++round) {
         bool found_any = false;
-        DIR* processes = ::opendir("/proc");
-        if (processes == nullptr) {
-            break;
+        std::optional<std::vector<std::int64_t>> ids = descendants(proc, scratch);
+        if (!ids) {
+            ids = all_processes(proc, scratch);
         }
-        const int processes_fd = ::dirfd(processes);
-        const std::vector<std::int64_t> kernel = kernel_threads(processes_fd, scratch);
-        while (const dirent* entry = ::readdir(processes)) {
-            const std::optional<std::int64_t> id = process_id(entry->d_name);
-            if (!id || *id == self || std::ranges::binary_search(kernel, *id)) {
+        for (const std::int64_t id : *ids) {
+            if (!uses_folder(proc, std::to_string(id), folder_text, scratch)) {
                 continue;
             }
-            if (!uses_folder(processes_fd, entry->d_name, folder_text, scratch)) {
-                continue;
-            }
-            if (std::optional<FoundProcess> found = kill_if_in(*id, folder_text, scratch)) {
+            if (std::optional<FoundProcess> found = kill_if_in(id, folder_text, scratch)) {
                 killed.push_back(std::move(*found));
                 found_any = true;
             }
         }
-        ::closedir(processes);
         if (!found_any) {
             break;
         }
     }
+    posix::close_descriptor(proc);
     return killed;
 }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 
+#include "platform/process.posix.internal.h"
 #include "platform/temp_dir.h"
 
 namespace golden::platform {
@@ -49,6 +53,78 @@ TEST(HomeProcesses, AProcessWorkingInTheFolderIsKilledAndNamed) {
     EXPECT_FALSE(killed.front().command_line.empty());
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// A process that detached from the one that started it (forked twice, a session of its own) and
+// waits in `folder` until the pipe `release` has no writer left. Its starter is reaped here, so it
+// is an orphan from then on; -1 when it could not get there.
+pid_t detached_in(const std::filesystem::path& folder, const int (&release)[2]) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        if (::fork() == 0) {
+            ::setsid();
+            ::close(release[1]);
+            const pid_t self = ::getpid();
+            char byte = 0;
+            if (::chdir(folder.c_str()) != 0 || ::write(ready[1], &self, sizeof self) != sizeof self) {
+                ::_exit(1);
+            }
+            while (::read(release[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::_exit(0);
+    }
+    // Its id comes once it is in the folder; end of file if it never gets there.
+    ::close(ready[1]);
+    int status = 0;
+    pid_t id = -1;
+    if (starter < 0 || ::waitpid(starter, &status, 0) != starter || ::read(ready[0], &id, sizeof id) != sizeof id) {
+        id = -1;
+    }
+    ::close(ready[0]);
+    return id;
+}
+
+bool is_running(int pinned) {
+    pollfd ended{pinned, POLLIN, 0};
+    return ::poll(&ended, 1, 0) == 0;
+}
+
+// The stranger detaches while this process adopts no orphans, so it passes out of this process's
+// tree, as a user's shell that entered a home never was in it; the other detaches once this
+// process adopts, as a daemon a tool leaves does.
+TEST(HomeProcesses, OnlyWhatThisProcessStartedIsKilledThoughItDetached) {
+    Result<TempDir> folder = TempDir::create();
+    ASSERT_TRUE(folder);
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0), 0);
+    const pid_t stranger = detached_in(folder.value().path(), release);
+    ASSERT_GT(stranger, 0);
+    const int pinned_stranger = static_cast<int>(::syscall(SYS_pidfd_open, stranger, 0));
+    ASSERT_GE(pinned_stranger, 0);
+    adopt_orphans_of_children();
+    const pid_t daemon = detached_in(folder.value().path(), release);
+    ASSERT_GT(daemon, 0);
+
+    const std::vector<FoundProcess> killed = kill_processes_in(folder.value().path());
+    const bool stranger_running = is_running(pinned_stranger);
+    ::close(release[1]);
+    ::close(release[0]);
+    ::close(pinned_stranger);
+
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_EQ(killed.front().id, daemon);
+    EXPECT_TRUE(stranger_running);
+    int status = 0;
+    ASSERT_EQ(::waitpid(daemon, &status, 0), daemon);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,27 +27,61 @@ Status check_no_nul(const ProcessCommand& command) {
     return {};
 }
 
-// The inherited environment with the command's variables set on top: a variable that already
-// exists keeps its place and takes the new value, a new one is added at the end.
-Result<std::vector<NativeString>> child_environment(const ProcessCommand& command) {
-    std::vector<NativeString> entries = inherited_environment();
+// A variable of the command, as the OS takes it.
+struct Setting {
+    NativeString name;
+    NativeString assignment;  // "NAME=value"
+};
+
+// The command's variables, checked; a name set twice keeps the place of its first setting and the
+// value (and, where names ignore case, the spelling) of its last.
+Result<std::vector<Setting>> command_settings(const ProcessCommand& command) {
+    std::vector<Setting> settings;
     for (const auto& [name, value] : command.environment) {
         if (name.empty() || name.find('=') != std::string::npos || has_nul(name) || has_nul(value)) {
             return IoError::with_text(ErrorKind::InvalidInput, "invalid environment variable name or value");
         }
-        const NativeString native_name = native_text(name);
-        NativeString assignment = native_name + NativeString(1, '=') + native_text(value);
-        bool replaced = false;
-        for (NativeString& entry : entries) {
-            if (sets_variable(entry, native_name)) {
-                entry = replaced ? NativeString() : assignment;
-                replaced = true;
-            }
+        Setting setting{native_text(name), {}};
+        setting.assignment = setting.name + NativeString(1, '=') + native_text(value);
+        const auto same = std::ranges::find_if(
+            settings, [&](const Setting& earlier) { return sets_variable(earlier.assignment, setting.name); });
+        if (same != settings.end()) {
+            *same = std::move(setting);
+        } else {
+            settings.push_back(std::move(setting));
         }
-        if (!replaced) {
-            entries.push_back(std::move(assignment));
+    }
+    return settings;
+}
+
+// The inherited environment with the command's variables set on top, in one pass: a variable that
+// already exists keeps its (first) place and takes the new value, a new one is added at the end.
+Result<std::vector<NativeString>> child_environment(const ProcessCommand& command) {
+    Result<std::vector<Setting>> settings = command_settings(command);
+    if (!settings) {
+        return settings.error();
+    }
+    std::vector<NativeString> inherited = inherited_environment();
+    std::vector<NativeString> entries;
+    entries.reserve(inherited.size() + settings->size());
+    std::vector<bool> placed(settings->size(), false);
+    for (NativeString& entry : inherited) {
+        const auto setting = std::ranges::find_if(
+            *settings, [&](const Setting& candidate) { return sets_variable(entry, candidate.name); });
+        if (setting == settings->end()) {
+            entries.push_back(std::move(entry));
+            continue;
         }
-        std::erase(entries, NativeString());
+        const auto index = static_cast<std::size_t>(setting - settings->begin());
+        if (!placed[index]) {
+            entries.push_back(std::move(setting->assignment));
+            placed[index] = true;
+        }
+    }
+    for (std::size_t index = 0; index < settings->size(); ++index) {
+        if (!placed[index]) {
+            entries.push_back(std::move((*settings)[index].assignment));
+        }
     }
     return entries;
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ void enlarge_pipe(int descriptor) { ::fcntl(descriptor, F_SETPIPE_SZ, kPreferred
 int close_descriptors_above_standard_error(posix_spawn_file_actions_t& actions) {
     return ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 }
+
+void adopt_orphans_of_children() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
 
 // Called directly: the C library's wrapper is missing from older versions and undeclared for C++
 // in some.

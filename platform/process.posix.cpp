@@ -369,6 +369,7 @@ Result<OwnedChild> start_child(const ProcessCommand& command, std::vector<Native
     enlarge_pipe(output.value().read_end.get());
     enlarge_pipe(error.value().read_end.get());
 
+    adopt_orphans_of_children();
     SpawnSetup setup;
     if (int result = setup.configure(input.value().read_end.get(), output.value().write_end.get(),
                                      error.value().write_end.get());
