@@ -30,10 +30,9 @@ void judge_after_run(const ToolRun& result, bool holds, std::string_view conditi
     if (holds) {
         return;
     }
-    record.fail_check({.kind = CheckKind::condition_after_run,
-                       .at = at,
-                       .run_number = result.run_number,
-                       .marker_or_condition = std::string(condition)});
+    FailedCheck failed{.kind = CheckKind::condition_after_run, .at = at, .run_number = result.run_number};
+    failed.marker_or_condition = std::string(condition);
+    record.fail_check(std::move(failed));
 }
 
 }  // namespace
@@ -84,11 +83,10 @@ void check_stderr_contains(const ToolRun& result, std::string_view marker, std::
     if (text.find(marker) != std::string::npos) {
         return;
     }
-    record.fail_check({.kind = CheckKind::standard_error_marker,
-                       .at = at,
-                       .run_number = result.run_number,
-                       .marker_or_condition = std::string(marker),
-                       .stated = std::string(message) + text});
+    FailedCheck failed{.kind = CheckKind::standard_error_marker, .at = at, .run_number = result.run_number};
+    failed.marker_or_condition = std::string(marker);
+    failed.stated = std::string(message) + text;
+    record.fail_check(std::move(failed));
 }
 
 void check_after_run(const ToolRun& result, bool holds, std::string_view condition, const SourcePosition& at) {

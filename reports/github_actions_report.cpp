@@ -180,26 +180,25 @@ GithubActionsReport::GithubActionsReport(std::unique_ptr<OutputStream> annotatio
     : annotations_(std::move(annotations)), step_summary_(std::move(step_summary)) {}
 
 platform::Status GithubActionsReport::test_finished(const TestFinished& event) {
-    const bool failed = event.outcome.is_failure();
-    const std::optional<FailureAt> failure = failed ? std::optional(failure_at(event)) : std::nullopt;
     // The table is kept only when there is a file to append it to.
-    if (step_summary_) {
-        std::string failure_cell;
-        if (failure) {
-            const std::string_view first_line = failure->message.substr(0, failure->message.find('\n'));
-            failure_cell = table_cell(cut_at(first_line, kCellBytes)) + " ";
+    const auto add_row = [this, &event](const std::string& failure_cell) {
+        if (step_summary_) {
+            rows_.push_back("| " + table_cell(event.entry.name) + " | " + std::string(outcome_word(event.outcome)) +
+                            " | " + format_seconds(event.measured) + " s | " + failure_cell + "|\n");
         }
-        rows_.push_back("| " + table_cell(event.entry.name) + " | " + std::string(outcome_word(event.outcome)) + " | " +
-                        format_seconds(event.measured) + " s | " + failure_cell + "|\n");
-    }
-    if (!failure) {
+    };
+    if (!event.outcome.is_failure()) {
+        add_row("");
         return {};
     }
-    return annotations_->write("::error file=" + workflow_text(failure->position.file, true) +
-                               ",line=" + std::to_string(failure->position.line) +
-                               ",col=" + std::to_string(failure->position.column) +
+    const FailureAt failure = failure_at(event);
+    const std::string_view first_line = failure.message.substr(0, failure.message.find('\n'));
+    add_row(table_cell(cut_at(first_line, kCellBytes)) + " ");
+    return annotations_->write("::error file=" + workflow_text(failure.position.file, true) +
+                               ",line=" + std::to_string(failure.position.line) +
+                               ",col=" + std::to_string(failure.position.column) +
                                ",title=" + workflow_text(event.entry.name + " failed", true) +
-                               "::" + annotation_message(failure->lead, failure->message, failure->left_out) + "\n");
+                               "::" + annotation_message(failure.lead, failure.message, failure.left_out) + "\n");
 }
 
 platform::Status GithubActionsReport::run_finished(const RunFinished& event) {
