@@ -82,7 +82,7 @@ std::pair<std::size_t, std::size_t> read_range(std::string_view text) {
     return {count == 0 ? first : first - 1, count};
 }
 
-std::string apply(const std::vector<std::string>& diff_lines, const std::vector<std::string>& old_lines) {
+std::string apply_diff(const std::vector<std::string>& diff_lines, const std::vector<std::string>& old_lines) {
     std::string result;
     std::size_t old_at = 0;
     std::size_t entry = 2;
@@ -152,6 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::string> diff_lines = lines_of(diff);
     FUZZ_CHECK(diff_lines.size() >= 3 && diff_lines[0] == "--- old\n" && diff_lines[1] == "+++ new\n");
-    FUZZ_CHECK(apply(diff_lines, lines_of(old_text)) == new_text);
+    FUZZ_CHECK(apply_diff(diff_lines, lines_of(old_text)) == new_text);
     return 0;
 }
