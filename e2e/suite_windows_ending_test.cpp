@@ -92,38 +92,48 @@ std::string lower_case(std::string text) {
     return text;
 }
 
-class EndedSuite : public ::testing::TestWithParam<EarlyEnd> {};
+// A scratch folder for the lingering tool's ids, its go-ahead and the suite's output, the homes in
+// a directory of the test's own (the suite inherits the environment), and the tool set to fail at
+// the run whose first argument is `failing_word`.
+struct LingeringToolRun {
+    explicit LingeringToolRun(const std::string& failing_word)
+        : failing_word_variable("LINGERING_TOOL_FAIL_ON", failing_word) {
+        fs::create_directory(pids);
+    }
 
-TEST_P(EndedSuite, LeavesNoRunningTool) {
-    const EarlyEnd& end = GetParam();
     const platform::TempDir scratch = platform::TempDir::create().value();
     const fs::path pids = scratch.path() / "pids";
     const fs::path go_ahead = scratch.path() / "go-ahead";
     const fs::path output = scratch.path() / "output";
-    fs::create_directory(pids);
-    // The suite inherits the environment: its homes go to a directory of this test's own.
     const testing_support::ScopedTemporaryDirectory homes;
-    const ScopedVariable tool("VELL_BINARY", LINGERING_TOOL_PATH);
-    const ScopedVariable pid_directory("LINGERING_TOOL_PID_DIR", pids.string());
-    const ScopedVariable go_ahead_path("LINGERING_TOOL_GO_AHEAD", go_ahead.string());
-    const ScopedVariable failing_word("LINGERING_TOOL_FAIL_ON", std::string(kFailingWord));
+    const ScopedVariable tool{"VELL_BINARY", LINGERING_TOOL_PATH};
+    const ScopedVariable pid_directory{"LINGERING_TOOL_PID_DIR", pids.string()};
+    const ScopedVariable go_ahead_path{"LINGERING_TOOL_GO_AHEAD", go_ahead.string()};
+    const ScopedVariable failing_word_variable;
+};
+
+class EndedSuite : public ::testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(EndedSuite, LeavesNoRunningTool) {
+    const EarlyEnd& end = GetParam();
+    const LingeringToolRun run{std::string(kFailingWord)};
     const ScopedVariable unstable("GOLDEN_UNSTABLE", "1");
 
-    platform::Result<HeldProcess> suite = HeldProcess::start(GOLDEN_VELL_PATH, suite_arguments(end), output);
+    platform::Result<HeldProcess> suite = HeldProcess::start(GOLDEN_VELL_PATH, suite_arguments(end), run.output);
     ASSERT_TRUE(suite) << "cannot start " << GOLDEN_VELL_PATH << ": " << suite.error().diagnostic();
-    const std::vector<HeldProcess> tools = hold_recorded_tools(*suite, pids);
-    ASSERT_EQ(tools.size(), kCases.size()) << text_of(output);
-    ASSERT_EQ(entry_count(homes.path()), kCases.size()) << "each case has its home here";
+    const std::vector<HeldProcess> tools = hold_recorded_tools(*suite, run.pids);
+    ASSERT_EQ(tools.size(), kCases.size()) << text_of(run.output);
+    ASSERT_EQ(entry_count(run.homes.path()), kCases.size()) << "each case has its home here";
 
     if (end.ending == Ending::Terminate) {
         suite->terminate();
     } else {
-        ASSERT_TRUE(platform::write_file(go_ahead, ""));
+        ASSERT_TRUE(platform::write_file(run.go_ahead, ""));
     }
     const std::optional<int> status = suite->exit_code_within(kPatience);
-    ASSERT_TRUE(status) << "the suite is still running\n" << text_of(output);
+    ASSERT_TRUE(status) << "the suite is still running\n" << text_of(run.output);
     if (end.ending == Ending::FailFast) {
-        EXPECT_EQ(*status, 101) << text_of(output);
+        EXPECT_EQ(*status, 101) << text_of(run.output);
     }
 
     const auto deadline = Clock::now() + kToolsGoneWithin;
@@ -134,32 +144,23 @@ TEST_P(EndedSuite, LeavesNoRunningTool) {
     // A suite ended by TerminateProcess runs nothing more, so nothing can remove its homes then:
     // they go with this test's directory.
     if (end.ending != Ending::Terminate) {
-        EXPECT_TRUE(fs::is_empty(homes.path())) << "homes outlived the suite";
+        EXPECT_TRUE(fs::is_empty(run.homes.path())) << "homes outlived the suite";
     }
 }
 
 // The system sends no logoff or shutdown event to the console handler of a process that has
 // loaded user32, as shell32 would, so the suite must keep clear of both.
 TEST(RunningSuite, LoadsNoWindowingLibrary) {
-    const platform::TempDir scratch = platform::TempDir::create().value();
-    const fs::path pids = scratch.path() / "pids";
-    const fs::path go_ahead = scratch.path() / "go-ahead";
-    const fs::path output = scratch.path() / "output";
-    fs::create_directory(pids);
-    const testing_support::ScopedTemporaryDirectory homes;
-    const ScopedVariable tool("VELL_BINARY", LINGERING_TOOL_PATH);
-    const ScopedVariable pid_directory("LINGERING_TOOL_PID_DIR", pids.string());
-    const ScopedVariable go_ahead_path("LINGERING_TOOL_GO_AHEAD", go_ahead.string());
-    const ScopedVariable failing_word("LINGERING_TOOL_FAIL_ON", "list");
+    const LingeringToolRun run{"list"};
 
     platform::Result<HeldProcess> suite =
-        HeldProcess::start(GOLDEN_VELL_PATH, {"--exact", "golden_list_empty"}, output);
+        HeldProcess::start(GOLDEN_VELL_PATH, {"--exact", "golden_list_empty"}, run.output);
     ASSERT_TRUE(suite) << "cannot start " << GOLDEN_VELL_PATH << ": " << suite.error().diagnostic();
     // Once its tool runs, the suite has loaded all it loads for a case.
-    for (const auto deadline = Clock::now() + kPatience; entry_count(pids) == 0 && Clock::now() < deadline;) {
-        ASSERT_FALSE(suite->exit_code_within(10ms)) << text_of(output);
+    for (const auto deadline = Clock::now() + kPatience; entry_count(run.pids) == 0 && Clock::now() < deadline;) {
+        ASSERT_FALSE(suite->exit_code_within(10ms)) << text_of(run.output);
     }
-    ASSERT_EQ(entry_count(pids), 1u) << text_of(output);
+    ASSERT_EQ(entry_count(run.pids), 1u) << text_of(run.output);
     const platform::Result<std::vector<std::string>> modules = suite->module_names();
     ASSERT_TRUE(modules) << modules.error().diagnostic();
     EXPECT_NE(std::find_if(modules->begin(), modules->end(),
@@ -171,10 +172,10 @@ TEST(RunningSuite, LoadsNoWindowingLibrary) {
         EXPECT_NE(lower_case(name), "shell32.dll");
     }
 
-    ASSERT_TRUE(platform::write_file(go_ahead, ""));
+    ASSERT_TRUE(platform::write_file(run.go_ahead, ""));
     const std::optional<int> status = suite->exit_code_within(kPatience);
-    ASSERT_TRUE(status) << "the suite is still running\n" << text_of(output);
-    EXPECT_EQ(*status, 101) << text_of(output);
+    ASSERT_TRUE(status) << "the suite is still running\n" << text_of(run.output);
+    EXPECT_EQ(*status, 101) << text_of(run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
