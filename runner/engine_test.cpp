@@ -22,6 +22,7 @@
 #include "platform/temp_dir.h"
 #include "platform/termination.h"
 #include "runner/capture.h"
+#include "runner/captured_text.h"
 #include "runner/checks.h"
 #include "runner/failure_report.h"
 #include "runner/termination_report.h"
@@ -415,9 +416,7 @@ TEST(EngineOutcomes, FinishedEventsCarryTheStructuredFailure) {
         make_entry("large_message",
                    [large_message]() -> std::optional<std::string> {
                        std::cout << "before the report\n";
-                       fail_case(MessageWriter{large_message.size(),
-                                               [&large_message](std::string& bytes) { bytes += large_message; }},
-                                 SourcePosition{kSourceFile, 30, 9});
+                       fail_case(text_source(large_message), SourcePosition{kSourceFile, 30, 9});
                    }),
         make_entry("returns_message", returns_message("went wrong")),
         make_entry("throws_int", []() -> std::optional<std::string> { throw 7; }),

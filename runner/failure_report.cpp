@@ -190,13 +190,6 @@ void fail_case(std::string_view message, const SourcePosition& position) {
     fail_case(Message{message, nullptr}, position);
 }
 
-void fail_case(const MessageWriter& message, const SourcePosition& position) {
-    std::string text;
-    text.reserve(message.size);
-    message.append(text);
-    fail_case(Message{{}, text_source(std::move(text))}, position);
-}
-
 void fail_case(std::shared_ptr<const TextSource> message, const SourcePosition& position) {
     fail_case(Message{{}, std::move(message)}, position);
 }

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,13 +24,6 @@
 #include "runner/source_position.h"
 
 namespace golden {
-
-// A message given as its size and a function that appends exactly that many bytes, formatted once
-// into one string of that size.
-struct MessageWriter {
-    std::size_t size = 0;
-    std::function<void(std::string&)> append;
-};
 
 // What a failed check throws. Its message holds the message lines alone (no header, no note); the
 // runner matches it against an entry's expected failure text.
@@ -75,7 +67,6 @@ void write_failure_report(std::string_view message, const SourcePosition& positi
 
 // Writes the report and ends the running case by throwing CaseFailure.
 [[noreturn]] void fail_case(std::string_view message, const SourcePosition& position);
-[[noreturn]] void fail_case(const MessageWriter& message, const SourcePosition& position);
 // A message that writes itself: the capture buffer keeps it as it is, never written out whole
 // until a report writes it where it goes. The byte lists of a failed comparison of whole outputs
 // run to several times the size of the outputs.
