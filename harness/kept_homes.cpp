@@ -191,10 +191,17 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
                          "setlocal EnableExtensions DisableDelayedExpansion\r\n"
                          "set \"failed=1\"\r\n"
                          "set \"codepage=\"\r\n"
+                         // Two cmd.exe started in the same second draw the same %RANDOM% numbers:
+                         // the one whose name is taken tries the next ones.
+                         "set \"tries=0\"\r\n"
+                         ":streams\r\n"
+                         "set /a tries+=1\r\n"
                          "set \"streams=%TEMP%\\reproduce-%RANDOM%-%RANDOM%\"\r\n"
                          "mkdir \"%streams%\" 2>NUL\r\n"
-                         "if errorlevel 1 (>&2 echo could not make a folder for the streams of the runs& "
-                         "set \"streams=\" & goto end)\r\n"
+                         "if not errorlevel 1 goto made\r\n"
+                         "if %tries% lss 20 goto streams\r\n"
+                         ">&2 echo could not make a folder for the streams of the runs& set \"streams=\" & goto end\r\n"
+                         ":made\r\n"
                          // The code page in use, given back at the end; the lines after chcp are read
                          // in UTF-8.
                          "chcp >\"%streams%\\codepage\"\r\n"

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,33 @@ TEST(CmdReproduceScriptTest, FailedChecksAreNamedAndTheScriptFails) {
                   "golden_setup fails: 3 of 3 checks.\r\n");
     EXPECT_EQ(run.exit_code, 1u);
     fs::remove(replay.golden);
+}
+
+// Scripts started at the same moment draw the same %RANDOM% numbers for their streams' folder:
+// each still gets a folder of its own, and both pass.
+TEST(CmdReproduceScriptTest, ScriptsStartedTogetherEachGetAFolderOfTheirOwn) {
+    constexpr std::size_t kScripts = 4;
+    std::vector<Replay> replays;
+    for (std::size_t index = 0; index < kScripts; ++index) {
+        replays.push_back(replay_folder());
+        ASSERT_TRUE(platform::write_file(replays.back().golden, "0\r\n"));
+    }
+    std::vector<testing_support::RawRun> runs(kScripts);
+    {
+        std::vector<std::jthread> scripts;
+        for (std::size_t index = 0; index < kScripts; ++index) {
+            scripts.emplace_back([&replays, &runs, index] {
+                const Replay& replay = replays[index];
+                runs[index] = run_script(replay, echo_run(replay, {{"ECHO_TOOL_MARK", hint_path(replay.mark)}}));
+            });
+        }
+    }
+    for (std::size_t index = 0; index < kScripts; ++index) {
+        EXPECT_EQ(runs[index].standard_error, "READY:\"t\" &x 5%\ngolden_setup passes: 3 checks.\r\n") << index;
+        EXPECT_EQ(runs[index].exit_code, 0u) << index;
+        fs::remove(replays[index].golden);
+        fs::remove(replays[index].mark);
+    }
 }
 
 }  // namespace
