@@ -1,7 +1,6 @@
 #include "harness/case_record.h"
 
 #include <filesystem>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -109,7 +108,7 @@ std::size_t CaseRecord::add_run(RecordedRun run) {
 }
 
 void CaseRecord::note_check(std::size_t run_number, ReplayCheck check) {
-    if (run_number == 0 || run_number > started_of_run_.size() || started_.empty()) {
+    if (run_number == 0 || run_number > started_of_run_.size()) {
         return;
     }
     check.run = started_of_run_[run_number - 1];
@@ -162,8 +161,7 @@ void CaseRecord::note_failure_for_acceptance() const {
 // The folder keeps of the case only what update mode would accept of this run.
 void CaseRecord::remove_stale_actual_values() const {
     if (const std::optional<ActualValueFolder>& folder = suite_.settings.actual_values) {
-        golden::remove_stale_actual_values(*folder, golden_files_read_,
-                                           std::set<std::string>(saved_values_.begin(), saved_values_.end()));
+        golden::remove_stale_actual_values(*folder, golden_files_read_, saved_values_);
     }
 }
 

@@ -65,7 +65,8 @@ std::size_t sequence_boundary(std::string_view bytes, std::size_t at) {
 }
 
 // The diff of a golden file that the hint shows whole against an output: written where the hint
-// goes each time it is asked, never held, as an output can be hundreds of megabytes.
+// goes each time it is asked, never held, as an output can be hundreds of megabytes; only its
+// start is kept, for the annotation's lead, from the pass that learns its size.
 class StreamedDiff final : public TextSource {
 public:
     StreamedDiff(std::shared_ptr<const std::string> golden, std::shared_ptr<const std::string> actual,
@@ -73,6 +74,9 @@ public:
         : golden_(std::move(golden)), actual_(std::move(actual)), golden_name_(std::move(golden_name)) {
         (void)write([this](std::string_view piece) {
             size_ += piece.size();
+            if (start_.size() < kKeptStart) {
+                start_ += piece.substr(0, kKeptStart - start_.size());
+            }
             return platform::Status{};
         });
     }
@@ -81,12 +85,19 @@ public:
     platform::Status write(const PieceWrite& write) const override {
         return write_unified_diff(*golden_, *actual_, golden_name_, "actual", write);
     }
+    std::string start(std::size_t at_most) const override {
+        return at_most <= start_.size() ? start_.substr(0, at_most) : TextSource::start(at_most);
+    }
 
 private:
+    // As much as the lead of an annotation looks at.
+    static constexpr std::size_t kKeptStart = 2 * kStreamExcerptBytes + 1;
+
     std::shared_ptr<const std::string> golden_;
     std::shared_ptr<const std::string> actual_;
     std::string golden_name_;
     std::size_t size_ = 0;
+    std::string start_;
 };
 
 // The first and the last bytes of a diff, and its size: all that the cut of a long one looks at.
@@ -241,18 +252,7 @@ public:
 
     // A long text is read only as far as the lead can keep it.
     void add(const TextSource& lines) {
-        const std::size_t room = left_out_ == 0 ? kLeadBytes - text_.size() + 1 : 0;
-        std::string start;
-        if (room > 0) {
-            (void)lines.write([&start, room](std::string_view piece) -> platform::Status {
-                start += piece.substr(0, room - start.size());
-                if (start.size() == room) {
-                    // Enough: the failed write only ends the writing.
-                    return platform::IoError::from_kind(platform::ErrorKind::Interrupted);
-                }
-                return {};
-            });
-        }
+        const std::string start = lines.start(left_out_ == 0 ? kLeadBytes - text_.size() + 1 : 0);
         add(start);
         left_out_ += lines.size() - start.size();
     }
@@ -297,6 +297,14 @@ std::string actual_values_text(const ActualValueFolder& folder, const std::vecto
 }
 
 }  // namespace
+
+std::string joined_with_and(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        text += (index == 0 ? "" : index + 1 == names.size() ? " and " : ", ") + names[index];
+    }
+    return text;
+}
 
 std::string posix_accept_command(const AcceptInvocation& invocation) {
     std::string line;

@@ -90,6 +90,9 @@ std::optional<std::string> acceptance_refusal(const std::vector<RecordedRun>& ru
 // run a Windows tool. Implemented once per platform.
 std::string bash_source_lines();
 
+// Names as a sentence lists them: "a", "a and b", "a, b and c".
+std::string joined_with_and(const std::vector<std::string>& names);
+
 // How a run's standard output differs from its golden file: "differs only in line endings" when
 // that is all, else the diff from the golden file to the output.
 std::string output_mismatch(std::string_view golden, std::string_view actual, std::string_view golden_name);

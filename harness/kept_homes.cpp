@@ -16,6 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Text with each % doubled, as a batch file spells a % that it does not expand.
+std::string doubled_percents(std::string_view text) {
+    std::string doubled;
+    for (const char c : text) {
+        doubled += c == '%' ? std::string_view("%%") : std::string_view(&c, 1);
+    }
+    return doubled;
+}
+
 // Text in a batch file as cmd.exe reads it back, quoted or not: a single % is doubled, every
 // character that cmd.exe gives a meaning outside quotes is escaped with a caret, and a line break,
 // which would end the line, is a blank.
@@ -48,18 +57,24 @@ std::string batch_command(std::string_view line) {
         } else if (!quoted && std::string_view("^&|<>()").find(c) != std::string_view::npos) {
             escaped += '^';
         }
-        escaped += c == '%' ? std::string("%%") : std::string(1, c);
+        escaped += doubled_percents(std::string_view(&c, 1));
     }
     return escaped;
 }
 
 // A path in double quotes in a batch file; a Windows path holds no double quote.
-std::string batch_path(const fs::path& path) {
-    std::string doubled;
-    for (const char c : hint_path(path)) {
-        doubled += c == '%' ? std::string("%%") : std::string(1, c);
+std::string batch_path(const fs::path& path) { return "\"" + doubled_percents(hint_path(path)) + "\""; }
+
+// The checks a script repeats: all but the conditions, which it can only name.
+std::size_t repeated_checks(const std::vector<ReplayRun>& runs) {
+    std::size_t checks = 0;
+    for (const ReplayRun& run : runs) {
+        checks +=
+            static_cast<std::size_t>(std::count_if(run.checks.begin(), run.checks.end(), [](const ReplayCheck& check) {
+                return check.kind != ReplayCheck::Kind::condition;
+            }));
     }
-    return "\"" + doubled + "\"";
+    return checks;
 }
 
 // Each check of the cmd.exe script, naming on standard error what it finds amiss and counting it.
@@ -82,7 +97,7 @@ std::string cmd_check_lines(const ReplayCheck& check) {
             // opens them again at once, so that nothing of the marker is outside them.
             std::string marker = "\"";
             for (const char c : check.text) {
-                marker += c == '"' ? std::string("\"\"") : c == '%' ? std::string("%%") : std::string(1, c);
+                marker += c == '"' ? std::string("\"\"") : doubled_percents(std::string_view(&c, 1));
             }
             return "find " + marker + "\" \"%streams%\\" + run + ".err\" >NUL 2>NUL\r\n" +
                    "if errorlevel 1 (>&2 echo " + said + "standard error lacks " +
@@ -165,17 +180,16 @@ std::string posix_reproduce_script(std::string_view case_name, std::string_view 
                          "# after each, the checks the case made on it. Exits with 1 when one fails.\n"
                          "cd -- " +
                          posix_sh_word_of_bytes(working_directory) + " || exit\n" + std::string(kPosixReplaySupport);
-    std::size_t checks = 0;
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const std::string number = std::to_string(index + 1);
         script += command_line(runs[index].command, posix_sh_word_of_bytes) + " </dev/null >\"$streams/" + number +
                   ".out\" 2>\"$streams/" + number + ".err\"\nstatus" + number + "=$?\nshow " + number + "\n";
         for (const ReplayCheck& check : runs[index].checks) {
             script += posix_check_line(check);
-            checks += check.kind == ReplayCheck::Kind::condition ? 0 : 1;
         }
     }
     const std::string name = posix_sh_word_of_bytes(case_name);
+    const std::size_t checks = repeated_checks(runs);
     return script + "if [ \"$failed\" -gt 0 ]; then\n    printf '%s fails: %s of " + std::to_string(checks) +
            " checks.\\n' " + name + " \"$failed\" >&2\n    exit 1\nfi\nprintf '%s passes: " + std::to_string(checks) +
            " checks.\\n' " + name + " >&2\n";
@@ -212,27 +226,22 @@ std::string cmd_reproduce_script(std::string_view case_name, std::string_view wo
                          directory.substr(0, directory.size() - 1) + "\\\" (>&2 echo " +
                          batch_text("the suite's working directory " + std::string(working_directory) + " is gone.") +
                          "& goto end)\r\ncd /d " + directory + "\r\nset \"failed=0\"\r\n";
-    std::size_t checks = 0;
     for (std::size_t index = 0; index < runs.size(); ++index) {
         const platform::ProcessCommand& command = runs[index].command;
         const std::string number = std::to_string(index + 1);
         for (const auto& [name, value] : command.environment) {
             script += "set " + name + "=" + batch_text(value) + "\r\n";
         }
-        std::string line = "\"" + command.program + "\"";
-        for (const std::string& argument : command.arguments) {
-            line += " " + windows_argument_word(argument);
-        }
-        script += batch_command(line) + " <NUL >\"%streams%\\" + number + ".out\" 2>\"%streams%\\" + number +
-                  ".err\"\r\nset \"status" + number + "=%errorlevel%\"\r\ntype \"%streams%\\" + number +
-                  ".out\"\r\ntype \"%streams%\\" + number + ".err\" >&2\r\n";
+        script += batch_command(windows_command_words(command)) + " <NUL >\"%streams%\\" + number +
+                  ".out\" 2>\"%streams%\\" + number + ".err\"\r\nset \"status" + number +
+                  "=%errorlevel%\"\r\ntype \"%streams%\\" + number + ".out\"\r\ntype \"%streams%\\" + number +
+                  ".err\" >&2\r\n";
         for (const ReplayCheck& check : runs[index].checks) {
             script += cmd_check_lines(check);
-            checks += check.kind == ReplayCheck::Kind::condition ? 0 : 1;
         }
     }
     const std::string name = batch_text(case_name);
-    const std::string count = std::to_string(checks);
+    const std::string count = std::to_string(repeated_checks(runs));
     return script +
            ":end\r\nif defined streams rd /s /q \"%streams%\"\r\nif defined codepage chcp %codepage% >NUL\r\n" +
            "if %failed% GTR 0 (>&2 echo " + name + " fails: %failed% of " + count + " checks.& exit /b 1)\r\n" +

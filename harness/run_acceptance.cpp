@@ -11,14 +11,6 @@ namespace golden {
 
 namespace {
 
-std::string names_text(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        text += (index == 0 ? "" : index + 1 == names.size() ? " and " : ", ") + names[index];
-    }
-    return text;
-}
-
 // The hint's sentence, continuing a line.
 std::string continued(std::string sentence) {
     if (!sentence.empty()) {
@@ -48,14 +40,14 @@ std::string run_acceptance_text(const FailedCases& failed, const SuiteSettings& 
         return {};
     }
     if (settings.on_ci) {
-        return "CI never rewrites golden files: to accept " + names_text(acceptable) + ", take the folder " +
+        return "CI never rewrites golden files: to accept " + joined_with_and(acceptable) + ", take the folder " +
                settings.actual_values->variable + " names (" +
                platform::decode_utf8_lossy(settings.actual_values->path) +
                ") from the CI run's artifacts and, in your checkout, run:\n    " +
                copy_from_artifact_command(saved_values) + "\n" + left_out;
     }
-    return "To accept " + names_text(acceptable) + " in one run, run:\n" + accept_command_lines(acceptable, settings) +
-           left_out;
+    return "To accept " + joined_with_and(acceptable) + " in one run, run:\n" +
+           accept_command_lines(acceptable, settings) + left_out;
 }
 
 void RunAcceptance::note_failed(std::string_view case_name, FailedCase failed) {

@@ -1,5 +1,6 @@
 #include "harness/shell_line_tool.h"
 
+#include "harness/failure_hint.h"
 #include "harness/project_paths.h"
 
 namespace golden {
@@ -14,14 +15,9 @@ std::string ShellLineDefaultTool::notice(const SuiteSettings& settings) {
     if (cases_.empty() || !settings.hints) {
         return {};
     }
-    std::string names;
-    std::size_t left = cases_.size();
-    for (const std::string& name : cases_) {
-        --left;
-        names += name + (left > 1 ? ", " : left == 1 ? " and " : "");
-    }
-    return "note: " + std::string(kToolVariable) + " is set, but the shell lines of " + names +
-           " ran the default tool, " + hint_path(default_tool_path_in(settings.project_root.path)) + "\n";
+    return "note: " + std::string(kToolVariable) + " is set, but the shell lines of " +
+           joined_with_and({cases_.begin(), cases_.end()}) + " ran the default tool, " +
+           hint_path(default_tool_path_in(settings.project_root.path)) + "\n";
 }
 
 }  // namespace golden

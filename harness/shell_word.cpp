@@ -139,6 +139,15 @@ std::string windows_argument_word(std::string_view text) {
     return word + "\"";
 }
 
+std::string windows_command_words(const platform::ProcessCommand& command) {
+    std::string text = "\"" + command.program + "\"";
+    for (const std::string& argument : command.arguments) {
+        text += ' ';
+        text += windows_argument_word(argument);
+    }
+    return text;
+}
+
 std::string cmd_command_line(const std::vector<std::pair<std::string, std::string>>& environment,
                              std::string_view program, const std::vector<std::string>& arguments) {
     // The line the inner cmd.exe reads: unquoted assignments, which take every character up to the

@@ -52,9 +52,12 @@ std::string windows_argument_word(std::string_view text);
 std::string cmd_command_line(const std::vector<std::pair<std::string, std::string>>& environment,
                              std::string_view program, const std::vector<std::string>& arguments);
 
+// The program in double quotes and each argument as the Windows command line takes it
+// (windows_argument_word): the line Windows hands the program.
+std::string windows_command_words(const platform::ProcessCommand& command);
+
 // The program and its arguments as a message shows the command: on POSIX each word as shell_word
-// quotes it, shown as text; on Windows the program in double quotes and each argument as the
-// Windows command line takes it (windows_argument_word). Implemented once per platform.
+// quotes it, shown as text; on Windows windows_command_words. Implemented once per platform.
 std::string command_words(const platform::ProcessCommand& command);
 
 // Text in single quotes as PowerShell reads it back: each quote doubled, the typographic single

@@ -173,7 +173,7 @@ ToolRun run(const ToolCommand& command, std::string_view message, const SourcePo
     if (finished.timed_out || finished.output_limit_exceeded) {
         // The kill of the run's process group misses what left it; the home's census finds that.
         const std::size_t outside_group =
-            record.end_processes_left_in(command.process.census_folder, LeftProcesses::named, SourcePosition::here());
+            record.end_processes_left_in(command.process.census_folder, LeftProcesses::named, at);
         record.hint_before_failure({});
         fail_case(std::string(message) + ": " +
                       (finished.timed_out ? timed_out_text(command.process, *limits.time, outside_group)

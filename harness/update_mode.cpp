@@ -69,13 +69,13 @@ bool save_actual_value(const ActualValueFolder& folder, const std::filesystem::p
 }
 
 void remove_stale_actual_values(const ActualValueFolder& folder, const std::vector<std::filesystem::path>& golden_paths,
-                                const std::set<std::string>& saved) {
+                                const std::vector<std::string>& saved) {
     const std::optional<std::filesystem::path> folder_path = platform::path_from_bytes(folder.path);
     if (!folder_path) {
         return;
     }
     for (const std::filesystem::path& golden_path : golden_paths) {
-        if (saved.contains(file_name_text(golden_path))) {
+        if (std::find(saved.begin(), saved.end(), file_name_text(golden_path)) != saved.end()) {
             continue;
         }
         const std::filesystem::path stale = *folder_path / golden_path.filename();

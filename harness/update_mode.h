@@ -6,7 +6,6 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +35,7 @@ bool save_actual_value(const ActualValueFolder& folder, const std::filesystem::p
 // an earlier run of the case left there, which this run's values no longer back. Only a plain file
 // goes; a link, a folder or any other file of that name stays, as does every other name.
 void remove_stale_actual_values(const ActualValueFolder& folder, const std::vector<std::filesystem::path>& golden_paths,
-                                const std::set<std::string>& saved);
+                                const std::vector<std::string>& saved);
 
 // For a golden file whose check would fail, with update mode requested: replaces the file with
 // `bytes` in one step, creating its missing folders, and says "updated {display_path}", or says in

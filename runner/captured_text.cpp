@@ -60,6 +60,22 @@ platform::Status write_part(const TextSource& source, std::size_t from, std::siz
 
 }  // namespace
 
+std::string TextSource::start(std::size_t at_most) const {
+    std::string bytes;
+    if (at_most == 0) {
+        return bytes;
+    }
+    (void)write([&bytes, at_most](std::string_view piece) -> platform::Status {
+        bytes += piece.substr(0, at_most - bytes.size());
+        if (bytes.size() == at_most) {
+            // Enough: the failed write only ends the writing.
+            return platform::IoError::from_kind(platform::ErrorKind::Interrupted);
+        }
+        return {};
+    });
+    return bytes;
+}
+
 std::shared_ptr<const TextSource> text_source(std::string bytes) {
     return std::make_shared<const HeldText>(std::move(bytes));
 }

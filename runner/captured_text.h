@@ -24,6 +24,9 @@ public:
     virtual std::size_t size() const = 0;
     // Hands the text to `write` in order; stops at the first failed write and returns its status.
     virtual platform::Status write(const PieceWrite& write) const = 0;
+    // The first `at_most` bytes (all, when there are fewer); written up to there only, unless the
+    // text keeps its start at hand.
+    virtual std::string start(std::size_t at_most) const;
 };
 
 // A text that holds its bytes, and the bytes of any text in one string, for texts known to be small.
