@@ -101,13 +101,8 @@ platform::Status write_result_section(ReportSink& sink, const std::vector<Sectio
         // The output and the note quote the tool: under a CI runner, no line of theirs is a command.
         GOLDEN_TRY(sink.begin_foreign_text());
         at_line_start = true;
-        platform::Utf8Regrouper whole_sequences;
-        const auto write_lossy = [&write_text](std::string_view piece) {
-            return platform::write_utf8_lossy(piece, write_text);
-        };
-        GOLDEN_TRY(
-            entry.output->write([&](std::string_view piece) { return whole_sequences.feed(piece, write_lossy); }));
-        GOLDEN_TRY(whole_sequences.finish(write_lossy));
+        GOLDEN_TRY(entry.output->write_whole_sequences(
+            [&write_text](std::string_view piece) { return platform::write_utf8_lossy(piece, write_text); }));
         GOLDEN_TRY(platform::write_utf8_lossy(entry.note, write_text));
         GOLDEN_TRY(sink.end_foreign_text(at_line_start));
         GOLDEN_TRY(sink.write_plain("\n"));

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/json_string.h"
-#include "platform/utf8.h"
 
 namespace golden {
 namespace {
@@ -190,10 +189,7 @@ platform::Status JsonReport::test_finished(const TestFinished& event) {
                 return platform::write_json_escaped(
                     piece, [this](std::string_view slice) { return sink_.write_plain(slice); });
             };
-            platform::Utf8Regrouper whole_sequences;
-            GOLDEN_TRY(
-                captured.write([&](std::string_view piece) { return whole_sequences.feed(piece, write_escaped); }));
-            GOLDEN_TRY(whole_sequences.finish(write_escaped));
+            GOLDEN_TRY(captured.write_whole_sequences(write_escaped));
         }
     }
     add_outcome_detail(line, event.entry, outcome);

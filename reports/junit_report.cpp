@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 #include "platform/utf8.h"
@@ -131,6 +130,7 @@ public:
         flush();
         return status_;
     }
+    const platform::Status& status() const { return status_; }
 
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
@@ -156,8 +156,7 @@ bool may_be_completed(std::string_view rest) {
     if (rest.size() >= 3) {
         return false;
     }
-    for (const std::string_view whole :
-         {std::string_view("]]>"), std::string_view("<?"), std::string_view("\xEF\xBF")}) {
+    for (const std::string_view whole : {std::string_view("]]>"), std::string_view("<?")}) {
         if (whole.substr(0, rest.size()) == rest) {
             return true;
         }
@@ -261,23 +260,6 @@ private:
     bool open_ = true;
     std::string held_;
 };
-
-// The CDATA form of `output` given in pieces, written through `put`: the bytes decoded as UTF-8
-// piece by piece, no sequence split between two.
-template <typename Put>
-platform::Status write_cdata_pieces(const std::function<platform::Status(const PieceWrite&)>& write_pieces, Put& put) {
-    CdataWriter<Put> cdata(put);
-    const auto decoded = [&cdata](std::string_view piece) {
-        std::string storage;
-        cdata.feed(as_utf8(piece, storage));
-        return platform::Status{};
-    };
-    platform::Utf8Regrouper whole_sequences;
-    GOLDEN_TRY(write_pieces([&](std::string_view piece) { return whole_sequences.feed(piece, decoded); }));
-    GOLDEN_TRY(whole_sequences.finish(decoded));
-    cdata.finish();
-    return {};
-}
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view kWhitespace = " \t\n\r\f\v";
@@ -387,15 +369,19 @@ std::string to_cdata(std::string_view output) {
     return cdata.finish();
 }
 
-platform::Status write_as_cdata(ReportSink& sink, std::string_view output) {
-    ChunkedSinkWriter writer(sink);
-    (void)write_cdata_pieces([output](const PieceWrite& write) { return write(output); }, writer);
-    return writer.finish();
-}
-
 platform::Status write_as_cdata(ReportSink& sink, const CapturedText& output) {
     ChunkedSinkWriter writer(sink);
-    (void)write_cdata_pieces([&output](const PieceWrite& write) { return output.write(write); }, writer);
+    CdataWriter<ChunkedSinkWriter> cdata(writer);
+    // Decoded as UTF-8 piece by piece, no sequence split between two; the writing ends at the
+    // sink's first failed write, which finish says.
+    const platform::Status decoded = output.write_whole_sequences([&cdata, &writer](std::string_view piece) {
+        std::string storage;
+        cdata.feed(as_utf8(piece, storage));
+        return writer.status();
+    });
+    if (decoded) {
+        cdata.finish();
+    }
     return writer.finish();
 }
 

@@ -32,7 +32,6 @@ std::string to_cdata(std::string_view output);
 // The CDATA sections of `output` as to_cdata makes them, written to `sink` in pieces as they are
 // made: an output of hundreds of megabytes is never copied whole (unless one piece of it is a
 // string that is not UTF-8).
-platform::Status write_as_cdata(ReportSink& sink, std::string_view output);
 platform::Status write_as_cdata(ReportSink& sink, const CapturedText& output);
 
 // Text for a double-quoted attribute: "&" "&amp;", "<" "&lt;", '"' "&quot;", line feed "&#xA;";

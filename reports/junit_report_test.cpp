@@ -209,11 +209,11 @@ TEST(WriteAsCdata, PiecesMakeUpToCdataAndAFailedWriteEndsThem) {
          {std::string(), std::string("a\nb\n"), long_line, many_lines, std::string("bad \xFF\n") + long_line}) {
         std::string written;
         ReportSink sink = testing_support::plain_sink(written);
-        ASSERT_TRUE(write_as_cdata(sink, output));
+        ASSERT_TRUE(write_as_cdata(sink, CapturedText(output)));
         EXPECT_EQ(written, to_cdata(output)) << output.substr(0, 40);
     }
     ReportSink broken(std::make_unique<testing_support::BrokenStream>());
-    const platform::Status status = write_as_cdata(broken, many_lines);
+    const platform::Status status = write_as_cdata(broken, CapturedText(many_lines));
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().kind(), platform::ErrorKind::BrokenPipe);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace golden {
 
 namespace {
@@ -74,6 +76,12 @@ std::string TextSource::start(std::size_t at_most) const {
         return {};
     });
     return bytes;
+}
+
+platform::Status CapturedText::write_whole_sequences(const PieceWrite& write) const {
+    platform::Utf8Regrouper whole_sequences;
+    GOLDEN_TRY(this->write([&](std::string_view piece) { return whole_sequences.feed(piece, write); }));
+    return whole_sequences.finish(write);
 }
 
 std::shared_ptr<const TextSource> text_source(std::string bytes) {

@@ -48,6 +48,9 @@ public:
 
     // Hands the bytes to `write` in order, a piece at a time; stops at the first failed write.
     platform::Status write(const PieceWrite& write) const;
+    // The same in pieces that never split a UTF-8 sequence (platform::Utf8Regrouper), for writers
+    // that decode or escape each piece as the whole text would be.
+    platform::Status write_whole_sequences(const PieceWrite& write) const;
     // The same for the bytes [offset, offset + size), cut short at the end of the text.
     platform::Status write(std::size_t offset, std::size_t size, const PieceWrite& write) const;
     // The bytes in one string, for texts known to be small.
