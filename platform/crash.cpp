@@ -42,7 +42,7 @@ constexpr NamedStatus kNamedStatuses[] = {
 
 std::string Crash::ending() const { return (by_signal ? "ended by " : "crashed with ") + cause; }
 
-std::string Crash::predicate() const { return (by_signal ? "was ended by " : "crashed with ") + cause; }
+std::string Crash::predicate() const { return by_signal ? "was " + ending() : ending(); }
 
 Crash signal_crash(int signal) {
     return Crash{true, "signal " + std::to_string(signal) + " (" + signal_name(signal) + ")"};

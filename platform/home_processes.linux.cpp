@@ -116,8 +116,6 @@ bool uses_folder(int proc, std::string_view id, std::string_view folder, std::st
            names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder);
 }
 
-int open_proc() { return ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
 std::optional<std::int64_t> process_id(std::string_view name) {
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 18) {
         return std::nullopt;
@@ -232,24 +230,20 @@ std::vector<std::int64_t> all_processes(int proc, std::string& scratch) {
 
 // Pinned by a descriptor first, so that the signal reaches the process that was looked at, never
 // one that took its id since: the folder is checked again once it is pinned.
-std::optional<FoundProcess> kill_if_in(std::int64_t id, std::string_view folder, std::string& scratch) {
+std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, std::string_view folder, std::string& scratch) {
     const int pinned = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0));
     if (pinned < 0) {
         return std::nullopt;
     }
     std::optional<FoundProcess> found;
-    const int proc = open_proc();
     const std::string name = std::to_string(id);
-    if (proc >= 0 && uses_folder(proc, name, folder, scratch)) {
+    if (uses_folder(proc, name, folder, scratch)) {
         found = FoundProcess{id, split_at_nul(read_whole(proc, (name + "/cmdline").c_str(), scratch).value_or(""))};
         if (::syscall(SYS_pidfd_send_signal, pinned, SIGKILL, nullptr, 0) == 0) {
             pollfd gone{pinned, POLLIN, 0};
             while (::poll(&gone, 1, kGoneWithinMilliseconds) < 0 && errno == EINTR) {
             }
         }
-    }
-    if (proc >= 0) {
-        posix::close_descriptor(proc);
     }
     posix::close_descriptor(pinned);
     return found;
@@ -263,7 +257,7 @@ std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
     if (folder_text.empty() || folder_text == "/") {
         return killed;
     }
-    const int proc = open_proc();
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0) {
         return killed;
     }
@@ -278,7 +272,7 @@ std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
             if (!uses_folder(proc, std::to_string(id), folder_text, scratch)) {
                 continue;
             }
-            if (std::optional<FoundProcess> found = kill_if_in(id, folder_text, scratch)) {
+            if (std::optional<FoundProcess> found = kill_if_in(proc, id, folder_text, scratch)) {
                 killed.push_back(std::move(*found));
                 found_any = true;
             }
