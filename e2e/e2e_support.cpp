@@ -29,7 +29,7 @@ namespace golden::e2e {
 namespace fs = std::filesystem;
 
 bool is_behaviour_variable(std::string_view name) {
-    return name == "VELL_BINARY" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_") ||
+    return name == "VELL_BINARY" || name == "CI" || name.starts_with("GOLDEN_") || name.starts_with("FAKE_VELL_") ||
            name == "TEST_TOTAL_SHARDS" || name == "TEST_SHARD_INDEX" || name == "TEST_SHARD_STATUS_FILE" ||
            name == "TESTBRIDGE_TEST_ONLY" || name == "TEST_PREMATURE_EXIT_FILE" || name == "XML_OUTPUT_FILE" ||
            name == "GITHUB_ACTIONS" || name == "GITHUB_STEP_SUMMARY" || name == "XDG_CONFIG_HOME" ||
@@ -56,7 +56,19 @@ std::vector<std::string> unset_variables(bool (*removed)(std::string_view name))
     return arguments;
 }
 
-std::vector<std::string> unset_behaviour_variables() { return unset_variables(is_behaviour_variable); }
+// The arguments of `env` that run `program` in the inherited environment without the variables for
+// which `removed` holds, then `extra` on top. The variables of `extra` are arguments too, since `env`
+// would remove them from its own environment along with the inherited ones of the same name.
+std::vector<std::string> env_arguments(bool (*removed)(std::string_view name), const Environment& extra,
+                                       const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> texts = unset_variables(removed);
+    for (const auto& [name, value] : extra) {
+        texts.push_back(name + "=" + value);
+    }
+    texts.push_back(program);
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    return texts;
+}
 
 // Reads the terminal until every process that had it open has closed it (then Linux answers EIO).
 std::string read_until_closed(int terminal) {
@@ -78,9 +90,7 @@ std::string read_until_closed(int terminal) {
 
 Execution run_executable(const std::string& program, const std::vector<std::string>& arguments,
                          const Environment& extra) {
-    platform::ProcessCommand command{"env", unset_behaviour_variables(), extra};
-    command.arguments.push_back(program);
-    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    const platform::ProcessCommand command{"env", env_arguments(is_behaviour_variable, extra, program, arguments), {}};
     platform::Result<platform::ProcessOutput> output = platform::run_process(command);
     if (!output) {
         ADD_FAILURE() << "cannot run " << program << ": " << output.error().diagnostic();
@@ -111,15 +121,10 @@ Execution run_on_terminal(const std::string& program, const std::vector<std::str
         return {};
     }
 
-    std::vector<std::string> texts{"env"};
-    const std::vector<std::string> unset = unset_variables(
-        [](std::string_view name) { return is_behaviour_variable(name) || is_terminal_variable(name); });
-    texts.insert(texts.end(), unset.begin(), unset.end());
-    for (const auto& [name, value] : extra) {
-        texts.push_back(name + "=" + value);
-    }
-    texts.push_back(program);
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> texts =
+        env_arguments([](std::string_view name) { return is_behaviour_variable(name) || is_terminal_variable(name); },
+                      extra, program, arguments);
+    texts.insert(texts.begin(), "env");
     std::vector<char*> argv;
     for (std::string& text : texts) {
         argv.push_back(text.data());

@@ -76,8 +76,7 @@ TEST(ProjectRoot, AcceptCommandUpdatesTheRootGivenAtRunTime) {
     EXPECT_EQ(line, "GOLDEN_PROJECT_ROOT=" + root.path().string() + " GOLDEN_UPDATE=1 " +
                         fs::canonical(GOLDEN_VELL_PATH).string() + " --exact golden_stop_all --show-output");
 
-    // Update mode refuses on CI, which the machine running these tests may be.
-    const Execution accepted = run_executable("env", {"-u", "CI", "/bin/sh", "-c", line});
+    const Execution accepted = run_executable("/bin/sh", {"-c", line});
     EXPECT_EQ(accepted.exit_code, 0) << accepted.standard_output;
     EXPECT_EQ(read_bytes(root.golden_dir() / "stop_all.exitcode"), "0\n");
 }

@@ -208,18 +208,12 @@ protected:
 
     // Runs one case on one worker; with `show_output`, a passed case shows what it printed.
     Execution run_case(std::string_view name, Environment environment, bool show_output = false) {
-        const bool sets_ci = std::any_of(environment.begin(), environment.end(),
-                                         [](const auto& variable) { return variable.first == "CI"; });
-        std::vector<std::string> arguments;
-        if (!sets_ci) {
-            arguments = {"-u", "CI"};
-        }
-        arguments.insert(arguments.end(), {GOLDEN_VELL_E2E_PATH, "--exact", std::string(name), "--test-threads", "1"});
+        std::vector<std::string> arguments = {"--exact", std::string(name), "--test-threads", "1"};
         if (show_output) {
             arguments.push_back("--show-output");
         }
         environment.emplace_back("TMPDIR", homes_.path().string());
-        Execution run = run_executable("env", arguments, environment);
+        Execution run = run_executable(GOLDEN_VELL_E2E_PATH, arguments, environment);
         run.standard_output = mask_homes(mask_run_details(run.standard_output));
         return run;
     }
@@ -776,8 +770,8 @@ TEST_F(SuiteUpdate, HomeThatCannotBeMadeNamesItsFolderAndVariable) {
     const std::string report =
         "an operation expected to succeed returned an error: Os { code: 2, kind: NotFound, "
         "message: \"No such file or directory\" }";
-    const std::vector<std::string> arguments = {"-u", "CI", GOLDEN_VELL_E2E_PATH, "--exact", "golden_setup"};
-    const Execution run = run_executable("env", arguments, {{"TMPDIR", missing}});
+    const std::vector<std::string> arguments = {"--exact", "golden_setup"};
+    const Execution run = run_executable(GOLDEN_VELL_E2E_PATH, arguments, {{"TMPDIR", missing}});
     EXPECT_EQ(mask_run_details(run.standard_output),
               failed("golden_setup",
                      "could not make a sandbox home in " + missing +
@@ -785,7 +779,8 @@ TEST_F(SuiteUpdate, HomeThatCannotBeMadeNamesItsFolderAndVariable) {
                          "to a folder that exists and has room.\n",
                      case_position("golden_setup", "SandboxHome::create()"), report));
 
-    const Execution plain = run_executable("env", arguments, {{"TMPDIR", missing}, {"GOLDEN_DIFF", "0"}});
+    const Execution plain =
+        run_executable(GOLDEN_VELL_E2E_PATH, arguments, {{"TMPDIR", missing}, {"GOLDEN_DIFF", "0"}});
     EXPECT_EQ(mask_run_details(plain.standard_output),
               failed("golden_setup", "", case_position("golden_setup", "SandboxHome::create()"), report));
 }
@@ -807,11 +802,9 @@ TEST_F(SuiteUpdate, OneCommandAcceptsEveryAcceptableCaseOfTheRun) {
     const std::vector<std::string> selected = {"golden_cleanup_session_empty", "golden_setup", "golden_stop_all",
                                                "golden_stop_nonexistent"};
     const Environment environment = with(kReadySetup, {{"TMPDIR", homes_.path().string()}});
-    const std::vector<std::string> unset_ci = {"-u", "CI", GOLDEN_VELL_E2E_PATH};
-    const std::vector<std::string> arguments =
-        e2e::with(e2e::with(unset_ci, selecting(selected)), {"--test-threads", "2"});
+    const std::vector<std::string> arguments = e2e::with(selecting(selected), {"--test-threads", "2"});
 
-    const Execution run = run_executable("env", arguments, environment);
+    const Execution run = run_executable(GOLDEN_VELL_E2E_PATH, arguments, environment);
     EXPECT_EQ(run.exit_code, 101);
     const std::string command =
         "GOLDEN_UPDATE=1 " + std::string(GOLDEN_VELL_E2E_PATH) + " --exact golden_setup golden_stop_all --show-output";
@@ -819,18 +812,18 @@ TEST_F(SuiteUpdate, OneCommandAcceptsEveryAcceptableCaseOfTheRun) {
                                       "\ngolden_stop_nonexistent is left out: update mode cannot accept this run: it "
                                       "records exit codes and outputs, not the other checks that fail.\n");
 
-    const Execution accepted = run_executable("env", {"-u", "CI", "sh", "-c", command}, environment);
+    const Execution accepted = run_executable("sh", {"-c", command}, environment);
     EXPECT_EQ(accepted.exit_code, 0) << accepted.standard_output;
     EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "setup.exitcode"), "0\n");
     EXPECT_EQ(read_bytes(E2eRoot::golden_dir() / "stop_all.exitcode"), "0\n");
-    const Execution next = run_executable(
-        "env", e2e::with(e2e::with(unset_ci, selecting({"golden_setup", "golden_stop_all"})), {"--test-threads", "2"}),
-        environment);
+    const Execution next =
+        run_executable(GOLDEN_VELL_E2E_PATH,
+                       e2e::with(selecting({"golden_setup", "golden_stop_all"}), {"--test-threads", "2"}), environment);
     EXPECT_EQ(next.exit_code, 0) << next.standard_output;
     EXPECT_EQ(next.standard_error, "");
 
     root_.write_golden("setup.exitcode", "7\n");
-    const Execution plain = run_executable("env", arguments, with(environment, {{"GOLDEN_DIFF", "0"}}));
+    const Execution plain = run_executable(GOLDEN_VELL_E2E_PATH, arguments, with(environment, {{"GOLDEN_DIFF", "0"}}));
     EXPECT_EQ(plain.exit_code, 101);
     EXPECT_EQ(plain.standard_error, "");
 }
@@ -838,9 +831,8 @@ TEST_F(SuiteUpdate, OneCommandAcceptsEveryAcceptableCaseOfTheRun) {
 // A case that fails other than by a check, or only where update mode cannot help, leaves nothing to
 // accept: the run offers no command.
 TEST_F(SuiteUpdate, NoCommandForARunWithNothingToAccept) {
-    const Execution run =
-        run_executable("env", {"-u", "CI", GOLDEN_VELL_E2E_PATH, "--exact", "golden_stop_nonexistent", "golden_setup"},
-                       {{"TMPDIR", homes_.path().string()}, {"FAKE_VELL_STDERR", "READY:testid\\n"}});
+    const Execution run = run_executable(GOLDEN_VELL_E2E_PATH, {"--exact", "golden_stop_nonexistent", "golden_setup"},
+                                         {{"TMPDIR", homes_.path().string()}, {"FAKE_VELL_STDERR", "READY:testid\\n"}});
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.standard_error, "");
 }
