@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/behaviour_variables.h"
 #include "platform/temp_dir.h"
 
 namespace golden::e2e {
@@ -53,7 +54,7 @@ struct Execution {
 };
 
 // Runs a built executable with `extra` set on top of the test's environment. The variables that
-// change how the suite or the fake tool behave (VELL_BINARY, GOLDEN_*, FAKE_VELL_*, the sharding,
+// change how the suite or the fake tool behave (VELL_BINARY, CI, GOLDEN_*, FAKE_VELL_*, the sharding,
 // filter and result-file variables a distributed test runner sets, GitHub Actions' own, and the
 // XDG base folders, which the suite moves into each home only when it inherits them) are
 // removed from the inherited environment first, so only what a test sets reaches the child. A
@@ -63,10 +64,6 @@ Execution run_executable(const std::string& program, const std::vector<std::stri
 
 // Runs the built suite, golden_vell, as run_executable does.
 Execution run_suite(const std::vector<std::string>& arguments, const Environment& environment = {});
-
-// Whether a variable changes how the suite or the fake tool behave: run_executable removes these
-// from the inherited environment.
-bool is_behaviour_variable(std::string_view name);
 
 // `items` with `more` after them: arguments or variables on top of a common set.
 template <typename Item>
