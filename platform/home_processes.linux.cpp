@@ -80,32 +80,43 @@ bool names_folder(std::string_view path, std::string_view folder) {
 // The ways a process holds the folder: a variable set by a run holds the path as the run was
 // given it ("/tmp//home", "/tmp/./home"), a working directory reads as the system resolves it
 // (through any symbolic link, with no "." or doubled separator). Neither ends in a separator.
-struct FolderSpellings {
-    std::string given;
-    std::string normal;
-    std::string resolved;
+class FolderSpellings {
+public:
+    explicit FolderSpellings(const fs::path& folder)
+        : folder_(folder),
+          given_(without_trailing_separators(folder.native())),
+          normal_(without_trailing_separators(folder.lexically_normal().native())) {}
+
+    const std::string& given() const { return given_; }
+    const std::string& normal() const { return normal_; }
+
+    // Resolved on first use: most censuses find no process to look at.
+    const std::string& resolved() {
+        if (!resolved_) {
+            std::error_code error;
+            resolved_ = without_trailing_separators(fs::canonical(folder_, error).native());
+            // A folder gone or unreachable has no resolved path; one that resolves to the root
+            // names no folder of its own.
+            if (error || resolved_->empty()) {
+                resolved_ = normal_;
+            }
+        }
+        return *resolved_;
+    }
+
+private:
+    static std::string without_trailing_separators(std::string path) {
+        while (!path.empty() && path.back() == '/') {
+            path.pop_back();
+        }
+        return path;
+    }
+
+    fs::path folder_;
+    std::string given_;
+    std::string normal_;
+    std::optional<std::string> resolved_;
 };
-
-std::string without_trailing_separators(std::string path) {
-    while (!path.empty() && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
-FolderSpellings spellings_of(const fs::path& folder) {
-    FolderSpellings spellings{without_trailing_separators(folder.native()),
-                              without_trailing_separators(folder.lexically_normal().native()),
-                              {}};
-    std::error_code error;
-    spellings.resolved = without_trailing_separators(fs::canonical(folder, error).native());
-    // A folder gone or unreachable has no resolved path; one that resolves to the root names no
-    // folder of its own.
-    if (error || spellings.resolved.empty()) {
-        spellings.resolved = spellings.normal;
-    }
-    return spellings;
-}
 
 // Whether a variable's value in the NUL-separated `environment` names the folder or a path inside it.
 bool environment_names(std::string_view environment, std::string_view folder) {
@@ -131,11 +142,11 @@ bool environment_names(std::string_view environment, std::string_view folder) {
 // Whether the process /proc/{id} reads the folder: a variable's value or its working directory
 // there. `scratch` is the room the environment is read into. Paths are taken from the open /proc, one call each:
 // the census looks at every process on the machine, most of them kernel threads.
-bool uses_folder(int proc, std::string_view id, const FolderSpellings& folder, std::string& scratch) {
+bool uses_folder(int proc, std::string_view id, FolderSpellings& folder, std::string& scratch) {
     const std::string prefix = std::string(id) + "/";
     if (const std::optional<std::string_view> environment = read_whole(proc, (prefix + "environ").c_str(), scratch)) {
-        if (environment_names(*environment, folder.given) ||
-            (folder.normal != folder.given && environment_names(*environment, folder.normal))) {
+        if (environment_names(*environment, folder.given()) ||
+            (folder.normal() != folder.given() && environment_names(*environment, folder.normal()))) {
             return true;
         }
     } else if (errno == ESRCH) {
@@ -146,7 +157,7 @@ bool uses_folder(int proc, std::string_view id, const FolderSpellings& folder, s
     std::array<char, PATH_MAX> directory{};
     const ssize_t length = ::readlinkat(proc, (prefix + "cwd").c_str(), directory.data(), directory.size());
     return length > 0 && static_cast<std::size_t>(length) < directory.size() &&
-           names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder.resolved);
+           names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder.resolved());
 }
 
 std::optional<std::int64_t> process_id(std::string_view name) {
@@ -263,7 +274,7 @@ std::vector<std::int64_t> all_processes(int proc, std::string& scratch) {
 
 // Pinned by a descriptor first, so that the signal reaches the process that was looked at, never
 // one that took its id since: the folder is checked again once it is pinned.
-std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, const FolderSpellings& folder, std::string& scratch) {
+std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, FolderSpellings& folder, std::string& scratch) {
     const int pinned = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0));
     if (pinned < 0) {
         return std::nullopt;
@@ -286,9 +297,9 @@ std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, const FolderSp
 
 std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
     std::vector<FoundProcess> killed;
-    const FolderSpellings spellings = spellings_of(folder);
+    FolderSpellings spellings(folder);
     // The root, or no path at all: every process would be in it.
-    if (spellings.normal.empty()) {
+    if (spellings.normal().empty()) {
         return killed;
     }
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
