@@ -1163,6 +1163,25 @@ TEST_F(FakeToolFault, DaemonThatLeftTheGroupIsKilledAndNamedWhenTheCaseEnds) {
     }
 }
 
+// The homes, and the variables naming them, are spelled as TMPDIR spells its folder; the daemon
+// holds the home by those variables alone, as the tool runs in the suite's working directory.
+TEST_F(FakeToolFault, DaemonIsKilledThoughTmpdirSpellsItsFolderWithADoubledSeparator) {
+    const fs::path pid_file = scratch_.path() / "daemon";
+    auto suite = start(
+        {.arguments = selecting({"golden_stop_all"}),
+         .environment = {{"FAKE_VELL_DAEMON_PID_FILE", pid_file.string()}, {"TMPDIR", homes_.path().string() + "//"}}});
+    EXPECT_TRUE(exited_with(suite->wait_for_exit(), 0));
+    const std::string daemon = read_bytes(pid_file);
+    ASSERT_FALSE(daemon.empty()) << suite->standard_output();
+    const pid_t id = std::stoi(daemon);
+    EXPECT_TRUE(has_ended(id)) << "the daemon outlived its case";
+    EXPECT_EQ(suite->standard_error(), "golden_stop_all: killed process " + std::to_string(id) +
+                                           ", which the case left running: " + E2eRoot::default_tool().string() +
+                                           " stop --all\n");
+    EXPECT_TRUE(fs::is_empty(homes_.path())) << "homes outlived the suite";
+    expect_group_gone(*suite);
+}
+
 TEST_F(FakeToolFault, LeaksValueItDoesNotTakeFailsTheCase) {
     auto suite = start({.arguments = selecting({"golden_stop_all"}), .environment = {{"GOLDEN_LEAKS", "kill"}}});
     EXPECT_TRUE(exited_with(suite->wait_for_exit(), 101));

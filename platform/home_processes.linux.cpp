@@ -15,7 +15,9 @@
 #include <climits>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/descriptor.posix.h"
 
@@ -75,10 +77,51 @@ bool names_folder(std::string_view path, std::string_view folder) {
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+// The ways a process holds the folder: a variable set by a run holds the path as the run was
+// given it ("/tmp//home", "/tmp/./home"), a working directory reads as the system resolves it
+// (through any symbolic link, with no "." or doubled separator). Neither ends in a separator.
+class FolderSpellings {
+public:
+    explicit FolderSpellings(const fs::path& folder)
+        : folder_(folder),
+          given_(without_trailing_separators(folder.native())),
+          normal_(without_trailing_separators(folder.lexically_normal().native())) {}
+
+    const std::string& given() const { return given_; }
+    const std::string& normal() const { return normal_; }
+
+    // Resolved on first use: most censuses find no process to look at.
+    const std::string& resolved() {
+        if (!resolved_) {
+            std::error_code error;
+            resolved_ = without_trailing_separators(fs::canonical(folder_, error).native());
+            // A folder gone or unreachable has no resolved path; one that resolves to the root
+            // names no folder of its own.
+            if (error || resolved_->empty()) {
+                resolved_ = normal_;
+            }
+        }
+        return *resolved_;
+    }
+
+private:
+    static std::string without_trailing_separators(std::string path) {
+        while (!path.empty() && path.back() == '/') {
+            path.pop_back();
+        }
+        return path;
+    }
+
+    fs::path folder_;
+    std::string given_;
+    std::string normal_;
+    std::optional<std::string> resolved_;
+};
+
 // Whether a variable's value in the NUL-separated `environment` names the folder or a path inside it.
 bool environment_names(std::string_view environment, std::string_view folder) {
     // Most processes hold no such text at all: one search decides for them.
-    if (environment.find(folder) == std::string_view::npos) {
+    if (folder.empty() || environment.find(folder) == std::string_view::npos) {
         return false;
     }
     while (!environment.empty()) {
@@ -99,10 +142,11 @@ bool environment_names(std::string_view environment, std::string_view folder) {
 // Whether the process /proc/{id} reads the folder: a variable's value or its working directory
 // there. `scratch` is the room the environment is read into. Paths are taken from the open /proc, one call each:
 // the census looks at every process on the machine, most of them kernel threads.
-bool uses_folder(int proc, std::string_view id, std::string_view folder, std::string& scratch) {
+bool uses_folder(int proc, std::string_view id, FolderSpellings& folder, std::string& scratch) {
     const std::string prefix = std::string(id) + "/";
     if (const std::optional<std::string_view> environment = read_whole(proc, (prefix + "environ").c_str(), scratch)) {
-        if (environment_names(*environment, folder)) {
+        if (environment_names(*environment, folder.given()) ||
+            (folder.normal() != folder.given() && environment_names(*environment, folder.normal()))) {
             return true;
         }
     } else if (errno == ESRCH) {
@@ -113,7 +157,7 @@ bool uses_folder(int proc, std::string_view id, std::string_view folder, std::st
     std::array<char, PATH_MAX> directory{};
     const ssize_t length = ::readlinkat(proc, (prefix + "cwd").c_str(), directory.data(), directory.size());
     return length > 0 && static_cast<std::size_t>(length) < directory.size() &&
-           names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder);
+           names_folder(std::string_view(directory.data(), static_cast<std::size_t>(length)), folder.resolved());
 }
 
 std::optional<std::int64_t> process_id(std::string_view name) {
@@ -230,7 +274,7 @@ std::vector<std::int64_t> all_processes(int proc, std::string& scratch) {
 
 // Pinned by a descriptor first, so that the signal reaches the process that was looked at, never
 // one that took its id since: the folder is checked again once it is pinned.
-std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, std::string_view folder, std::string& scratch) {
+std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, FolderSpellings& folder, std::string& scratch) {
     const int pinned = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0));
     if (pinned < 0) {
         return std::nullopt;
@@ -253,8 +297,9 @@ std::optional<FoundProcess> kill_if_in(int proc, std::int64_t id, std::string_vi
 
 std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
     std::vector<FoundProcess> killed;
-    const std::string folder_text = folder.lexically_normal().native();
-    if (folder_text.empty() || folder_text == "/") {
+    FolderSpellings spellings(folder);
+    // The root, or no path at all: every process would be in it.
+    if (spellings.normal().empty()) {
         return killed;
     }
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -269,10 +314,10 @@ std::vector<FoundProcess> kill_processes_in(const fs::path& folder) {
             ids = all_processes(proc, scratch);
         }
         for (const std::int64_t id : *ids) {
-            if (!uses_folder(proc, std::to_string(id), folder_text, scratch)) {
+            if (!uses_folder(proc, std::to_string(id), spellings, scratch)) {
                 continue;
             }
-            if (std::optional<FoundProcess> found = kill_if_in(proc, id, folder_text, scratch)) {
+            if (std::optional<FoundProcess> found = kill_if_in(proc, id, spellings, scratch)) {
                 killed.push_back(std::move(*found));
                 found_any = true;
             }
