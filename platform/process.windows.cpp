@@ -242,6 +242,20 @@ void append_argument(std::wstring& line, std::wstring_view argument) {
     line += L'"';
 }
 
+// The program in quotes, then the arguments. The parser reads the program name up to the closing
+// quote without any escapes, so a quote inside it cannot be passed.
+Result<std::wstring> command_line_naming(const std::wstring& program, const std::vector<std::string>& arguments) {
+    if (program.find(L'"') != std::wstring::npos) {
+        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
+    }
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::string& argument : arguments) {
+        line += L' ';
+        append_argument(line, widen(argument));
+    }
+    return line;
+}
+
 bool is_batch_file(std::wstring_view path) {
     const std::size_t dot = path.find_last_of(L'.');
     if (dot == std::wstring_view::npos || path.find_first_of(L"\\/", dot) != std::wstring_view::npos) {
@@ -494,7 +508,10 @@ Result<PreparedChild> prepare_child(const ProcessCommand& command, std::vector<s
     if (Status batch = check_batch_arguments(program.value(), command.arguments); !batch) {
         return batch.error();
     }
-    Result<std::wstring> line = windows_command_line(command);
+    // cmd.exe runs a batch file by the command line's first word, which it looks for in the working
+    // directory before the search path: the line names the file found here.
+    Result<std::wstring> line = is_batch_file(program.value()) ? command_line_naming(program.value(), command.arguments)
+                                                               : windows_command_line(command);
     if (!line) {
         return line.error();
     }
@@ -556,19 +573,8 @@ bool is_wsl_launcher(std::wstring_view path, std::wstring_view system_directory)
            (!system_directory.empty() && same_name(folder, folder_key(system_directory)));
 }
 
-// The parser reads the program name up to the closing quote without any escapes, so a quote
-// inside it cannot be passed.
 Result<std::wstring> windows_command_line(const ProcessCommand& command) {
-    const std::wstring program = widen(command.program);
-    if (program.find(L'"') != std::wstring::npos) {
-        return IoError::with_text(ErrorKind::InvalidInput, "program name contains a quote");
-    }
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::string& argument : command.arguments) {
-        line += L' ';
-        append_argument(line, widen(argument));
-    }
-    return line;
+    return command_line_naming(widen(command.program), command.arguments);
 }
 
 // A running child: its process, the job that holds it, and the parent's ends of its output pipes;

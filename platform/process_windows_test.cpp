@@ -115,6 +115,22 @@ TEST(ProcessWindowsTest, NameWithoutExtensionIsTriedWithThoseOfPathext) {
     EXPECT_EQ(unlisted.error().kind(), ErrorKind::NotFound);
 }
 
+// cmd.exe, which runs a batch file, looks for the program that the command line names first in
+// the working directory, before the search path: a shim of the same name there must not run
+// instead of the one found.
+TEST(ProcessWindowsTest, BatchFileThatRunsIsTheOneFound) {
+    TempDir found = TempDir::create().value();
+    TempDir working = TempDir::create().value();
+    std::ofstream(found.path() / "shim.cmd") << "@exit /b 7\r\n";
+    std::ofstream(working.path() / "shim.cmd") << "@exit /b 9\r\n";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(working.path());
+    Result<ProcessOutput> result = run_process({"shim", {}, {{"PATH", found.path().string()}}});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(result) << result.error().diagnostic();
+    EXPECT_EQ(result.value().exit_code, 7);
+}
+
 TEST(ProcessWindowsTest, QuoteInProgramNameIsInvalidInput) {
     Result<ProcessOutput> result = run_process({"C:\\odd\"name\\vell.exe", {}, {}});
     ASSERT_FALSE(result);

@@ -23,6 +23,7 @@ std::string random_name() {
            random_text("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kRandomNameLength);
 }
 
+#ifndef _WIN32
 // A directory without write or search permission blocks removal of what it holds; give every
 // directory in the tree back to its owner before a second attempt.
 void make_tree_removable(const std::filesystem::path& root) {
@@ -37,6 +38,7 @@ void make_tree_removable(const std::filesystem::path& root) {
         ignored.clear();
     }
 }
+#endif
 
 // Removes the directory before leaving the register, so that a clean-up that begins in between
 // still finds it.
@@ -48,6 +50,10 @@ void release(const std::filesystem::path& root) {
 }  // namespace
 
 void remove_directory_tree(const std::filesystem::path& root) {
+#ifdef _WIN32
+    // There std::filesystem takes a junction or a link to a directory for the directory itself.
+    remove_tree_without_following_links(root);
+#else
     std::error_code error;
     std::filesystem::remove_all(root, error);
     if (!error) {
@@ -55,6 +61,7 @@ void remove_directory_tree(const std::filesystem::path& root) {
     }
     make_tree_removable(root);
     std::filesystem::remove_all(root, error);
+#endif
 }
 
 Result<TempDir> TempDir::create() {

@@ -1,14 +1,19 @@
 #include "platform/temp_dir.h"
 #include "platform/temp_dir.internal.h"
 
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "platform/windows_api.windows.h"
 
 #include <aclapi.h>
+#include <winioctl.h>
 
 namespace golden::platform {
 namespace {
@@ -82,6 +87,182 @@ TEST(TempDirWindowsTest, PrivateDirectoryGrantsTheUserAndTheSystemAlone) {
     }
     EXPECT_TRUE(user_granted);
     EXPECT_TRUE(system_granted);
+}
+
+namespace fs = std::filesystem;
+
+// The junction's reparse data: the target in the system's form, then an empty name to print.
+struct MountPointData {
+    DWORD tag;
+    WORD data_length;
+    WORD reserved;
+    WORD target_offset;
+    WORD target_length;
+    WORD print_offset;
+    WORD print_length;
+    wchar_t names[MAX_PATH * 2];
+};
+
+bool make_junction(const fs::path& link, const fs::path& target) {
+    const std::wstring name = L"\\??\\" + target.native();
+    if (name.size() + 2 > MAX_PATH * 2 || !::CreateDirectoryW(link.c_str(), nullptr)) {
+        return false;
+    }
+    HANDLE directory = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    MountPointData data{};
+    data.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    data.target_length = static_cast<WORD>(name.size() * sizeof(wchar_t));
+    data.print_offset = static_cast<WORD>(data.target_length + sizeof(wchar_t));
+    std::memcpy(data.names, name.data(), data.target_length);
+    data.data_length = static_cast<WORD>(4 * sizeof(WORD) + data.print_offset + sizeof(wchar_t));
+    DWORD returned = 0;
+    const bool made =
+        directory != INVALID_HANDLE_VALUE && ::DeviceIoControl(directory, FSCTL_SET_REPARSE_POINT, &data,
+                                                               8 + data.data_length, nullptr, 0, &returned, nullptr);
+    if (directory != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(directory);
+    }
+    if (!made) {
+        ::RemoveDirectoryW(link.c_str());
+    }
+    return made;
+}
+
+using UnixFileName = char*(CDECL*)(LPCWSTR);
+using DosFileName = WCHAR*(CDECL*)(LPCSTR);
+
+// Starts a program of the Unix side under Wine with Unix paths for arguments; false elsewhere.
+// Wine gives no handle that tells when such a program has ended: the caller watches for its effect.
+bool run_unix_program(const char* program, const std::vector<fs::path>& paths, const wchar_t* option) {
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto unix_name =
+        reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
+    const auto dos_name =
+        reinterpret_cast<DosFileName>(reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
+    if (unix_name == nullptr || dos_name == nullptr) {
+        return false;
+    }
+    WCHAR* program_path = dos_name(program);
+    if (program_path == nullptr) {
+        return false;
+    }
+    std::wstring line = std::wstring(L"\"") + program_path + L"\" " + option;
+    ::HeapFree(::GetProcessHeap(), 0, program_path);
+    for (const fs::path& path : paths) {
+        char* name = unix_name(path.c_str());
+        if (name == nullptr) {
+            return false;
+        }
+        line += L" \"" + widen(name) + L"\"";
+        ::HeapFree(::GetProcessHeap(), 0, name);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return true;
+}
+
+// A link to a directory, taken away again when the test ends: a junction, as any user may make
+// one on Windows; under Wine, which makes none, a symbolic link of the Unix side, which it shows
+// as a reparse point.
+// Whether the path holds a reparse point, once a program of the Unix side has had ample time to make
+// or remove it; polled, since nothing else tells when that program is done.
+bool becomes_link(const fs::path& path, bool wanted) {
+    constexpr ULONGLONG kPatienceMilliseconds = 60000;
+    const ULONGLONG start = ::GetTickCount64();
+    while (true) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const bool link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (link == wanted || ::GetTickCount64() - start > kPatienceMilliseconds) {
+            return link;
+        }
+        ::Sleep(10);
+    }
+}
+
+class DirectoryLink {
+public:
+    DirectoryLink(fs::path link, const fs::path& target) : link_(std::move(link)) {
+        if (make_junction(link_, target)) {
+            kind_ = Kind::junction;
+        } else if (run_unix_program("/bin/ln", {target, link_}, L"-s") && becomes_link(link_, true)) {
+            kind_ = Kind::unix_link;
+        }
+    }
+    DirectoryLink(const DirectoryLink&) = delete;
+    DirectoryLink& operator=(const DirectoryLink&) = delete;
+    ~DirectoryLink() {
+        if (::GetFileAttributesW(link_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            return;
+        }
+        if (kind_ == Kind::unix_link) {
+            if (run_unix_program("/bin/rm", {link_}, L"-f")) {
+                becomes_link(link_, false);
+            }
+        } else if (kind_ == Kind::junction) {
+            ::RemoveDirectoryW(link_.c_str());
+        }
+    }
+
+    bool made() const { return kind_ != Kind::none; }
+
+private:
+    enum class Kind { none, junction, unix_link };
+    fs::path link_;
+    Kind kind_ = Kind::none;
+};
+
+// A tool may leave a junction in its home, or put one in the home's place: the removal takes the
+// link away, never what it leads to.
+TEST(TempDirWindowsTest, RemovalNeverGoesThroughALink) {
+    struct Case {
+        const char* label;
+        bool home_replaced;
+    };
+    for (const Case c : {Case{"link inside the home", false}, Case{"home replaced by a link", true}}) {
+        TempDir outside = TempDir::create().value();
+        ASSERT_TRUE(write_file(outside.path() / "kept", "x")) << c.label;
+        fs::create_directory(outside.path() / "inner");
+        ASSERT_TRUE(write_file(outside.path() / "inner" / "kept", "x")) << c.label;
+        std::optional<DirectoryLink> link;
+        fs::path home_path;
+        {
+            TempDir home = TempDir::create().value();
+            home_path = home.path();
+            ASSERT_TRUE(write_file(home.path() / "file", "x")) << c.label;
+            if (c.home_replaced) {
+                fs::remove_all(home.path());
+            }
+            link.emplace(c.home_replaced ? home.path() : home.path() / "link", outside.path());
+            if (!link->made()) {
+                GTEST_SKIP() << "no way to make a link to a directory here";
+            }
+        }
+        EXPECT_TRUE(fs::exists(outside.path() / "kept")) << c.label;
+        EXPECT_TRUE(fs::exists(outside.path() / "inner" / "kept")) << c.label;
+        EXPECT_FALSE(fs::exists(home_path / "file")) << c.label;
+        link.reset();
+        remove_directory_tree(home_path);
+    }
+}
+
+// A tool may make its files read-only, as a version-control tool makes its objects.
+TEST(TempDirWindowsTest, RemovalTakesReadOnlyFiles) {
+    fs::path path;
+    {
+        TempDir dir = TempDir::create().value();
+        path = dir.path();
+        fs::create_directory(path / "objects");
+        ASSERT_TRUE(write_file(path / "objects" / "object", "x"));
+        ASSERT_TRUE(::SetFileAttributesW((path / "objects" / "object").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 }  // namespace

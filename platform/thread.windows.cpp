@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -136,7 +137,15 @@ std::string current_thread_name() {
 
 std::uint64_t current_thread_id() { return ::GetCurrentThreadId(); }
 
+// The processors of the process's affinity mask, as a start with a restricted affinity or a job
+// with one leaves it; the mask says nothing once the process runs in more than one processor group,
+// and then every active processor counts.
 std::size_t available_parallelism() {
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+        return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process_mask)));
+    }
     const DWORD active = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
     if (active > 0) {
         return active;

@@ -41,6 +41,20 @@ TEST(ThreadWindowsTest, StackReservationCoversTheRequest) {
     }
 }
 
+// A process started with a restricted affinity (start /affinity, a job's limit) runs on those
+// processors alone.
+TEST(ThreadWindowsTest, ParallelismIsThatOfTheAffinityMask) {
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask));
+    ASSERT_NE(process_mask, 0u);
+    const DWORD_PTR lowest = process_mask & (~process_mask + 1);
+    ASSERT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), lowest));
+    const std::size_t restricted = available_parallelism();
+    ::SetProcessAffinityMask(::GetCurrentProcess(), process_mask);
+    EXPECT_EQ(restricted, 1u);
+}
+
 TEST(ThreadWindowsTest, IdIsTheOsThreadId) { EXPECT_EQ(current_thread_id(), ::GetCurrentThreadId()); }
 
 }  // namespace
