@@ -23,23 +23,6 @@ std::string random_name() {
            random_text("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", kRandomNameLength);
 }
 
-#ifndef _WIN32
-// A directory without write or search permission blocks removal of what it holds; give every
-// directory in the tree back to its owner before a second attempt.
-void make_tree_removable(const std::filesystem::path& root) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::recursive_directory_iterator entries(root, ignored), end;
-    for (; !ignored && entries != end; entries.increment(ignored)) {
-        if (entries->is_directory(ignored) && !entries->is_symlink(ignored)) {
-            fs::permissions(entries->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        ignored.clear();
-    }
-}
-#endif
-
 // Removes the directory before leaving the register, so that a clean-up that begins in between
 // still finds it.
 void release(const std::filesystem::path& root) {
@@ -48,21 +31,6 @@ void release(const std::filesystem::path& root) {
 }
 
 }  // namespace
-
-void remove_directory_tree(const std::filesystem::path& root) {
-#ifdef _WIN32
-    // There std::filesystem takes a junction or a link to a directory for the directory itself.
-    remove_tree_without_following_links(root);
-#else
-    std::error_code error;
-    std::filesystem::remove_all(root, error);
-    if (!error) {
-        return;
-    }
-    make_tree_removable(root);
-    std::filesystem::remove_all(root, error);
-#endif
-}
 
 Result<TempDir> TempDir::create() {
     std::error_code error;

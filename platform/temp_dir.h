@@ -36,8 +36,10 @@ private:
     std::filesystem::path path_;  // empty once moved from
 };
 
-// Removes `root` with everything in it, giving directories without write or search permission back
-// to their owner when the first attempt fails; errors are ignored.
+// Removes `root` with everything in it, never going through a link: a link to a directory (on
+// Windows also a junction) is removed itself, not what it leads to. On POSIX, directories without
+// write or search permission are given back to their owner when the first attempt fails; on
+// Windows, a read-only file with no other name is made writable. Errors are ignored.
 void remove_directory_tree(const std::filesystem::path& root);
 
 }  // namespace golden::platform

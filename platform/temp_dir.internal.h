@@ -11,10 +11,4 @@ namespace golden::platform {
 // Fails with AlreadyExists when the name is taken.
 Status create_private_directory(const std::filesystem::path& path);
 
-#ifdef _WIN32
-// Removes `root` with everything in it, never going through a junction or link: each is removed
-// itself (temp_dir.windows.cpp). Errors are ignored.
-void remove_tree_without_following_links(const std::filesystem::path& root);
-#endif
-
 }  // namespace golden::platform

@@ -95,7 +95,7 @@ bool remove_entry(const std::wstring& path, DWORD attributes) {
 // remove_all would empty what it leads to: here every reparse point is removed as it stands, the
 // link alone, and only real directories are entered. The walk keeps its own stack, so that a deep
 // tree cannot exhaust a small thread stack.
-void remove_tree_without_following_links(const std::filesystem::path& root) {
+void remove_directory_tree(const std::filesystem::path& root) {
     struct Directory {
         std::wstring path;
         bool listed;
