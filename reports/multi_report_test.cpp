@@ -40,8 +40,7 @@ public:
     }
     platform::Status test_finished(const TestFinished& event) override {
         return note("test_finished " + event.entry.name + " " + (event.outcome.is_failure() ? "failed" : "ok") + " " +
-                    std::to_string(event.elapsed.value_or(Duration::zero()).count()) + " " +
-                    std::string(event.output()));
+                    std::to_string(event.elapsed.value_or(Duration::zero()).count()) + " " + event.captured->text());
     }
     platform::Status run_finished(const RunFinished& event) override {
         return note("run_finished " + std::to_string(event.summary.total) + " " + std::to_string(event.summary.failed));

@@ -32,7 +32,7 @@ public:
         return note("run_started " + std::to_string(event.test_count));
     }
     platform::Status test_finished(const TestFinished& event) override {
-        return note("finished " + event.entry.name + " " + std::string(event.output()));
+        return note("finished " + event.entry.name + " " + event.captured->text());
     }
     platform::Status run_finished(const RunFinished& event) override {
         return note("run_finished " + std::to_string(event.summary.passed));

@@ -64,16 +64,9 @@ platform::Status write_part(const TextSource& source, std::size_t from, std::siz
 
 std::string TextSource::start(std::size_t at_most) const {
     std::string bytes;
-    if (at_most == 0) {
-        return bytes;
-    }
-    (void)write([&bytes, at_most](std::string_view piece) -> platform::Status {
-        bytes += piece.substr(0, at_most - bytes.size());
-        if (bytes.size() == at_most) {
-            // Enough: the failed write only ends the writing.
-            return platform::IoError::from_kind(platform::ErrorKind::Interrupted);
-        }
-        return {};
+    (void)write_part(*this, 0, std::min(at_most, size()), [&bytes](std::string_view piece) {
+        bytes += piece;
+        return platform::Status{};
     });
     return bytes;
 }

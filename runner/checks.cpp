@@ -116,20 +116,17 @@ class ByteListMessage final : public TextSource {
 public:
     ByteListMessage(std::shared_ptr<const std::string> left, std::shared_ptr<const std::string> right,
                     std::optional<std::string_view> message)
-        : left_(std::move(left)), right_(std::move(right)), message_(message) {
-        size_ = kEqualityFailed.size() + message_suffix_size(message_) + kLeftLabel.size() + byte_list_size(*left_) +
-                kRightLabel.size() + byte_list_size(*right_);
+        : left_(std::move(left)), right_(std::move(right)) {
+        append_equality_head(head_, message);
+        size_ =
+            head_.size() + kLeftLabel.size() + byte_list_size(*left_) + kRightLabel.size() + byte_list_size(*right_);
     }
 
     std::size_t size() const override { return size_; }
 
     platform::Status write(const PieceWrite& write) const override {
         BlockWriter out(write);
-        GOLDEN_TRY(out.put(kEqualityFailed));
-        if (message_) {
-            GOLDEN_TRY(out.put(": "));
-            GOLDEN_TRY(out.put(*message_));
-        }
+        GOLDEN_TRY(out.put(head_));
         GOLDEN_TRY(out.put(kLeftLabel));
         GOLDEN_TRY(out.put_byte_list(*left_));
         GOLDEN_TRY(out.put(kRightLabel));
@@ -140,7 +137,7 @@ public:
 private:
     std::shared_ptr<const std::string> left_;
     std::shared_ptr<const std::string> right_;
-    std::optional<std::string> message_;
+    std::string head_;
     std::size_t size_ = 0;
 };
 

@@ -163,7 +163,7 @@ public:
         return record("long " + event.entry.name);
     }
     platform::Status test_finished(const TestFinished& event) override {
-        captured[event.entry.name] = std::string(event.output());
+        captured[event.entry.name] = event.captured->text();
         if (event.failure) {
             const SourcePosition& at = event.failure->position;
             failures[event.entry.name] = std::string(event.failure->message) + " at " + std::string(at.file) + ":" +

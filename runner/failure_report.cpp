@@ -117,7 +117,6 @@ struct Message {
     std::shared_ptr<const TextSource> source;
 
     std::size_t size() const { return source ? source->size() : text.size(); }
-    platform::Status write(const PieceWrite& write) const { return source ? source->write(write) : write(text); }
 };
 
 // Where the report put its message: into a capture buffer at an offset, or out to standard error,
@@ -151,12 +150,7 @@ WrittenMessage write_failure_report(const Message& message, const SourcePosition
         return {std::move(target), offset, {}};
     }
 
-    std::string text;
-    text.reserve(message.size());
-    (void)message.write([&text](std::string_view piece) {
-        text += piece;
-        return platform::Status{};
-    });
+    const std::string text = message.source ? text_of(*message.source) : std::string(message.text);
     // A report that cannot be written still ends its case.
     if (header.size() + text.size() + 1 <= kSingleWriteLimit) {
         (void)platform::write_standard_error(header + text + "\n");

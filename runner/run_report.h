@@ -106,9 +106,6 @@ struct TestFinished {
     CapturedOutput captured = make_captured_output({});
     // Present when the body failed, whatever the outcome made of it (an expected failure passes).
     std::optional<TestFailure> failure = std::nullopt;
-
-    // The bytes in one string, for tests and other small outputs.
-    std::string output() const { return captured->text(); }
 };
 
 struct RunFinished {
