@@ -65,8 +65,7 @@ void report_failed_check(const FailedCheck& failed) {
             break;
         case CheckKind::standard_output:
             if (failed.expected_output) {
-                fail_equal_bytes(failed.actual, std::make_shared<const std::string>(*failed.expected_output),
-                                 std::nullopt, failed.at);
+                fail_equal_bytes(failed.actual, failed.expected_output, std::nullopt, failed.at);
             }
             break;
         case CheckKind::standard_error_marker:

@@ -33,7 +33,8 @@ struct FailedCheck {
     std::string key = {};
     std::filesystem::path golden_path = {};
     std::optional<int> expected_exit_code = {};
-    std::optional<std::string> expected_output = {};
+    // Shared, as `actual` is: a golden file can be as large as an output.
+    std::shared_ptr<const std::string> expected_output = {};
     std::string golden_failure_message = {};
     std::string golden_trouble = {};
     RunEnding ending = {};
@@ -45,7 +46,7 @@ struct FailedCheck {
     std::string marker_or_condition = {};
     std::string stated = {};
 
-    bool has_golden_value() const { return expected_exit_code.has_value() || expected_output.has_value(); }
+    bool has_golden_value() const { return expected_exit_code.has_value() || expected_output != nullptr; }
 };
 
 // A golden file that would make the check pass, with what the accept command calls it.

@@ -64,42 +64,6 @@ std::size_t sequence_boundary(std::string_view bytes, std::size_t at) {
     return at;
 }
 
-// The diff of a golden file that the hint shows whole against an output: written where the hint
-// goes each time it is asked, never held, as an output can be hundreds of megabytes; only its
-// start is kept, for the annotation's lead, from the pass that learns its size.
-class StreamedDiff final : public TextSource {
-public:
-    StreamedDiff(std::shared_ptr<const std::string> golden, std::shared_ptr<const std::string> actual,
-                 std::string golden_name)
-        : golden_(std::move(golden)), actual_(std::move(actual)), golden_name_(std::move(golden_name)) {
-        (void)write([this](std::string_view piece) {
-            size_ += piece.size();
-            if (start_.size() < kKeptStart) {
-                start_ += piece.substr(0, kKeptStart - start_.size());
-            }
-            return platform::Status{};
-        });
-    }
-
-    std::size_t size() const override { return size_; }
-    platform::Status write(const PieceWrite& write) const override {
-        return write_unified_diff(*golden_, *actual_, golden_name_, "actual", write);
-    }
-    std::string start(std::size_t at_most) const override {
-        return at_most <= start_.size() ? start_.substr(0, at_most) : TextSource::start(at_most);
-    }
-
-private:
-    // As much as the lead of an annotation looks at.
-    static constexpr std::size_t kKeptStart = 2 * kStreamExcerptBytes + 1;
-
-    std::shared_ptr<const std::string> golden_;
-    std::shared_ptr<const std::string> actual_;
-    std::string golden_name_;
-    std::size_t size_ = 0;
-    std::string start_;
-};
-
 // The first and the last bytes of a diff, and its size: all that the cut of a long one looks at.
 struct DiffEnds {
     static constexpr std::size_t kKept = 2 * kStreamExcerptBytes + 8;
@@ -129,6 +93,35 @@ DiffEnds diff_ends(std::string_view golden, std::string_view actual, std::string
     return ends;
 }
 
+// The long diff of a golden file that the hint shows whole against an output: written where the
+// hint goes each time it is asked, never held, as an output can be hundreds of megabytes; only its
+// start is kept, for the annotation's lead, from the pass that learned its size.
+class StreamedDiff final : public TextSource {
+public:
+    StreamedDiff(std::shared_ptr<const std::string> golden, std::shared_ptr<const std::string> actual,
+                 std::string golden_name, DiffEnds ends)
+        : golden_(std::move(golden)),
+          actual_(std::move(actual)),
+          golden_name_(std::move(golden_name)),
+          size_(ends.size),
+          start_(std::move(ends.head)) {}
+
+    std::size_t size() const override { return size_; }
+    platform::Status write(const PieceWrite& write) const override {
+        return write_unified_diff(*golden_, *actual_, golden_name_, "actual", write);
+    }
+    std::string start(std::size_t at_most) const override {
+        return at_most <= start_.size() ? start_.substr(0, at_most) : TextSource::start(at_most);
+    }
+
+private:
+    std::shared_ptr<const std::string> golden_;
+    std::shared_ptr<const std::string> actual_;
+    std::string golden_name_;
+    std::size_t size_ = 0;
+    std::string start_;
+};
+
 // A diff that shows much of a long golden file is cut as a stream excerpt is: its first and last
 // kStreamExcerptBytes, at line ends where a line ends within them, and how many bytes lie between.
 std::string cut_diff(const DiffEnds& ends) {
@@ -157,11 +150,16 @@ std::shared_ptr<const TextSource> output_mismatch_source(std::shared_ptr<const s
                                                          std::shared_ptr<const std::string> actual,
                                                          std::string_view golden_name) {
     if (!same_without_cr_before_lf(*golden, *actual)) {
-        if (golden->size() <= 2 * kStreamExcerptBytes) {
-            return std::make_shared<const StreamedDiff>(std::move(golden), std::move(actual), std::string(golden_name));
-        }
         DiffEnds ends = diff_ends(*golden, *actual, golden_name);
-        return text_source(ends.size <= 2 * kStreamExcerptBytes ? std::move(ends.head) : cut_diff(ends));
+        // A short diff is all in its head.
+        if (ends.size <= 2 * kStreamExcerptBytes) {
+            return text_source(std::move(ends.head));
+        }
+        if (golden->size() <= 2 * kStreamExcerptBytes) {
+            return std::make_shared<const StreamedDiff>(std::move(golden), std::move(actual), std::string(golden_name),
+                                                        std::move(ends));
+        }
+        return text_source(cut_diff(ends));
     }
     const std::size_t golden_crlf = count_crlf(*golden);
     const std::size_t actual_crlf = count_crlf(*actual);
@@ -403,8 +401,7 @@ std::string runs_text(std::string_view case_name, const std::vector<RecordedRun>
 
 std::shared_ptr<const TextSource> mismatch_source(const FailedCheck& failed) {
     if (failed.kind == CheckKind::standard_output && failed.expected_output) {
-        return output_mismatch_source(std::make_shared<const std::string>(*failed.expected_output), failed.actual,
-                                      hint_path(failed.golden_path));
+        return output_mismatch_source(failed.expected_output, failed.actual, hint_path(failed.golden_path));
     }
     return text_source(mismatch_text(failed));
 }

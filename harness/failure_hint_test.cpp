@@ -256,7 +256,7 @@ TEST(CheckHintTest, ReturnsTheMismatchLinesBounded) {
     exit_check.actual = std::make_shared<const std::string>("3\n");
     FailedCheck output_check{.kind = CheckKind::standard_output, .run_number = 1, .key = "list_empty"};
     output_check.golden_path = "/g/list_empty.stdout";
-    output_check.expected_output = "";
+    output_check.expected_output = std::make_shared<const std::string>("");
     std::string rows;
     for (int row = 0; row < 1000; ++row) {
         rows += "row " + std::to_string(1000 + row) + "\n";

@@ -62,13 +62,16 @@ void check_stdout(const ToolRun& result, std::string_view key, const SourcePosit
     if (golden.value == result.standard_output.bytes()) {
         return;
     }
+    std::shared_ptr<const std::string> expected;
+    if (golden.value) {
+        expected = std::make_shared<const std::string>(std::move(*golden.value));
+    }
     // Reported at once, the report is made from the run's own bytes: a large output is not copied.
-    if (golden.value && !record.settings().failed_checks_wait()) {
-        fail_equal_bytes(result.standard_output.shared(), std::make_shared<const std::string>(*golden.value),
-                         std::nullopt, at);
+    if (expected && !record.settings().failed_checks_wait()) {
+        fail_equal_bytes(result.standard_output.shared(), std::move(expected), std::nullopt, at);
     }
     FailedCheck failed = golden_file_check(CheckKind::standard_output, result, golden, at);
-    failed.expected_output = std::move(golden.value);
+    failed.expected_output = std::move(expected);
     // The run's own copy of the output, for the report and the file alike, kept after the run.
     failed.actual = result.standard_output.shared();
     record.fail_check(std::move(failed));

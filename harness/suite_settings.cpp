@@ -59,10 +59,16 @@ Setting<fs::path> read_tool(const std::optional<std::string>& tool_override, con
     return std::move(*path);
 }
 
-bool read_on_ci(const platform::EnvLookup& environment) {
-    const std::optional<std::string> ci = environment(kCiVariable);
-    return ci && !is_off_value(*ci);
+// CI's value when it says the run is on CI.
+std::optional<std::string> ci_value(const platform::EnvLookup& environment) {
+    std::optional<std::string> ci = environment(kCiVariable);
+    if (ci && is_off_value(*ci)) {
+        return std::nullopt;
+    }
+    return ci;
 }
+
+bool read_on_ci(const platform::EnvLookup& environment) { return ci_value(environment).has_value(); }
 
 GoldenUpdate read_update(const platform::EnvLookup& environment) {
     const std::optional<std::string> value = environment(kUpdateVariable);
@@ -73,7 +79,7 @@ GoldenUpdate read_update(const platform::EnvLookup& environment) {
         return {UpdateMode::refused, std::string(kUpdateVariable) + " is " + quoted(*value) +
                                          "; set it to 1 to update golden files or to 0 to check them"};
     }
-    if (const std::optional<std::string> ci = environment(kCiVariable); ci && !is_off_value(*ci)) {
+    if (const std::optional<std::string> ci = ci_value(environment)) {
         return {UpdateMode::refused, std::string(kUpdateVariable) + " is set, but " + std::string(kCiVariable) +
                                          " is " + quoted(*ci) + ": CI never rewrites golden files"};
     }
